@@ -1,0 +1,23 @@
+# Strict warnings on our own code only; imported targets (Qt, GoogleTest) come in as system headers.
+function(dravik_strict target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# A library of the program: explicit sources, strict warnings, headers found from the source root.
+function(dravik_library target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  dravik_strict(${target})
+endfunction()
+
+# A test executable found by CTest, one test per GoogleTest case.
+function(dravik_test target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} dravik_test_support GTest::gtest GTest::gmock)
+  dravik_strict(${target})
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST)
+endfunction()

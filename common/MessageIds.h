@@ -1,0 +1,46 @@
+#pragma once
+
+// String-table ids of the program's messages. Validators and bindings return one of these, 0 for none.
+namespace MessageId {
+constexpr int None = 0;
+constexpr int RequiredFileMissing = 1305;
+constexpr int ToolCannotCutDepth = 4000;
+constexpr int ReorderRectangleCorners = 4001;
+constexpr int ToolCannotCutSize = 4002;
+constexpr int CornerRoundingTooLarge = 4003;
+constexpr int ToolCannotCutSizeAlt = 4004;
+constexpr int SideTooShort = 4005;             // %s: the shortest side
+constexpr int AngleOutOfRange = 4006;
+constexpr int RectangleSideZero = 4010;
+constexpr int UpHeightNotPositive = 4011;
+constexpr int DepthNotPositive = 4012;
+constexpr int CircleDiameterZero = 4013;
+constexpr int StartEqualsEnd = 4015;
+constexpr int ChamferWidthRangeMm = 4020;
+constexpr int ChamferWidthRangeInch = 4021;
+constexpr int InvalidFileFormat = 4022;
+constexpr int MaterialNameRegistered = 4023;
+constexpr int ToolNameRegistered = 4024;
+constexpr int NameHasRefusedCharacter = 4025;
+constexpr int EllipseSideZero = 4026;
+constexpr int EnterValueOf = 4027;              // %s: a field label
+constexpr int NoMachineDriver = 4028;
+constexpr int CalculationFailed = 4029;
+constexpr int EnterNumberInRange = 4030;        // %1 .. %2
+constexpr int SelectChamferTool = 4031;
+constexpr int MachineProfileUnreadable = 4032;
+constexpr int MaterialProfileUnreadable = 4033;
+constexpr int ToolProfileUnreadable = 4034;
+constexpr int MillParamProfileUnreadable = 4035;
+constexpr int XmlReadFailed = 4036;
+constexpr int XmlWriteFailed = 4037;
+constexpr int NoDeviceResponse = 4038;
+constexpr int BladeDiameterTooLarge = 4039;     // %s: the largest diameter
+constexpr int NoToolForOperation = 4040;
+constexpr int LastToolOfType = 4041;
+constexpr int CornerRadiusTooLarge = 4042;      // %s: the largest radius
+constexpr int GrooveWidthTooLarge = 4043;       // %s: the largest width
+constexpr int ConfirmShallowDepth = 4100;       // %s: the smallest safe depth
+constexpr int RestartForLanguage = 4101;
+constexpr int EnterNumber = 61713;
+} // namespace MessageId

@@ -1,0 +1,41 @@
+#include "common/Messages.h"
+
+#include "common/MessageIds.h"
+#include "common/MessageService.h"
+#include "common/ResourceModule.h"
+
+namespace {
+
+struct IdRange
+{
+    int first;
+    int last;
+};
+
+// The error messages of the string table; the prompts 4100, 4101 and 61713 are shown by their callers.
+constexpr IdRange kKnownMessages[] = {
+    {MessageId::RequiredFileMissing, MessageId::RequiredFileMissing},
+    {4000, 4006},
+    {4010, 4013},
+    {4015, 4015},
+    {4020, 4043},
+};
+
+} // namespace
+
+int GetKnownMessageID(int id)
+{
+    for (const IdRange& range : kKnownMessages) {
+        if (id >= range.first && id <= range.last)
+            return id;
+    }
+    return 0;
+}
+
+int ShowErrorMessage(int messageID)
+{
+    if (GetKnownMessageID(messageID) == 0)
+        return 0;
+    return MessageService().ShowMessage(messageID, CResourceModule::LoadString(messageID),
+                                        MessageBoxType::Ok);
+}

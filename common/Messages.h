@@ -1,0 +1,8 @@
+#pragma once
+
+// id when the program shows it as an error message box, else 0.
+int GetKnownMessageID(int id);
+
+// Shows the known message `messageID` from the language bundle with an Ok button and returns the
+// answer; shows nothing and returns 0 for an id that is not a known message.
+int ShowErrorMessage(int messageID);

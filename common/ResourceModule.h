@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+// The language bundle in use: a binary resource file "<language id>.dll" beside the executable,
+// holding the string table, dialogs, bitmaps and version block of one interface language.
+// Its files appear under ":/lang/".
+class CResourceModule
+{
+public:
+    // Registers the bundle at bundlePath, replacing the one registered before; false when the
+    // file is missing or is not a bundle.
+    static bool Load(const QString& bundlePath);
+    static void Unload();
+    static bool IsLoaded();
+    static QString GetPath();
+
+    // The text of string `id` of the bundle's string table; empty when the table lacks it.
+    static QString LoadString(int id);
+
+    // Resource path of a file inside the registered bundle.
+    static QString ResourcePath(const QString& relativePath);
+
+private:
+    static bool ReadStringTable(QHash<int, QString>& table);
+};

@@ -1,0 +1,54 @@
+#include "common/Units.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cwctype>
+#include <locale.h>
+
+namespace {
+
+locale_t CLocale()
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+
+bool IsBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+bool StartsHexadecimal(const char* p)
+{
+    while (*p && std::iswspace(static_cast<unsigned char>(*p)))
+        ++p;
+    if (*p == '+' || *p == '-')
+        ++p;
+    return p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+}
+
+} // namespace
+
+bool ParseDouble(const QString& text, double& value)
+{
+    qsizetype pos = 0;
+    while (pos < text.size() && IsBlank(text[pos]))
+        ++pos;
+    const QChar first = pos < text.size() ? text[pos] : QChar();
+
+    const QByteArray bytes = text.mid(pos).toUtf8();
+    const char* begin = bytes.constData();
+    char* end = nullptr;
+    value = strtod_l(begin, &end, CLocale());
+
+    if (!std::isfinite(value) || StartsHexadecimal(begin)) {
+        value = 0.0;
+        return false;
+    }
+    if (value == 0.0 && first != QLatin1Char('0'))
+        return false;
+    while (*end == ' ' || *end == '\t')
+        ++end;
+    return *end == '\0';
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+// Lengths are millimetres, angles degrees, feeds mm/min unless a name says otherwise.
+constexpr double TOLERANCE = 0.00001;
+constexpr double MM_PER_INCH = 25.4;
+constexpr double SECONDS_PER_MINUTE = 60.0;
+constexpr double PI = 3.1415926535;
+
+// Comparisons within tolerance. The tolerance is applied twice, so a and b are equal when they
+// differ by at most 0.00002, and a is greater than b when a - b exceeds 0.00002.
+inline bool IsEqual(double a, double b)
+{
+    const double d = a - b;
+    return (d < 0 ? -d : d) - TOLERANCE <= TOLERANCE;
+}
+
+inline bool IsGreater(double a, double b)
+{
+    return a - b - TOLERANCE > TOLERANCE;
+}
+
+inline bool IsLessOrEqual(double a, double b)
+{
+    return b - a - TOLERANCE > TOLERANCE || IsEqual(a, b);
+}
+
+inline double SpeedPerMinuteToPerSecond(double value)
+{
+    return value / SECONDS_PER_MINUTE;
+}
+
+inline double SpeedPerSecondToPerMinute(double value)
+{
+    return value * SECONDS_PER_MINUTE;
+}
+
+// Reads one decimal number, with blanks and tabs allowed around it, in the C locale whatever the
+// user's locale. value receives what was read even when the text is refused. A result of 0 counts
+// only when the number starts with the digit 0 (so ".0", "-0" and "" are refused). Hexadecimal
+// numbers, infinities and NaN are refused and leave 0.
+bool ParseDouble(const QString& text, double& value);

@@ -1,0 +1,185 @@
+#include "operations/AbstractPostProcessor.h"
+
+#include "common/Units.h"
+#include "operations/PrintStream.h"
+
+namespace {
+
+QString Speed(double mmPerSecond)
+{
+    return QString::asprintf("%.1f", mmPerSecond);
+}
+
+} // namespace
+
+CAbstractPostProcessor::CAbstractPostProcessor() = default;
+
+CAbstractPostProcessor::~CAbstractPostProcessor() = default;
+
+int CAbstractPostProcessor::ToDeviceUnit(double v)
+{
+    if (v < -2 * TOLERANCE)
+        return static_cast<int>(v * 100.0 - 0.5);
+    return static_cast<int>(v * 100.0 + 0.5);
+}
+
+DevicePoint CAbstractPostProcessor::ToDeviceUnits(const CVector& v)
+{
+    return {ToDeviceUnit(v.x), ToDeviceUnit(v.y), ToDeviceUnit(v.z)};
+}
+
+int CAbstractPostProcessor::ToMilliseconds(double dSeconds)
+{
+    return static_cast<int>(dSeconds * 1000.0 + 0.5);
+}
+
+void CAbstractPostProcessor::SetLastPosition(const DevicePoint& p)
+{
+    m_nLastX = p.x;
+    m_nLastY = p.y;
+    m_nLastZ = p.z;
+}
+
+bool CAbstractPostProcessor::WriteLine(const QString& strLine)
+{
+    if (!m_pStream)
+        return true;
+    return m_pStream->Write(strLine + QLatin1Char('\n'));
+}
+
+bool CAbstractPostProcessor::WriteSpeedIfChanged(double mmPerSecond)
+{
+    if (IsEqual(mmPerSecond, m_dLastSpeed))
+        return true;
+    if (!WriteLine(QStringLiteral("V") + Speed(mmPerSecond) + QLatin1Char(';')))
+        return false;
+    m_dLastSpeed = mmPerSecond;
+    return true;
+}
+
+bool CAbstractPostProcessor::WriteMove(const DevicePoint& p)
+{
+    return WriteLine(QString::asprintf("Z%d,%d,%d;", p.x, p.y, p.z));
+}
+
+bool CAbstractPostProcessor::BeginJob(const CVector& vOrigin, const CVector& vStart, int nSpindle,
+                                      double dXYSpeed, double dZSpeed, int nStockerNo)
+{
+    const DevicePoint o = ToDeviceUnits(vOrigin);
+    const DevicePoint s = ToDeviceUnits(vStart);
+    const double vxy = SpeedPerMinuteToPerSecond(dXYSpeed);
+    const double vz = SpeedPerMinuteToPerSecond(dZSpeed);
+
+    if (!WriteLine(QStringLiteral(";;^IN;!MC0;")))
+        return false;
+    const QString stocker = QString::asprintf("J%d;", nStockerNo);
+    const QString spindle = QString::asprintf("!RC%d;!MC1;", nSpindle);
+    const QString moveToStart = QString::asprintf("V%s;Z%d,%d,%d;", qPrintable(Speed(vz)), s.x, s.y, s.z);
+
+    if (o.x == s.x && o.y == s.y) {
+        // The tool already stands over the start point.
+        if (nStockerNo != 0 && !WriteLine(stocker))
+            return false;
+        if (!WriteLine(spindle) || !WriteLine(QStringLiteral("^PA;") + moveToStart))
+            return false;
+    } else {
+        if (!WriteLine(QStringLiteral("V") + Speed(vz) + QStringLiteral(";^PA;!ZM0;")))
+            return false;
+        if (nStockerNo != 0 && !WriteLine(stocker))
+            return false;
+        if (!WriteLine(QString::asprintf("V%s;!ZEX%dY%d;", qPrintable(Speed(vxy)), s.x, s.y)))
+            return false;
+        if (!WriteLine(spindle))
+            return false;
+        // A job to a file, or a machine at its origin, needs no explicit absolute mode here.
+        const bool atOrigin = o == DevicePoint{};
+        if (!WriteLine(atOrigin ? moveToStart : QStringLiteral("^PA;") + moveToStart))
+            return false;
+    }
+    SetLastPosition(s);
+    m_dLastSpeed = vz;
+    return true;
+}
+
+bool CAbstractPostProcessor::TraverseTo(const CVector& pt, double dUpZ, double dXYSpeed, double dZSpeed)
+{
+    const DevicePoint p = ToDeviceUnits(pt);
+    const DevicePoint last = LastPosition();
+    if (p == last)
+        return true;
+    const int up = ToDeviceUnit(dUpZ);
+    const double vxy = SpeedPerMinuteToPerSecond(dXYSpeed);
+    const double vz = SpeedPerMinuteToPerSecond(dZSpeed);
+
+    if (p.x == last.x && p.y == last.y) {
+        if (!WriteSpeedIfChanged(vz) || !WriteMove(p))
+            return false;
+    } else {
+        if (up != last.z && (!WriteSpeedIfChanged(vz) || !WriteMove({last.x, last.y, up})))
+            return false;
+        if (!WriteSpeedIfChanged(vxy) || !WriteMove({p.x, p.y, up}))
+            return false;
+        if (p.z != up && (!WriteSpeedIfChanged(vz) || !WriteMove(p)))
+            return false;
+    }
+    SetLastPosition(p);
+    return true;
+}
+
+bool CAbstractPostProcessor::CutTo(const CVector& pt, double dXYSpeed, double dZSpeed)
+{
+    const DevicePoint p = ToDeviceUnits(pt);
+    if (p == LastPosition())
+        return true;
+    // Any move that changes Z, even a diagonal one, runs at the Z feed.
+    const double speed = SpeedPerMinuteToPerSecond(p.z == m_nLastZ ? dXYSpeed : dZSpeed);
+    const bool speedChanged = !IsEqual(speed, m_dLastSpeed);
+    if (speedChanged && !WriteLine(QStringLiteral("V") + Speed(speed) + QLatin1Char(';')))
+        return false;
+    if (!WriteMove(p))
+        return false;
+    SetLastPosition(p);
+    m_dLastSpeed = speed;
+    return true;
+}
+
+bool CAbstractPostProcessor::SetSpindle(int nSpindle)
+{
+    return WriteLine(QString::asprintf("!RC%d;", nSpindle));
+}
+
+bool CAbstractPostProcessor::Dwell(double dSeconds)
+{
+    const int ms = ToMilliseconds(dSeconds);
+    return WriteLine(ms == 0 ? QStringLiteral("!DW;") : QString::asprintf("!DW%d;", ms));
+}
+
+bool CAbstractPostProcessor::ShiftZOrigin(double dZ)
+{
+    const int n = ToDeviceUnit(dZ);
+    if (n == 0)
+        return true;
+    return WriteLine(QString::asprintf("^PR;!ZO%d;^PA;", n));
+}
+
+bool CAbstractPostProcessor::EndJob(double dZSpeed, int nStockerNo)
+{
+    const QString speed = Speed(SpeedPerMinuteToPerSecond(dZSpeed));
+    const QString tail = nStockerNo < 1 ? QStringLiteral(";^PA;!ZM0;!MC0;^IN;")
+                                        : QStringLiteral(";^PA;!ZM0;!MC0;J0;^IN;");
+    return WriteLine(QStringLiteral("V") + speed + tail);
+}
+
+void CAbstractPostProcessor::AttachStream(std::unique_ptr<CPrintStream> stream)
+{
+    m_pStream = std::move(stream);
+}
+
+bool CAbstractPostProcessor::CloseOutput()
+{
+    if (m_pStream) {
+        m_pStream->Close();
+        m_pStream.reset();
+    }
+    return true;
+}

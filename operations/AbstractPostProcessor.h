@@ -1,0 +1,67 @@
+#pragma once
+
+#include "operations/Vector.h"
+
+#include <QString>
+
+#include <memory>
+
+class CPrintStream;
+
+// A position in device units: hundredths of a millimetre.
+struct DevicePoint
+{
+    int x = 0;
+    int y = 0;
+    int z = 0;
+    bool operator==(const DevicePoint&) const = default;
+};
+
+// Turns the tool moves of one job into the machine's command language, one command a line.
+// It remembers the last commanded position and speed, so a move to the same place writes nothing
+// and a speed is written only when it changes. Every operation returns false as soon as a line
+// cannot be written, without writing the rest and without moving the remembered position.
+class CAbstractPostProcessor
+{
+public:
+    CAbstractPostProcessor();
+    virtual ~CAbstractPostProcessor();
+
+    CAbstractPostProcessor(const CAbstractPostProcessor&) = delete;
+    CAbstractPostProcessor& operator=(const CAbstractPostProcessor&) = delete;
+
+    // Speeds are mm/min, positions millimetres, the spindle rpm.
+    virtual bool BeginJob(const CVector& vOrigin, const CVector& vStart, int nSpindle, double dXYSpeed,
+                          double dZSpeed, int nStockerNo);
+    virtual bool TraverseTo(const CVector& pt, double dUpZ, double dXYSpeed, double dZSpeed);
+    virtual bool CutTo(const CVector& pt, double dXYSpeed, double dZSpeed);
+    virtual bool SetSpindle(int nSpindle);
+    virtual bool Dwell(double dSeconds);
+    virtual bool ShiftZOrigin(double dZ);
+    virtual bool EndJob(double dZSpeed, int nStockerNo);
+    // Writes one command line; without a stream every line succeeds and goes nowhere.
+    virtual bool WriteLine(const QString& strLine);
+
+    // Takes over an opened stream for the next job, replacing any still held.
+    void AttachStream(std::unique_ptr<CPrintStream> stream);
+    // Closes and deletes the stream, if one is held.
+    bool CloseOutput();
+
+    // Millimetres to hundredths, rounding half away from zero.
+    static int ToDeviceUnit(double v);
+    static DevicePoint ToDeviceUnits(const CVector& v);
+    static int ToMilliseconds(double dSeconds);
+
+protected:
+    DevicePoint LastPosition() const { return {m_nLastX, m_nLastY, m_nLastZ}; }
+    void SetLastPosition(const DevicePoint& p);
+    // Writes "V<speed>;" when mmPerSecond differs from the last speed written.
+    bool WriteSpeedIfChanged(double mmPerSecond);
+    bool WriteMove(const DevicePoint& p);
+
+    std::unique_ptr<CPrintStream> m_pStream;
+    int m_nLastX = 0;
+    int m_nLastY = 0;
+    int m_nLastZ = 0;
+    double m_dLastSpeed = 0.0; // mm/s
+};

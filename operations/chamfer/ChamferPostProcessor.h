@@ -1,0 +1,8 @@
+#pragma once
+
+#include "operations/AbstractPostProcessor.h"
+
+// Every shape writes the same command language.
+class CChamferPostProcessor : public CAbstractPostProcessor
+{
+};

@@ -1,0 +1,103 @@
+#include "common/Messages.h"
+#include "common/ResourceModule.h"
+#include "tests/support/LanguageBundle.h"
+#include "tests/support/RecordingMessageService.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<int> KnownIds()
+{
+    std::vector<int> ids{1305};
+    for (int id = 4000; id <= 4006; ++id)
+        ids.push_back(id);
+    for (int id = 4010; id <= 4013; ++id)
+        ids.push_back(id);
+    ids.push_back(4015);
+    for (int id = 4020; id <= 4043; ++id)
+        ids.push_back(id);
+    return ids;
+}
+
+TEST(KnownMessages, ExactlyTheErrorMessagesOfTheTable)
+{
+    const std::vector<int> known = KnownIds();
+    std::vector<int> found;
+    for (int id = -1; id <= 70000; ++id) {
+        if (GetKnownMessageID(id) != 0) {
+            EXPECT_EQ(GetKnownMessageID(id), id);
+            found.push_back(id);
+        }
+    }
+    EXPECT_EQ(found, known);
+}
+
+TEST(ShowErrorMessage, ShowsKnownIdsWithTheirBundleText)
+{
+    CLanguageBundleGuard bundle(1033);
+    ASSERT_TRUE(bundle.loaded);
+    CRecordingMessageService recorder;
+    recorder.answer = MessageBoxResult::Ok;
+
+    EXPECT_EQ(ShowErrorMessage(4022), MessageBoxResult::Ok);
+    ASSERT_EQ(recorder.messages.size(), 1u);
+    EXPECT_EQ(recorder.messages[0].id, 4022);
+    EXPECT_EQ(recorder.messages[0].text, QStringLiteral("The file format is not valid."));
+    EXPECT_EQ(recorder.messages[0].type, MessageBoxType::Ok);
+}
+
+TEST(ShowErrorMessage, IgnoresUnknownIdsAndPrompts)
+{
+    CRecordingMessageService recorder;
+    for (int id : {0, 4007, 4014, 4100, 4101, 61713, -1})
+        EXPECT_EQ(ShowErrorMessage(id), 0) << id;
+    EXPECT_TRUE(recorder.messages.empty());
+}
+
+class BundleTest : public testing::TestWithParam<int>
+{
+};
+
+// Every text the program asks for by id must be in every bundle.
+TEST_P(BundleTest, HoldsEveryMessageText)
+{
+    CLanguageBundleGuard bundle(GetParam());
+    ASSERT_TRUE(bundle.loaded);
+    std::vector<int> ids = KnownIds();
+    ids.insert(ids.end(), {4100, 4101, 61713});
+    for (int id : ids)
+        EXPECT_FALSE(CResourceModule::LoadString(id).isEmpty()) << "string " << id;
+    EXPECT_TRUE(CResourceModule::LoadString(4007).isEmpty());
+    EXPECT_TRUE(CResourceModule::LoadString(4030).contains(QStringLiteral("%1")));
+    EXPECT_TRUE(CResourceModule::LoadString(4030).contains(QStringLiteral("%2")));
+    for (int id : {4005, 4027, 4039, 4042, 4043, 4100})
+        EXPECT_TRUE(CResourceModule::LoadString(id).contains(QStringLiteral("%s"))) << id;
+    const QString refused = CResourceModule::LoadString(4025);
+    for (QChar c : QStringLiteral("\\/:*?\"<>|,"))
+        EXPECT_TRUE(refused.contains(c)) << "4025 lacks " << QString(c).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, BundleTest, testing::Values(1033, 1041));
+
+TEST(ResourceModule, MissingBundleLeavesNothingRegistered)
+{
+    EXPECT_FALSE(CResourceModule::Load(BuildBinDir() + QStringLiteral("/9999.dll")));
+    EXPECT_FALSE(CResourceModule::IsLoaded());
+    EXPECT_TRUE(CResourceModule::LoadString(1305).isEmpty());
+}
+
+TEST(ResourceModule, SwitchingBundlesSwitchesTexts)
+{
+    CLanguageBundleGuard english(1033);
+    ASSERT_TRUE(english.loaded);
+    const QString en = CResourceModule::LoadString(4012);
+    ASSERT_TRUE(CResourceModule::Load(BuildBinDir() + QStringLiteral("/1041.dll")));
+    const QString ja = CResourceModule::LoadString(4012);
+    EXPECT_NE(en, ja);
+    EXPECT_FALSE(ja.isEmpty());
+}
+
+} // namespace

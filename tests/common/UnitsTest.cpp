@@ -1,0 +1,127 @@
+#include "common/LengthUnit.h"
+#include "common/Units.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+namespace {
+
+struct ParseCase
+{
+    const char* text;
+    bool ok;
+    double value;
+};
+
+class ParseDoubleTest : public testing::TestWithParam<ParseCase>
+{
+};
+
+TEST_P(ParseDoubleTest, ReadsOneDecimalNumber)
+{
+    const ParseCase& c = GetParam();
+    double value = -99.0;
+    EXPECT_EQ(ParseDouble(QString::fromUtf8(c.text), value), c.ok) << c.text;
+    EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseDoubleTest,
+    testing::Values(ParseCase{"  12.5\t ", true, 12.5}, ParseCase{"12.5a", false, 12.5},
+                    ParseCase{"-0.0", false, 0.0}, ParseCase{"0", true, 0.0}, ParseCase{"0.0", true, 0.0},
+                    ParseCase{"00", true, 0.0}, ParseCase{"", false, 0.0}, ParseCase{"abc", false, 0.0},
+                    ParseCase{".0", false, 0.0}, ParseCase{"+0", false, 0.0}, ParseCase{"-3.25", true, -3.25},
+                    ParseCase{".5", true, 0.5}, ParseCase{"1e2", true, 100.0}, ParseCase{"12 5", false, 12.0},
+                    // never valid lengths or feeds
+                    ParseCase{"inf", false, 0.0}, ParseCase{"-infinity", false, 0.0}, ParseCase{"nan", false, 0.0},
+                    ParseCase{"1e999", false, 0.0}, ParseCase{"0x1A", false, 0.0}, ParseCase{" -0X10", false, 0.0},
+                    // a decimal comma is not a decimal point
+                    ParseCase{"12,5", false, 12.0}, ParseCase{"１２", false, 0.0}));
+
+TEST(ParseDouble, IgnoresTheUserLocale)
+{
+    const char* old = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = old ? old : "C";
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    double value = 0;
+    const bool ok = ParseDouble(QStringLiteral("12.5"), value);
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_TRUE(ok);
+    EXPECT_DOUBLE_EQ(value, 12.5);
+}
+
+TEST(Tolerance, AppliesTheToleranceTwice)
+{
+    EXPECT_TRUE(IsEqual(1.0, 1.000019));
+    EXPECT_FALSE(IsEqual(1.0, 1.000021));
+    EXPECT_TRUE(IsEqual(1.000019, 1.0));
+    EXPECT_TRUE(IsGreater(1.000021, 1.0));
+    EXPECT_FALSE(IsGreater(1.000019, 1.0));
+    EXPECT_FALSE(IsGreater(1.0, 1.000021));
+    EXPECT_TRUE(IsLessOrEqual(1.00001, 1.0));
+    EXPECT_TRUE(IsLessOrEqual(0.5, 1.0));
+    EXPECT_FALSE(IsLessOrEqual(1.000021, 1.0));
+}
+
+TEST(SpeedConversion, MinutesAndSeconds)
+{
+    EXPECT_DOUBLE_EQ(SpeedPerMinuteToPerSecond(600), 10.0);
+    EXPECT_DOUBLE_EQ(SpeedPerSecondToPerMinute(10), 600.0);
+}
+
+TEST(LengthUnit, TextsAndFormatting)
+{
+    const CLengthUnit mm(false);
+    const CLengthUnit inch(true);
+    EXPECT_EQ(mm.m_nDecimals, 2);
+    EXPECT_EQ(inch.m_nDecimals, 4);
+    EXPECT_EQ(mm.GetUnitText(), QStringLiteral("mm"));
+    EXPECT_EQ(inch.GetUnitText(), QStringLiteral("inch"));
+    EXPECT_EQ(mm.FormatLength(25.4), QStringLiteral("25.40"));
+    EXPECT_EQ(inch.FormatLength(25.4), QStringLiteral("1.0000"));
+    EXPECT_EQ(mm.FormatLength(-1.005), QStringLiteral("-1.00")); // binary -1.00499...
+}
+
+TEST(LengthUnit, FormatIgnoresTheUserLocale)
+{
+    const char* old = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = old ? old : "C";
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    const QString text = CLengthUnit(false).FormatLength(12.5);
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(text, QStringLiteral("12.50"));
+}
+
+struct InputLengthCase
+{
+    bool inch;
+    const char* text;
+    int kept;
+};
+
+class MaxInputLengthTest : public testing::TestWithParam<InputLengthCase>
+{
+};
+
+TEST_P(MaxInputLengthTest, KeepsTheAllowedDigits)
+{
+    const InputLengthCase& c = GetParam();
+    EXPECT_EQ(CLengthUnit(c.inch).GetMaxInputLength(QString::fromLatin1(c.text)), c.kept)
+        << (c.inch ? "inch " : "mm ") << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, MaxInputLengthTest,
+    testing::Values(InputLengthCase{false, "12345", 4}, InputLengthCase{false, "123.456", 6},
+                    InputLengthCase{false, "1.5", 3}, InputLengthCase{false, "1234.567", 7},
+                    InputLengthCase{false, "12345.6", 4}, InputLengthCase{false, ".55", 3},
+                    InputLengthCase{false, "", 0}, InputLengthCase{false, "-12.345", 6},
+                    InputLengthCase{true, "1.234567", 6}, InputLengthCase{true, "-12", 3},
+                    InputLengthCase{true, "123", 2}, InputLengthCase{true, ".5", 2},
+                    InputLengthCase{true, ".55", 2}, InputLengthCase{true, "12.34567", 7},
+                    InputLengthCase{true, "-1.23456", 7}, InputLengthCase{true, "1-2345", 6}));
+
+} // namespace
