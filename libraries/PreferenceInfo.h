@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+// The user's settings, one object per process. Read from the settings store once at start-up and
+// written back once at exit; changes made during the run stay in memory until then.
+class CPreferenceInfo
+{
+public:
+    static CPreferenceInfo* GetInstance()
+    {
+        static CPreferenceInfo instance;
+        return &instance;
+    }
+
+    virtual ~CPreferenceInfo() = default;
+
+    bool Load();
+    bool Save();
+    bool ScanLanguageLibraries();
+    std::uint16_t GetDefaultLangID() const;
+    bool VerifySelectDevice(const QString& keyName, const QStringList& supportedDrivers, int count,
+                            bool* pAnyFound);
+
+    QString GetSelectDevice() const { return m_strSelectDevice; }
+    QString GetSelectMaterial() const { return m_strSelectMaterial; }
+    QString GetSelectTool() const { return m_strSelectTool; }
+    void SetSelectDevice(const QString& name) { m_strSelectDevice = name; }
+    void SetSelectMaterial(const QString& name) { m_strSelectMaterial = name; }
+    void SetSelectTool(const QString& name) { m_strSelectTool = name; }
+
+    std::uint16_t LangID = 0;
+    int Unit = 0;            // 0 millimetres, 1 inches
+    int SpeedUnit = 0;       // 0 mm/min, 1 mm/s
+    int UseSavedSetting = 0; // saved cutting conditions take precedence
+    QList<std::uint16_t> m_LanguageList;
+    int StockerNo = 0;
+
+private:
+    CPreferenceInfo() = default;
+
+    QString m_strSelectDevice;
+    QString m_strSelectMaterial;
+    QString m_strSelectTool;
+};
