@@ -45,6 +45,12 @@ double ArcTolerance(const CAbstractParamManager& param, bool bFinish)
     return bFinish ? param.m_dFinishArcTolerance : param.m_dRoughArcTolerance;
 }
 
+// Both radii of a size are greater than zero by the shared tolerance.
+bool HasPositiveRadii(const CVector& size)
+{
+    return IsGreater(size.x, 0.0) && IsGreater(size.y, 0.0);
+}
+
 CVector Flat(const CVector& p)
 {
     return {p.x, p.y, 0.0};
@@ -137,9 +143,9 @@ bool CAbstractPathGenerator::MakeRectangle(TVArray<>& path, const CAbstractParam
 
 bool CAbstractPathGenerator::MakeRoundRectangle(TVArray<>& path, const CAbstractParamManager& param, bool bFinish)
 {
-    const double rx = param.m_vSize.x, ry = param.m_vSize.y;
-    if (!IsGreater(rx, 0.0) || !IsGreater(ry, 0.0))
+    if (!HasPositiveRadii(param.m_vSize))
         return MakeRectangle(path, param);
+    const double rx = param.m_vSize.x, ry = param.m_vSize.y;
     const int n = ArcDivisions(std::max(rx, ry), ArcTolerance(param, bFinish), 90.0, bFinish);
     if (n == 0 || !path.SetSize(4 * n + 5))
         return false;
@@ -165,9 +171,9 @@ bool CAbstractPathGenerator::MakeRoundRectangle(TVArray<>& path, const CAbstract
 bool CAbstractPathGenerator::MakeCircle(TVArray<>& path, const CAbstractParamManager& param, bool bFinish,
                                         bool bAltTolerance)
 {
-    const double rx = param.m_vSize.x, ry = param.m_vSize.y;
-    if (!IsGreater(rx, 0.0) || !IsGreater(ry, 0.0))
+    if (!HasPositiveRadii(param.m_vSize))
         return false;
+    const double rx = param.m_vSize.x, ry = param.m_vSize.y;
     const double tolerance = bAltTolerance ? param.m_dAltArcTolerance : ArcTolerance(param, bFinish);
     const int n = ArcDivisions(std::max(rx, ry), tolerance, 360.0, bFinish);
     if (n == 0 || !path.SetSize(n + 1))
@@ -244,9 +250,9 @@ bool CAbstractPathGenerator::MakeSpiral(TVArray<>& path, const CAbstractParamMan
 bool CAbstractPathGenerator::MakeEllipse(TVArray<>& path, const CAbstractParamManager& param, double dOffset,
                                          bool bFinish)
 {
-    const double rx = param.m_vSize.x, ry = param.m_vSize.y;
-    if (!IsGreater(rx, 0.0) || !IsGreater(ry, 0.0))
+    if (!HasPositiveRadii(param.m_vSize))
         return false;
+    const double rx = param.m_vSize.x, ry = param.m_vSize.y;
     const double A = std::max(rx, ry), B = std::min(rx, ry);
     // An inward offset beyond the minor semi-axis leaves no curve.
     if (!IsGreater(B + dOffset, 0.0))

@@ -431,6 +431,17 @@ TEST(PathGenerator, EmitPassesRunsEachOutlineAtTheLevel)
     ASSERT_TRUE(single.EmitPasses(&one.p, &one.writer, -0.5, false));
     EXPECT_TRUE(CheckInside(CJobTrace(one.bytes), Outside(InBox(1.9, 1.9, 4.1, 4.1)), 0.0)) << "one outline only";
 
+    // On a raised work top the clearance is measured from the top, so no traverse crosses the stock.
+    CEmitFixture raised;
+    raised.p.m_vStart.z = 3;
+    CTwoOutlines onTop(raised.p, 2);
+    ASSERT_TRUE(raised.writer.BeginJob({}, {0, 0, 5}, 8000, 3600, 1800, 0));
+    ASSERT_TRUE(onTop.EmitPasses(&raised.p, &raised.writer, 2.5, false));
+    for (const JobMove& mv : CJobTrace(raised.bytes).Moves()) {
+        if (mv.speed == 3600.0)
+            EXPECT_GE(std::min(mv.from.z, mv.to.z), 5.0) << "traverse at line " << mv.line;
+    }
+
     CEmitFixture failing(3);
     CTwoOutlines broken(failing.p, 2);
     EXPECT_FALSE(broken.EmitPasses(&failing.p, &failing.writer, -0.5, false));
