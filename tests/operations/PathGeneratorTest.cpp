@@ -437,9 +437,11 @@ TEST(PathGenerator, EmitPassesRunsEachOutlineAtTheLevel)
     CTwoOutlines onTop(raised.p, 2);
     ASSERT_TRUE(raised.writer.BeginJob({}, {0, 0, 5}, 8000, 3600, 1800, 0));
     ASSERT_TRUE(onTop.EmitPasses(&raised.p, &raised.writer, 2.5, false));
-    for (const JobMove& mv : CJobTrace(raised.bytes).Moves()) {
-        if (mv.speed == 3600.0)
+    const CJobTrace raisedJob(raised.bytes);
+    for (const JobMove& mv : raisedJob.Moves()) {
+        if (mv.speed == 3600.0) {
             EXPECT_GE(std::min(mv.from.z, mv.to.z), 5.0) << "traverse at line " << mv.line;
+        }
     }
 
     CEmitFixture failing(3);
