@@ -1,0 +1,434 @@
+#include "operations/AbstractPathGenerator.h"
+
+#include "common/Units.h"
+#include "operations/AbstractParamManager.h"
+#include "operations/AbstractPostProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kHalfPi = 1.57079632675;
+constexpr double kFinishStepCap = 5.0; // degrees
+constexpr double kRoughStepCap = 15.0; // degrees
+// More divisions than this would only come from an absurd radius; such an arc is refused.
+constexpr double kMaxDivisions = 1.0e6;
+// Point counts beyond this cannot be held by an outline.
+constexpr double kMaxPoints = 5.0e7;
+
+double Radians(double degrees)
+{
+    return degrees * PI / 180.0;
+}
+
+bool IsGreaterOrEqual(double a, double b)
+{
+    return IsGreater(a, b) || IsEqual(a, b);
+}
+
+// How many even steps divide dSweepDegrees within the chord tolerance; 0 when none can.
+int ArcDivisions(double dRadius, double dTolerance, double dSweepDegrees, bool bFinish)
+{
+    if (!(dTolerance > 0.0) || !(dRadius >= 0.0) || !std::isfinite(dRadius) || !(dSweepDegrees > 0.0))
+        return 0;
+    const double ratio = dRadius > 0.0 ? std::min(dTolerance / (2.0 * dRadius), 1.0) : 1.0;
+    const double step = std::min(std::asin(ratio) * 180.0 / PI, bFinish ? kFinishStepCap : kRoughStepCap);
+    const double n = std::floor(dSweepDegrees / step);
+    if (!(n >= 1.0) || n > kMaxDivisions)
+        return 0;
+    return static_cast<int>(n);
+}
+
+double ArcTolerance(const CAbstractParamManager& param, bool bFinish)
+{
+    return bFinish ? param.m_dFinishArcTolerance : param.m_dRoughArcTolerance;
+}
+
+// Both radii of a size are greater than zero by the shared tolerance.
+bool HasPositiveRadii(const CVector& size)
+{
+    return IsGreater(size.x, 0.0) && IsGreater(size.y, 0.0);
+}
+
+CVector Flat(const CVector& p)
+{
+    return {p.x, p.y, 0.0};
+}
+
+// Turns the polyline by `degrees` about centre; a zero angle leaves it exactly as it is.
+void TurnAbout(TVArray<>& path, const CVector& centre, double degrees)
+{
+    const double angle = Radians(degrees);
+    if (IsEqual(angle, 0.0))
+        return;
+    const CVector c = Flat(centre);
+    path.Translate(CVector() - c);
+    path.Rotate(angle);
+    path.Translate(c);
+}
+
+// The common end of the closed primitives: reversal, then the shape's rotation.
+void ReverseAndTurn(TVArray<>& path, const CAbstractParamManager& param, const CVector& centre)
+{
+    if (param.m_bReverse)
+        path.Reverse();
+    TurnAbout(path, centre, param.m_dAngle);
+}
+
+CVector OnArc(const CVector& centre, double rx, double ry, double angle)
+{
+    return {centre.x + rx * std::cos(angle), centre.y + ry * std::sin(angle), 0.0};
+}
+
+} // namespace
+
+CAbstractPathGenerator::~CAbstractPathGenerator()
+{
+    m_aOutline[0].RemoveAll();
+    m_aOutline[1].RemoveAll();
+}
+
+bool CAbstractPathGenerator::Execute(CAbstractParamManager*, CAbstractPostProcessor*)
+{
+    return true;
+}
+
+bool CAbstractPathGenerator::MakeOutline(CAbstractParamManager*, double, bool)
+{
+    return true;
+}
+
+double CAbstractPathGenerator::CalcArcStep(double dRadius, double dTolerance, double dSweepDegrees, bool bFinish)
+{
+    const int n = ArcDivisions(dRadius, dTolerance, dSweepDegrees, bFinish);
+    return n == 0 ? 0.0 : Radians(dSweepDegrees / n);
+}
+
+bool CAbstractPathGenerator::MakePoint(TVArray<>& path, const CAbstractParamManager& param)
+{
+    if (!path.SetSize(1))
+        return false;
+    path[0] = Flat(param.m_vStart);
+    return true;
+}
+
+bool CAbstractPathGenerator::MakeLine(TVArray<>& path, const CAbstractParamManager& param, bool bBack)
+{
+    if (!path.SetSize(bBack ? 3 : 2))
+        return false;
+    path[0] = Flat(param.m_vStart);
+    path[1] = Flat(param.m_vEnd);
+    if (bBack)
+        path[2] = path[0];
+    const CVector mid((param.m_vStart.x + param.m_vEnd.x) / 2.0, (param.m_vStart.y + param.m_vEnd.y) / 2.0);
+    TurnAbout(path, mid, param.m_dAngle);
+    return true;
+}
+
+bool CAbstractPathGenerator::MakeRectangle(TVArray<>& path, const CAbstractParamManager& param)
+{
+    if (!path.SetSize(5))
+        return false;
+    const double x0 = param.m_vStart.x, y0 = param.m_vStart.y;
+    const double x1 = param.m_vEnd.x, y1 = param.m_vEnd.y;
+    path[0] = {x0, y0};
+    path[1] = {x1, y0};
+    path[2] = {x1, y1};
+    path[3] = {x0, y1};
+    path[4] = {x0, y0};
+    ReverseAndTurn(path, param, param.m_vStart);
+    return true;
+}
+
+bool CAbstractPathGenerator::MakeRoundRectangle(TVArray<>& path, const CAbstractParamManager& param, bool bFinish)
+{
+    if (!HasPositiveRadii(param.m_vSize))
+        return MakeRectangle(path, param);
+    const double rx = param.m_vSize.x, ry = param.m_vSize.y;
+    const int n = ArcDivisions(std::max(rx, ry), ArcTolerance(param, bFinish), 90.0, bFinish);
+    if (n == 0 || !path.SetSize(4 * n + 5))
+        return false;
+    const double step = Radians(90.0 / n);
+    const double x0 = param.m_vStart.x, y0 = param.m_vStart.y;
+    const double x1 = param.m_vEnd.x, y1 = param.m_vEnd.y;
+    const struct
+    {
+        CVector centre;
+        double startDegrees;
+    } corners[] = {{{x0 + rx, y0 + ry}, 180.0}, {{x1 - rx, y0 + ry}, 270.0}, {{x1 - rx, y1 - ry}, 0.0},
+                   {{x0 + rx, y1 - ry}, 90.0}};
+    int i = 0;
+    for (const auto& corner : corners) {
+        for (int k = 0; k <= n; ++k)
+            path[i++] = OnArc(corner.centre, rx, ry, Radians(corner.startDegrees) + k * step);
+    }
+    path[i] = path[0];
+    ReverseAndTurn(path, param, corners[0].centre);
+    return true;
+}
+
+bool CAbstractPathGenerator::MakeCircle(TVArray<>& path, const CAbstractParamManager& param, bool bFinish,
+                                        bool bAltTolerance)
+{
+    if (!HasPositiveRadii(param.m_vSize))
+        return false;
+    const double rx = param.m_vSize.x, ry = param.m_vSize.y;
+    const double tolerance = bAltTolerance ? param.m_dAltArcTolerance : ArcTolerance(param, bFinish);
+    const int n = ArcDivisions(std::max(rx, ry), tolerance, 360.0, bFinish);
+    if (n == 0 || !path.SetSize(n + 1))
+        return false;
+    const double step = Radians(360.0 / n) * (param.m_bReverse ? -1.0 : 1.0);
+    for (int k = 0; k < n; ++k)
+        path[k] = OnArc(param.m_vStart, rx, ry, k * step);
+    path[n] = path[0];
+    // Turning a true circle about its centre would change nothing but its start point.
+    if (!IsEqual(rx, ry))
+        TurnAbout(path, param.m_vStart, param.m_dAngle);
+    return true;
+}
+
+bool CAbstractPathGenerator::MakeSlot(TVArray<>& path, const CAbstractParamManager& param, bool bFinish)
+{
+    const double r = param.m_vSize.y;
+    if (!IsGreater(r, 0.0))
+        return false;
+    const double h = param.m_dWidth - 2.0 * r;
+    if (!IsGreater(h, 0.0)) {
+        // No straight part: the slot is the circle of its end radius.
+        CAbstractParamManager circle;
+        circle.Copy(param);
+        circle.m_vSize = CVector(r, r);
+        return MakeCircle(path, circle, bFinish, false);
+    }
+    const int n = ArcDivisions(r, ArcTolerance(param, bFinish), 360.0, bFinish);
+    const int t = n / 2;
+    if (n == 0 || !path.SetSize(2 * t + 3))
+        return false;
+    const double step = Radians(360.0 / n);
+    const CVector left(param.m_vStart.x - h / 2.0, param.m_vStart.y);
+    const CVector right(param.m_vStart.x + h / 2.0, param.m_vStart.y);
+    for (int k = 0; k <= t; ++k) {
+        path[k] = OnArc(left, r, r, Radians(90.0) + k * step);
+        path[t + 1 + k] = OnArc(right, r, r, Radians(-90.0) + k * step);
+    }
+    path[2 * t + 2] = path[0];
+    ReverseAndTurn(path, param, param.m_vStart);
+    return true;
+}
+
+bool CAbstractPathGenerator::MakeSpiral(TVArray<>& path, const CAbstractParamManager& param, bool bFinish)
+{
+    const double r0 = param.m_vSize.x, r1 = param.m_vSize.y;
+    const double pitch = param.m_dRoughXYPitch;
+    // Without growth per turn the spiral would never reach its outer radius.
+    if (!IsGreater(pitch, 0.0))
+        return false;
+    const int n = ArcDivisions(r1, ArcTolerance(param, bFinish), 360.0, bFinish);
+    if (n == 0)
+        return false;
+    const double turns = std::max(0.0, std::ceil((r1 - r0) / pitch + 1.0));
+    if (turns * n + 1.0 > kMaxPoints)
+        return false;
+    const int m = static_cast<int>(turns);
+    if (!path.SetSize(n * m + 1))
+        return false;
+    const double step = Radians(360.0 / n) * (param.m_bReverse ? -1.0 : 1.0);
+    int at = 0;
+    for (int i = 0; i < m; ++i) {
+        for (int k = 0; k < n; ++k) {
+            double radius = r0 + i * pitch + k * pitch / n;
+            if (IsGreaterOrEqual(radius, r1))
+                radius = r1;
+            path[at++] = OnArc(param.m_vStart, radius, radius, k * step);
+        }
+    }
+    path[at] = CVector(param.m_vStart.x + r1, param.m_vStart.y);
+    return true;
+}
+
+bool CAbstractPathGenerator::MakeEllipse(TVArray<>& path, const CAbstractParamManager& param, double dOffset,
+                                         bool bFinish)
+{
+    if (!HasPositiveRadii(param.m_vSize))
+        return false;
+    const double rx = param.m_vSize.x, ry = param.m_vSize.y;
+    const double A = std::max(rx, ry), B = std::min(rx, ry);
+    // An inward offset beyond the minor semi-axis leaves no curve.
+    if (!IsGreater(B + dOffset, 0.0))
+        return false;
+    const int n = ArcDivisions(A, ArcTolerance(param, bFinish), 90.0, bFinish);
+    if (n == 0)
+        return false;
+    const int c = n + 1;
+    const double step = Radians(90.0 / n);
+
+    // The offset first quadrant, from the +Y axis towards the +X axis.
+    TVArray<> quarter;
+    if (!quarter.SetSize(c))
+        return false;
+    CVector previousQ(0.0, B);
+    quarter[0] = {0.0, B + dOffset};
+    int q = c;
+    for (int i = 1; i < c; ++i) {
+        const double angle = kHalfPi - i * step;
+        const CVector Q(A * std::cos(angle), B * std::sin(angle));
+        CVector o(A + dOffset, 0.0);
+        if (i < c - 1) {
+            CVector normal(-(Q.y - previousQ.y), Q.x - previousQ.x);
+            normal.Normalize();
+            o = CVector(Q.x + dOffset * normal.x, Q.y + dOffset * normal.y);
+        }
+        previousQ = Q;
+        if (IsLessOrEqual(o.y, 0.0)) {
+            // An inward offset reaches the X axis early: end the quarter where it crosses it.
+            const CVector& p = quarter[i - 1];
+            const double t = p.y / (p.y - o.y);
+            quarter[i] = {p.x + t * (o.x - p.x), 0.0};
+            q = i + 1;
+            break;
+        }
+        quarter[i] = o;
+    }
+
+    if (!path.SetSize(4 * q - 3))
+        return false;
+    int at = 0;
+    for (int k = q - 1; k >= 0; --k)
+        path[at++] = quarter[k];
+    for (int k = 1; k <= q - 1; ++k)
+        path[at++] = {-quarter[k].x, quarter[k].y};
+    for (int k = q - 2; k >= 0; --k)
+        path[at++] = {-quarter[k].x, -quarter[k].y};
+    for (int k = 1; k <= q - 2; ++k)
+        path[at++] = {quarter[k].x, -quarter[k].y};
+    path[at] = path[0];
+
+    // The curve was built with its larger semi-axis along X.
+    if (IsEqual(A, ry))
+        path.Rotate(kHalfPi);
+    ReverseAndTurn(path, param, CVector());
+    path.Translate(Flat(param.m_vStart));
+    return true;
+}
+
+bool CAbstractPathGenerator::EmitPasses(CAbstractParamManager* pParam, CAbstractPostProcessor* pPost, double dLevel,
+                                        bool bFinish)
+{
+    const CAbstractParamManager& p = *pParam;
+    // Clearance is measured from the work top, so a raised top is never crossed at traverse speed.
+    const double clearance = p.m_vStart.z + p.m_dToolUpHeight;
+    const double xySpeed = bFinish ? p.m_dFinishXYSpeed : p.m_dRoughXYSpeed;
+    const double zSpeed = bFinish ? p.m_dFinishZSpeed : p.m_dRoughZSpeed;
+    const int count = std::clamp(m_nOutlineCount, 0, 2);
+    for (int o = 0; o < count; ++o) {
+        const TVArray<>& outline = m_aOutline[o];
+        for (int k = 0; k < outline.GetSize(); ++k) {
+            const CVector at(outline[k].x, outline[k].y, dLevel);
+            if (k == 0) {
+                if (!pPost->TraverseTo({at.x, at.y, clearance}, clearance, p.m_dMaxXYSpeed, p.m_dMaxZSpeed))
+                    return false;
+                if (!pPost->CutTo(at, p.m_dPlungeXYSpeed, p.m_dPlungeZSpeed))
+                    return false;
+            } else if (!pPost->CutTo(at, xySpeed, zSpeed)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+namespace {
+
+constexpr double kChamferLateralStepDivisor = 3.0; // offsets lie 2R/3 apart
+constexpr double kChamferDepthStepShare = 0.8;     // share of the effective length cut per pass
+} // namespace
+
+bool CAbstractPathGenerator::ChamferWithVTool(CAbstractParamManager* pParam, CAbstractPostProcessor* pPost,
+                                              bool bPlusSide)
+{
+    const CAbstractParamManager& p = *pParam;
+    const double w = p.m_dChamferWidth;
+    if (!IsGreater(w, 0.0))
+        return true;
+    const double a = Radians(p.m_dToolAngle);
+    if (!IsGreater(a, 0.0) || IsGreaterOrEqual(a, kHalfPi))
+        return false;
+    const double R = p.m_dToolRadius;
+    const double pitch = p.m_dRoughXYPitch;
+    const double tanA = std::tan(a);
+    const double dz = std::min(pitch / tanA, kChamferDepthStepShare * p.m_dToolEffectLength);
+    // Each of these would make an offset or depth loop that never ends.
+    if (!IsGreater(R, 0.0) || !IsGreater(pitch, 0.0) || !IsGreater(p.m_dToolEffectLength, 0.0) || !IsGreater(dz, 0.0))
+        return false;
+
+    const double r = p.GetChamferOvershoot();
+    const double s = bPlusSide ? 1.0 : -1.0;
+    const double e = 2.0 * R / kChamferLateralStepDivisor;
+    const double c = p.m_dRoughAllowance / std::cos(a);
+    const double z0 = p.m_vStart.z;
+    const double clearance = z0 + p.m_dToolUpHeight;
+    const CVector start(p.m_vStart.x, p.m_vStart.y, clearance);
+
+    // A chamfer wider than one tool position can cut is cut from several lateral offsets.
+    const bool stepped = IsGreater(w + r, R);
+    const bool roughing = stepped || IsGreater(w, pitch);
+
+    if (!pPost->BeginJob(p.m_vOrigin, start, roughing ? p.m_nRoughSpindle : p.m_nFinishSpindle, p.m_dMaxXYSpeed,
+                         p.m_dMaxZSpeed, p.m_nStockerNo))
+        return false;
+
+    if (roughing) {
+        const double limit = w + r - c - e;
+        double reach = 0.0; // where the previous offset's tool edge met the work top
+        for (int i = 0;; ++i) {
+            double j = i * e;
+            bool lastOffset = !stepped;
+            if (stepped && IsGreaterOrEqual(j, limit)) {
+                j = limit;
+                lastOffset = true;
+            }
+            const double L = (j - r) * s;
+            const double d1 = std::fabs(reach - s * L) / tanA;
+            const double d2 = std::fabs((w - c) - s * L) / tanA;
+            if (!MakeOutline(pParam, L, false))
+                return false;
+            for (int k = 0;; ++k) {
+                double d = k * dz + d1;
+                const bool lastPass = IsGreaterOrEqual(d, d2);
+                if (lastPass)
+                    d = d2;
+                if (!EmitPasses(pParam, pPost, z0 - d, false))
+                    return false;
+                if (lastPass)
+                    break;
+            }
+            if (lastOffset)
+                break;
+            // Measured on the side-independent scale, so both sides cut the same depths.
+            reach = R + s * L;
+        }
+        if (!pPost->TraverseTo(start, clearance, p.m_dMaxXYSpeed, p.m_dMaxZSpeed))
+            return false;
+        if (p.m_nFinishSpindle != p.m_nRoughSpindle && !pPost->SetSpindle(p.m_nFinishSpindle))
+            return false;
+    }
+
+    const double limitF = w + r - e;
+    for (int i = 0;; ++i) {
+        double j = i * e;
+        bool lastOffset = !stepped;
+        if (stepped && IsGreaterOrEqual(j, limitF)) {
+            j = limitF;
+            lastOffset = true;
+        }
+        const double L = (j - r) * s;
+        if (!MakeOutline(pParam, L, true))
+            return false;
+        if (!EmitPasses(pParam, pPost, z0 - std::fabs(w - s * L) / tanA, true))
+            return false;
+        if (lastOffset)
+            break;
+    }
+    return pPost->EndJob(p.m_dMaxZSpeed, p.m_nStockerNo);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "operations/TVArray.h"
+
+class CAbstractParamManager;
+class CAbstractPostProcessor;
+
+// The base of the shapes' path generators: it turns a parameter record into tool moves on a
+// command writer. It supplies the outline primitives every shape builds its passes from, the arc
+// step that decides how finely arcs are divided, and the V-tool chamfer that several shapes run
+// along their edge. Outlines lie in the XY plane at z = 0; heights are supplied when moves are
+// written. Primitives read the record's start, end, size, width, angle, reversal, roughing pitch
+// and arc tolerances; they return false when the outline cannot be built (no memory, or a size
+// that makes no outline) and leave the polyline unusable then.
+class CAbstractPathGenerator
+{
+public:
+    CAbstractPathGenerator() = default;
+    virtual ~CAbstractPathGenerator();
+
+    CAbstractPathGenerator(const CAbstractPathGenerator&) = delete;
+    CAbstractPathGenerator& operator=(const CAbstractPathGenerator&) = delete;
+
+    // Writes the whole job of the shape.
+    virtual bool Execute(CAbstractParamManager* pParam, CAbstractPostProcessor* pPost);
+    // Builds the shape's outline moved sideways by dOffset into the working outlines, for the V-tool
+    // chamfer; sets m_nOutlineCount. The base builds nothing.
+    virtual bool MakeOutline(CAbstractParamManager* pParam, double dOffset, bool bFinish);
+
+    // The angle (radians) that divides dSweepDegrees evenly into steps whose chords stray at most
+    // dTolerance from an arc of dRadius, capped at 5 degrees when finishing and 15 otherwise.
+    // 0 when no step exists (a tolerance that is not positive, or a negative radius).
+    static double CalcArcStep(double dRadius, double dTolerance, double dSweepDegrees, bool bFinish);
+
+    static bool MakePoint(TVArray<>& path, const CAbstractParamManager& param);
+    static bool MakeLine(TVArray<>& path, const CAbstractParamManager& param, bool bBack);
+    static bool MakeRectangle(TVArray<>& path, const CAbstractParamManager& param);
+    static bool MakeRoundRectangle(TVArray<>& path, const CAbstractParamManager& param, bool bFinish);
+    static bool MakeCircle(TVArray<>& path, const CAbstractParamManager& param, bool bFinish, bool bAltTolerance);
+    static bool MakeSlot(TVArray<>& path, const CAbstractParamManager& param, bool bFinish);
+    static bool MakeSpiral(TVArray<>& path, const CAbstractParamManager& param, bool bFinish);
+    static bool MakeEllipse(TVArray<>& path, const CAbstractParamManager& param, double dOffset, bool bFinish);
+
+    // Runs every working outline in use once at height dLevel: over to its first point at clearance
+    // height, straight down into it, then along it.
+    bool EmitPasses(CAbstractParamManager* pParam, CAbstractPostProcessor* pPost, double dLevel, bool bFinish);
+
+    // Writes the whole job that cuts a chamfer of the record's width along the outline of
+    // MakeOutline with a V tool; bPlusSide puts the chamfer on the side of positive offsets.
+    // True when the job was written or there is nothing to chamfer; false, with nothing written,
+    // when the tool or the conditions cannot make a finite job, and false at the first failed
+    // write or outline.
+    bool ChamferWithVTool(CAbstractParamManager* pParam, CAbstractPostProcessor* pPost, bool bPlusSide);
+
+protected:
+    TVArray<> m_aOutline[2];
+    int m_nOutlineCount = 1;
+};
