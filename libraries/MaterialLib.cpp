@@ -13,15 +13,8 @@ const QString kHardKey = QStringLiteral("HardKey");
 
 constexpr int kFirstMachineID = 11;
 
-struct RealColumn
-{
-    const char* name;
-    double tagMATERIALPARAM::*field;
-    const char* format;
-};
-
 // The seven reals of a material class, in file order, with their write formats.
-constexpr RealColumn kRealColumns[] = {
+constexpr TRealColumn<tagMATERIALPARAM> kRealColumns[] = {
     {"RimSpeed", &tagMATERIALPARAM::RimSpeed, "%4.1f"},
     {"FeedPerFlute", &tagMATERIALPARAM::FeedPerFlute, "%4.2f"},
     {"HardnessFactor", &tagMATERIALPARAM::HardnessFactor, "%4.3f"},
@@ -46,8 +39,7 @@ bool ReadMillingParam(const QDomElement& element, CMillingParamMap& map)
     ok &= !melt.isEmpty() && !hard.isEmpty();
     ScanInt(melt, entry.MeltKey);
     ScanInt(hard, entry.HardKey);
-    for (const RealColumn& column : kRealColumns)
-        ok &= ReadRealField(element, QLatin1String(column.name), entry.*column.field);
+    ok &= ReadRealColumns(element, kRealColumns, entry);
     map.emplace(melt + hard, entry);
     return ok;
 }
@@ -82,17 +74,11 @@ bool ReadMaterialProfile(const QString& path, tagMATERIALSPEC& spec,
                          const QStringList& userMachineNames)
 {
     QDomDocument doc;
-    if (!LoadProfileDocument(path, kRoot, doc)) {
-        ShowErrorMessage(MessageId::MaterialProfileUnreadable);
+    if (!LoadNamedProfile(path, kRoot, MessageId::MaterialProfileUnreadable,
+                          QStringLiteral("MachineName"), tagMATERIALSPEC::MACHINE_NAME_CAPACITY, doc,
+                          spec.MachineName))
         return false;
-    }
     const QDomElement root = doc.documentElement();
-
-    if (!ReadTextField(root, QStringLiteral("MachineName"), spec.MachineName,
-                       tagMATERIALSPEC::MACHINE_NAME_CAPACITY)) {
-        ShowErrorMessage(MessageId::MaterialProfileUnreadable);
-        return false;
-    }
     if (userMachineNames.contains(spec.MachineName, Qt::CaseSensitive))
         return false;
 
@@ -133,10 +119,7 @@ bool WriteMaterialProfile(const QString& path, const tagMATERIALSPEC& spec)
 {
     CProfileWriter writer(kRoot);
     const QDomElement root = writer.Root();
-    writer.CreateChildElement(root, QStringLiteral("LibraryVersion"), spec.LibraryVersion);
-    writer.CreateChildElement(root, QStringLiteral("MachineName"), spec.MachineName);
-    writer.CreateChildElement(root, QStringLiteral("MachineID"),
-                              FormatProfileNumber("%d", spec.MachineID, false));
+    writer.CreateLibraryHead(spec.LibraryVersion, spec.MachineName, spec.MachineID);
 
     const QDomElement classTable = writer.CreateChildElement(root, QStringLiteral("MillParamTable"));
     for (const auto& [key, entry] : spec.MillingParamMap) {
@@ -144,9 +127,7 @@ bool WriteMaterialProfile(const QString& path, const tagMATERIALSPEC& spec)
             writer.CreateChildElement(classTable, QStringLiteral("MillingParam"));
         writer.CreateChildElement(element, kMeltKey, FormatProfileNumber("%d", entry.MeltKey));
         writer.CreateChildElement(element, kHardKey, FormatProfileNumber("%d", entry.HardKey));
-        for (const RealColumn& column : kRealColumns)
-            writer.CreateChildElement(element, QLatin1String(column.name),
-                                      FormatProfileNumber(column.format, entry.*column.field));
+        writer.CreateRealElements(element, kRealColumns, entry);
     }
 
     const QDomElement materialTable =

@@ -13,15 +13,8 @@ const QString kMaterialName = QStringLiteral("MaterialName");
 const QString kRough = QStringLiteral("Rough");
 const QString kFinish = QStringLiteral("Finish");
 
-struct RealColumn
-{
-    const char* name;
-    double tagMILLCONDITION::*field;
-    const char* format;
-};
-
 // The reals of a condition block after Spindle, in file order, with their write formats.
-constexpr RealColumn kRealColumns[] = {
+constexpr TRealColumn<tagMILLCONDITION> kRealColumns[] = {
     {"XYSpeed", &tagMILLCONDITION::XYSpeed, "%7.2f"},
     {"ZSpeed", &tagMILLCONDITION::ZSpeed, "%7.2f"},
     {"XYPitch", &tagMILLCONDITION::XYPitch, "%7.2f"},
@@ -36,10 +29,8 @@ bool ReadCondition(const QDomElement& entry, const QString& blockName, tagMILLCO
     const QDomElement block = FindElement(entry, blockName);
     if (block.isNull())
         return false;
-    bool ok = ReadIntField(block, QStringLiteral("Spindle"), condition.Spindle);
-    for (const RealColumn& column : kRealColumns)
-        ok &= ReadRealField(block, QLatin1String(column.name), condition.*column.field);
-    return ok;
+    const bool spindle = ReadIntField(block, QStringLiteral("Spindle"), condition.Spindle);
+    return ReadRealColumns(block, kRealColumns, condition) && spindle;
 }
 
 void WriteCondition(CProfileWriter& writer, const QDomElement& entry, const QString& blockName,
@@ -48,9 +39,7 @@ void WriteCondition(CProfileWriter& writer, const QDomElement& entry, const QStr
     const QDomElement block = writer.CreateChildElement(entry, blockName);
     writer.CreateChildElement(block, QStringLiteral("Spindle"),
                               FormatProfileNumber("%d", condition.Spindle, false));
-    for (const RealColumn& column : kRealColumns)
-        writer.CreateChildElement(block, QLatin1String(column.name),
-                                  FormatProfileNumber(column.format, condition.*column.field));
+    writer.CreateRealElements(block, kRealColumns, condition);
 }
 
 } // namespace
@@ -58,17 +47,11 @@ void WriteCondition(CProfileWriter& writer, const QDomElement& entry, const QStr
 bool ReadMillParamProfile(const QString& path, tagMILLPARAMSPEC& spec)
 {
     QDomDocument doc;
-    if (!LoadProfileDocument(path, kRoot, doc)) {
-        ShowErrorMessage(MessageId::MillParamProfileUnreadable);
+    if (!LoadNamedProfile(path, kRoot, MessageId::MillParamProfileUnreadable,
+                          QStringLiteral("MachineName"), tagMILLPARAMSPEC::MACHINE_NAME_CAPACITY,
+                          doc, spec.MachineName))
         return false;
-    }
     const QDomElement root = doc.documentElement();
-
-    if (!ReadTextField(root, QStringLiteral("MachineName"), spec.MachineName,
-                       tagMILLPARAMSPEC::MACHINE_NAME_CAPACITY)) {
-        ShowErrorMessage(MessageId::MillParamProfileUnreadable);
-        return false;
-    }
 
     bool ok = ReadTextField(root, QStringLiteral("LibraryVersion"), spec.LibraryVersion,
                             tagMILLPARAMSPEC::LIBRARY_VERSION_CAPACITY);
@@ -106,10 +89,7 @@ bool WriteMillParamProfile(const QString& path, const tagMILLPARAMSPEC& spec)
 {
     CProfileWriter writer(kRoot);
     const QDomElement root = writer.Root();
-    writer.CreateChildElement(root, QStringLiteral("LibraryVersion"), spec.LibraryVersion);
-    writer.CreateChildElement(root, QStringLiteral("MachineName"), spec.MachineName);
-    writer.CreateChildElement(root, QStringLiteral("MachineID"),
-                              FormatProfileNumber("%d", spec.MachineID, false));
+    writer.CreateLibraryHead(spec.LibraryVersion, spec.MachineName, spec.MachineID);
 
     for (const auto& [key, param] : spec.ParamMap) {
         const qsizetype comma = key.indexOf(QLatin1Char(','));

@@ -15,16 +15,10 @@ const QString kDrillSpeed = QStringLiteral("DrillSpeed_Tobrin");
 bool ReadToolProfile(const QString& path, tagTOOLSPEC& spec, const QStringList& skipNames)
 {
     QDomDocument doc;
-    if (!LoadProfileDocument(path, kRoot, doc)) {
-        ShowErrorMessage(MessageId::ToolProfileUnreadable);
+    if (!LoadNamedProfile(path, kRoot, MessageId::ToolProfileUnreadable, kToolName,
+                          tagTOOLSPEC::TOOL_NAME_CAPACITY, doc, spec.ToolName))
         return false;
-    }
     const QDomElement root = doc.documentElement();
-
-    if (!ReadTextField(root, kToolName, spec.ToolName, tagTOOLSPEC::TOOL_NAME_CAPACITY)) {
-        ShowErrorMessage(MessageId::ToolProfileUnreadable);
-        return false;
-    }
     if (skipNames.contains(spec.ToolName, Qt::CaseSensitive))
         return false;
 

@@ -117,6 +117,17 @@ bool LoadProfileDocument(const QString& path, const QString& rootName, QDomDocum
     return true;
 }
 
+bool LoadNamedProfile(const QString& path, const QString& rootName, int messageId,
+                      const QString& nameTag, int capacity, QDomDocument& doc, QString& name)
+{
+    if (!LoadProfileDocument(path, rootName, doc) ||
+        !ReadTextField(doc.documentElement(), nameTag, name, capacity)) {
+        ShowErrorMessage(messageId);
+        return false;
+    }
+    return true;
+}
+
 QString GetChildElementText(const QDomElement& element, const QString& tagName, int index)
 {
     if (element.isNull()) {
@@ -158,6 +169,15 @@ QDomElement CProfileWriter::CreateChildElement(const QDomElement& parent, const 
     }
     element.appendChild(m_doc.createTextNode(text));
     return element;
+}
+
+void CProfileWriter::CreateLibraryHead(const QString& libraryVersion, const QString& machineName,
+                                       int machineID)
+{
+    CreateChildElement(m_root, QStringLiteral("LibraryVersion"), libraryVersion);
+    CreateChildElement(m_root, QStringLiteral("MachineName"), machineName);
+    CreateChildElement(m_root, QStringLiteral("MachineID"),
+                       FormatProfileNumber("%d", machineID, false));
 }
 
 bool CProfileWriter::Save(const QString& path)
@@ -212,10 +232,10 @@ int ScanDoubleTriple(const QString& text, double& x, double& y, double& z)
 
 namespace {
 
-QString TrimLeadingBlanks(QString text)
+QString TrimmedIf(const QString& text, bool trimmed)
 {
     qsizetype first = 0;
-    while (first < text.size() && text[first] == QLatin1Char(' '))
+    while (trimmed && first < text.size() && text[first] == QLatin1Char(' '))
         ++first;
     return text.mid(first);
 }
@@ -224,14 +244,12 @@ QString TrimLeadingBlanks(QString text)
 
 QString FormatProfileNumber(const char* format, double value, bool trimmed)
 {
-    const QString text = QString::asprintf(format, value);
-    return trimmed ? TrimLeadingBlanks(text) : text;
+    return TrimmedIf(QString::asprintf(format, value), trimmed);
 }
 
 QString FormatProfileNumber(const char* format, int value, bool trimmed)
 {
-    const QString text = QString::asprintf(format, value);
-    return trimmed ? TrimLeadingBlanks(text) : text;
+    return TrimmedIf(QString::asprintf(format, value), trimmed);
 }
 
 bool ReadTextField(const QDomElement& parent, const QString& tagName, QString& field, int capacity)

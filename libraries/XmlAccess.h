@@ -4,6 +4,8 @@
 #include <QDomElement>
 #include <QString>
 
+#include <cstddef>
+
 // What the profile readers and writers share: loading and saving documents, finding an element's
 // text, and the C-locale number conversions of the profile files.
 
@@ -12,6 +14,13 @@
 // nothing is fetched from a network.
 bool LoadProfileDocument(const QString& path, const QString& rootName, QDomDocument& doc);
 
+// The start of the readers whose profile is known by a name: loads the file and reads the name
+// from the first element nameTag below the root. False, after showing message messageId, when the
+// file cannot be loaded, its root is not rootName, or the name is missing, empty or longer than
+// its field of capacity characters allows.
+bool LoadNamedProfile(const QString& path, const QString& rootName, int messageId,
+                      const QString& nameTag, int capacity, QDomDocument& doc, QString& name);
+
 // The text of the index-th element named tagName among the descendants of element, in document
 // order, at any depth; its text includes that of its descendants, without surrounding white space.
 // Empty when there is no such element. A null element shows message 4036 and gives an empty text.
@@ -19,6 +28,15 @@ QString GetChildElementText(const QDomElement& element, const QString& tagName, 
 
 // The first descendant element named tagName; null when there is none.
 QDomElement FindElement(const QDomElement& element, const QString& tagName);
+
+// One real field of a record as a profile element: its name, the field and its write format.
+template <class Record>
+struct TRealColumn
+{
+    const char* name;
+    double Record::*field;
+    const char* format;
+};
 
 // Builds a profile document in memory and writes it only when every element was made, replacing
 // the file in one step, so a failed write never damages the file already there.
@@ -35,9 +53,18 @@ public:
     QDomElement CreateChildElement(const QDomElement& parent, const QString& name,
                                    const QString& text = QString());
 
+    // The head of a machine's library below the root: LibraryVersion, MachineName, MachineID.
+    void CreateLibraryHead(const QString& libraryVersion, const QString& machineName,
+                           int machineID);
+
     // Writes the document to path; false, with message 4037, when an element is missing or the
     // file cannot be replaced.
     bool Save(const QString& path);
+
+    // Adds one element per column below parent, each with its formatted, trimmed value.
+    template <class Record, std::size_t N>
+    void CreateRealElements(const QDomElement& parent, const TRealColumn<Record> (&columns)[N],
+                            const Record& record);
 
 private:
     QDomDocument m_doc;
@@ -64,6 +91,16 @@ int ScanDoubleTriple(const QString& text, double& x, double& y, double& z);
 QString FormatProfileNumber(const char* format, double value, bool trimmed = true);
 QString FormatProfileNumber(const char* format, int value, bool trimmed = true);
 
+template <class Record, std::size_t N>
+void CProfileWriter::CreateRealElements(const QDomElement& parent,
+                                        const TRealColumn<Record> (&columns)[N],
+                                        const Record& record)
+{
+    for (const TRealColumn<Record>& column : columns)
+        CreateChildElement(parent, QLatin1String(column.name),
+                           FormatProfileNumber(column.format, record.*column.field));
+}
+
 // Field reads of the readers. Each returns false when the element's text is empty or missing (the
 // field is then unchanged); otherwise it stores the text or the converted number and returns true.
 // A text field refuses, as false, a text that does not fit capacity less the terminator.
@@ -71,6 +108,17 @@ bool ReadTextField(const QDomElement& parent, const QString& tagName, QString& f
 bool ReadDecimalField(const QDomElement& parent, const QString& tagName, int& field);
 bool ReadIntField(const QDomElement& parent, const QString& tagName, int& field);
 bool ReadRealField(const QDomElement& parent, const QString& tagName, double& field);
+
+// Reads every column below parent into record; false when any value was missing or empty.
+template <class Record, std::size_t N>
+bool ReadRealColumns(const QDomElement& parent, const TRealColumn<Record> (&columns)[N],
+                     Record& record)
+{
+    bool ok = true;
+    for (const TRealColumn<Record>& column : columns)
+        ok &= ReadRealField(parent, QLatin1String(column.name), record.*column.field);
+    return ok;
+}
 
 // True when text fits a fixed text field of capacity characters including its terminator.
 inline bool FitsTextField(const QString& text, int capacity)

@@ -23,10 +23,7 @@ const char* const kMachine = R"(<?xml version="1.0" encoding="utf-8"?>
 
 QByteArray Machine(const char* from, const char* to)
 {
-    QByteArray text(kMachine);
-    const qsizetype at = text.indexOf(from);
-    EXPECT_GE(at, 0) << from;
-    return text.replace(at, qsizetype(qstrlen(from)), to);
+    return Replaced(kMachine, from, to);
 }
 
 class MachineProfileTest : public ProfileTest
@@ -74,14 +71,9 @@ TEST_F(MachineProfileTest, ReportsFailuresOnce)
         {"wrong root case", QByteArray(kMachine).replace("MachineProfile", "machineprofile"), Text(4032)},
         {"malformed", QByteArray(kMachine).replace("</MachineID>", ""), Text(4032)},
     };
-    for (const FailureCase& c : cases) {
-        m_messages.messages.clear();
-        CMachineLib machine;
-        EXPECT_FALSE(machine.Load(Write(QStringLiteral("mcn.xml"), c.content))) << c.name;
-        ASSERT_EQ(m_messages.messages.size(), 1u) << c.name;
-        EXPECT_EQ(m_messages.messages[0].id, 4032) << c.name;
-        EXPECT_EQ(m_messages.messages[0].text, c.text) << c.name;
-    }
+    for (const FailureCase& c : cases)
+        ExpectRefused(c.name, c.content, [](const QString& path) { return CMachineLib().Load(path); },
+                      4032, c.text);
     m_messages.messages.clear();
     CMachineLib missing;
     EXPECT_FALSE(missing.Load(Path(QStringLiteral("none.xml"))));

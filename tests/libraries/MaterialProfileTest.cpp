@@ -131,14 +131,10 @@ TEST_F(MaterialProfileTest, FileFailures)
         {"no class table", QByteArray(good).replace("MillParamTable", "Other"), 4036, Text(4036)},
         {"no material table", QByteArray(good).replace("MaterialTable", "Other"), 4036, Text(4036)},
     };
-    for (const auto& c : cases) {
-        m_messages.messages.clear();
-        CMaterialLib lib;
-        EXPECT_FALSE(lib.Load(Write(QStringLiteral("m.xml"), c.content), {})) << c.name;
-        ASSERT_EQ(m_messages.messages.size(), 1u) << c.name;
-        EXPECT_EQ(m_messages.messages[0].id, c.id) << c.name;
-        EXPECT_EQ(m_messages.messages[0].text, c.text) << c.name;
-    }
+    for (const auto& c : cases)
+        ExpectRefused(c.name, c.content,
+                      [](const QString& path) { return CMaterialLib().Load(path, {}); }, c.id,
+                      c.text);
 }
 
 TEST_F(MaterialProfileTest, UserMachineNamesSkipSilently)

@@ -103,14 +103,9 @@ TEST_F(MillParamProfileTest, FileFailures)
         {"wrong root", QByteArray(good).replace("MillParamProfile", "MillParamprofile"), Text(4035)},
         {"malformed", QByteArray(good).replace("</Rough>", ""), Text(4035)},
     };
-    for (const auto& c : cases) {
-        m_messages.messages.clear();
-        CMillParamLib lib;
-        EXPECT_FALSE(lib.Load(Write(QStringLiteral("m.xml"), c.content))) << c.name;
-        ASSERT_EQ(m_messages.messages.size(), 1u) << c.name;
-        EXPECT_EQ(m_messages.messages[0].id, 4035) << c.name;
-        EXPECT_EQ(m_messages.messages[0].text, c.text) << c.name;
-    }
+    for (const auto& c : cases)
+        ExpectRefused(c.name, c.content,
+                      [](const QString& path) { return CMillParamLib().Load(path); }, 4035, c.text);
 }
 
 TEST_F(MillParamProfileTest, WrittenLibraryReadsBackRounded)

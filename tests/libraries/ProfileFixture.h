@@ -43,6 +43,18 @@ protected:
 
     QString Path(const QString& name) const { return m_dir.filePath(name); }
 
+    // Loads content through load, which must refuse it with exactly one message, id with text.
+    template <class Load>
+    void ExpectRefused(const char* name, const QByteArray& content, Load load, int id,
+                       const QString& text)
+    {
+        m_messages.messages.clear();
+        EXPECT_FALSE(load(Write(QStringLiteral("profile.xml"), content))) << name;
+        ASSERT_EQ(m_messages.messages.size(), 1u) << name;
+        EXPECT_EQ(m_messages.messages[0].id, id) << name;
+        EXPECT_EQ(m_messages.messages[0].text, text) << name;
+    }
+
     // The text a reader shows for id with suffix.
     static QString Text(int id, const QString& suffix = QString())
     {
@@ -53,6 +65,14 @@ protected:
     CLanguageBundleGuard m_bundle{1033};
     CRecordingMessageService m_messages;
 };
+
+// text with the first occurrence of from replaced by to.
+inline QByteArray Replaced(QByteArray text, const char* from, const char* to)
+{
+    const qsizetype at = text.indexOf(from);
+    EXPECT_GE(at, 0) << from;
+    return at < 0 ? text : text.replace(at, qsizetype(qstrlen(from)), to);
+}
 
 // Switches the process to a decimal-comma locale for its lifetime, when the system has one.
 class CCommaLocale

@@ -24,10 +24,7 @@ const char* const kTool = R"(<?xml version="1.0" encoding="utf-8"?>
 
 QByteArray Tool(const char* from, const char* to)
 {
-    QByteArray text(kTool);
-    const qsizetype at = text.indexOf(from);
-    EXPECT_GE(at, 0) << from;
-    return text.replace(at, qsizetype(qstrlen(from)), to);
+    return Replaced(kTool, from, to);
 }
 
 class ToolProfileTest : public ProfileTest
@@ -83,13 +80,9 @@ TEST_F(ToolProfileTest, ReportsFailures)
         {"wrong root", QByteArray(kTool).replace("ToolProfile", "MaterialProfile"), Text(4034)},
         {"malformed", Tool("</Flute>", ""), Text(4034)},
     };
-    for (const auto& c : cases) {
-        m_messages.messages.clear();
-        CToolLib tool;
-        EXPECT_FALSE(tool.Load(Write(QStringLiteral("t.xml"), c.content), {})) << c.name;
-        ASSERT_EQ(m_messages.messages.size(), 1u) << c.name;
-        EXPECT_EQ(m_messages.messages[0].text, c.text) << c.name;
-    }
+    for (const auto& c : cases)
+        ExpectRefused(c.name, c.content,
+                      [](const QString& path) { return CToolLib().Load(path, {}); }, 4034, c.text);
 }
 
 // A name on the skip list is passed over silently; the comparison is exact.
