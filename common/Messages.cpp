@@ -34,8 +34,13 @@ int GetKnownMessageID(int id)
 
 int ShowErrorMessage(int messageID)
 {
+    return ShowErrorMessage(messageID, QString());
+}
+
+int ShowErrorMessage(int messageID, const QString& suffix)
+{
     if (GetKnownMessageID(messageID) == 0)
         return 0;
-    return MessageService().ShowMessage(messageID, CResourceModule::LoadString(messageID),
+    return MessageService().ShowMessage(messageID, CResourceModule::LoadString(messageID) + suffix,
                                         MessageBoxType::Ok);
 }

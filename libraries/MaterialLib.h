@@ -1,0 +1,47 @@
+#pragma once
+
+#include "libraries/MaterialSpec.h"
+
+#include <QString>
+#include <QStringList>
+
+// Reads the material library at path into spec. False without a message when its MachineName is
+// one of userMachineNames (exact comparison); false after a reported failure; true otherwise, also
+// when single materials were reported and left out.
+bool ReadMaterialProfile(const QString& path, tagMATERIALSPEC& spec,
+                         const QStringList& userMachineNames);
+
+// Writes spec to path, replacing the file only when the whole library could be written.
+bool WriteMaterialProfile(const QString& path, const tagMATERIALSPEC& spec);
+
+// One material library ("mtl_*.xml" shipped, "mtl*.xml" of the user) and the material selected in
+// it.
+class CMaterialLib
+{
+public:
+    CMaterialLib();
+    virtual ~CMaterialLib() = default;
+
+    // Reads the library and sets FilePath to path whatever the result.
+    bool Load(const QString& path, const QStringList& userMachineNames);
+    // Writes the library to path; FilePath is not changed.
+    bool Save(const QString& path) const;
+
+    QString GetMachineName() const { return m_Spec.MachineName; }
+    QString GetFilePath() const { return m_Spec.FilePath; }
+    tagMATERIALSPEC GetSpec() const { return m_Spec; }
+    CMaterialMap GetMaterialMap() const { return m_Spec.MaterialMap; }
+    void SetMaterialMap(const CMaterialMap& map) { m_Spec.MaterialMap = map; }
+    CMillingParamMap GetMillingParamMap() const { return m_Spec.MillingParamMap; }
+
+    void SetSelectedMaterial(const QString& name) { m_strSelectedMaterial = name; }
+    QString GetSelectedMaterial() const { return m_strSelectedMaterial; }
+
+    // Takes the whole library of src; the selected material stays this object's own.
+    bool CopyFrom(const CMaterialLib& src);
+
+    tagMATERIALSPEC m_Spec;
+
+private:
+    QString m_strSelectedMaterial;
+};

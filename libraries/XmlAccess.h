@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QString>
+
+#include <cstddef>
+
+// What the profile readers and writers share: loading and saving documents, finding an element's
+// text, and the C-locale number conversions of the profile files.
+
+// Loads the file at path; true when it is well-formed XML whose root element is named rootName
+// (exact, case-sensitive). Only the local file is read: external entities are never resolved and
+// nothing is fetched from a network.
+bool LoadProfileDocument(const QString& path, const QString& rootName, QDomDocument& doc);
+
+// The start of the readers whose profile is known by a name: loads the file and reads the name
+// from the first element nameTag below the root. False, after showing message messageId, when the
+// file cannot be loaded, its root is not rootName, or the name is missing, empty or longer than
+// its field of capacity characters allows.
+bool LoadNamedProfile(const QString& path, const QString& rootName, int messageId,
+                      const QString& nameTag, int capacity, QDomDocument& doc, QString& name);
+
+// The text of the index-th element named tagName among the descendants of element, in document
+// order, at any depth; its text includes that of its descendants, without surrounding white space.
+// Empty when there is no such element. A null element shows message 4036 and gives an empty text.
+QString GetChildElementText(const QDomElement& element, const QString& tagName, int index = 0);
+
+// The first descendant element named tagName; null when there is none.
+QDomElement FindElement(const QDomElement& element, const QString& tagName);
+
+// One real field of a record as a profile element: its name, the field and its write format.
+template <class Record>
+struct TRealColumn
+{
+    const char* name;
+    double Record::*field;
+    const char* format;
+};
+
+// Builds a profile document in memory and writes it only when every element was made, replacing
+// the file in one step, so a failed write never damages the file already there.
+class CProfileWriter
+{
+public:
+    // A document with the XML declaration and the empty root element rootName.
+    explicit CProfileWriter(const QString& rootName);
+
+    QDomElement Root() const { return m_root; }
+
+    // Adds the element name with text below parent; a null parent (an element that could not be
+    // made) gives a null element and makes Save fail.
+    QDomElement CreateChildElement(const QDomElement& parent, const QString& name,
+                                   const QString& text = QString());
+
+    // The head of a machine's library below the root: LibraryVersion, MachineName, MachineID.
+    void CreateLibraryHead(const QString& libraryVersion, const QString& machineName,
+                           int machineID);
+
+    // Writes the document to path; false, with message 4037, when an element is missing or the
+    // file cannot be replaced.
+    bool Save(const QString& path);
+
+    // Adds one element per column below parent, each with its formatted, trimmed value.
+    template <class Record, std::size_t N>
+    void CreateRealElements(const QDomElement& parent, const TRealColumn<Record> (&columns)[N],
+                            const Record& record);
+
+private:
+    QDomDocument m_doc;
+    QDomElement m_root;
+    bool m_failed = false;
+};
+
+// Reading numbers. "Decimal conversion": leading white space and a sign, digits up to the first
+// other character, 0 when there are none, saturated to the int range.
+int DecimalToInt(const QString& text);
+
+// scanf-style "%d" and "%lf": leading white space skipped, longest numeric prefix taken; false,
+// with value unchanged, when the text starts with no number. Reals are plain decimal numbers with
+// an optional exponent; infinities, NaN and hexadecimal forms are not numbers here.
+bool ScanInt(const QString& text, int& value);
+bool ScanDouble(const QString& text, double& value);
+
+// scanf-style "%lf,%lf,%lf": the values read in order up to the first mismatch; returns how many
+// were assigned.
+int ScanDoubleTriple(const QString& text, double& x, double& y, double& z);
+
+// Writing numbers with a printf format in the C locale; trimmed drops leading blanks ("%6.2f" of
+// 3 gives "3.00").
+QString FormatProfileNumber(const char* format, double value, bool trimmed = true);
+QString FormatProfileNumber(const char* format, int value, bool trimmed = true);
+
+template <class Record, std::size_t N>
+void CProfileWriter::CreateRealElements(const QDomElement& parent,
+                                        const TRealColumn<Record> (&columns)[N],
+                                        const Record& record)
+{
+    for (const TRealColumn<Record>& column : columns)
+        CreateChildElement(parent, QLatin1String(column.name),
+                           FormatProfileNumber(column.format, record.*column.field));
+}
+
+// Field reads of the readers. Each returns false when the element's text is empty or missing (the
+// field is then unchanged); otherwise it stores the text or the converted number and returns true.
+// A text field refuses, as false, a text that does not fit capacity less the terminator.
+bool ReadTextField(const QDomElement& parent, const QString& tagName, QString& field, int capacity);
+bool ReadDecimalField(const QDomElement& parent, const QString& tagName, int& field);
+bool ReadIntField(const QDomElement& parent, const QString& tagName, int& field);
+bool ReadRealField(const QDomElement& parent, const QString& tagName, double& field);
+
+// Reads every column below parent into record; false when any value was missing or empty.
+template <class Record, std::size_t N>
+bool ReadRealColumns(const QDomElement& parent, const TRealColumn<Record> (&columns)[N],
+                     Record& record)
+{
+    bool ok = true;
+    for (const TRealColumn<Record>& column : columns)
+        ok &= ReadRealField(parent, QLatin1String(column.name), record.*column.field);
+    return ok;
+}
+
+// True when text fits a fixed text field of capacity characters including its terminator.
+inline bool FitsTextField(const QString& text, int capacity)
+{
+    return text.size() < capacity;
+}

@@ -1,0 +1,152 @@
+#include "libraries/MillParamLib.h"
+
+#include "tests/libraries/ProfileFixture.h"
+
+namespace {
+
+QByteArray Block(const char* name, const char* spindle, const char* dwell = "0.5")
+{
+    return QByteArray("<") + name + "><Spindle>" + spindle +
+           "</Spindle><XYSpeed>600</XYSpeed><ZSpeed>120.5</ZSpeed><XYPitch>1.5</XYPitch>"
+           "<ZPitch>0.75</ZPitch><Allowance>0.2</Allowance><DwellTime>" +
+           dwell + "</DwellTime></" + name + ">";
+}
+
+QByteArray Entry(const char* tool, const char* material, const QByteArray& rough,
+                 const QByteArray& finish)
+{
+    QByteArray entry = "<MillParamInfo>";
+    if (tool)
+        entry += QByteArray("<ToolName>") + tool + "</ToolName>";
+    if (material)
+        entry += QByteArray("<MaterialName>") + material + "</MaterialName>";
+    return entry + rough + finish + "</MillParamInfo>\n";
+}
+
+QByteArray Entry(const char* tool, const char* material, const char* spindle = "8000")
+{
+    return Entry(tool, material, Block("Rough", spindle), Block("Finish", "9000"));
+}
+
+QByteArray Library(const QByteArray& entries,
+                   const QByteArray& head = "<LibraryVersion>1.0</LibraryVersion>"
+                                            "<MachineName>Vesko</MachineName><MachineID>21</MachineID>")
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<MillParamProfile>" + head + "\n" +
+           entries + "</MillParamProfile>\n";
+}
+
+class MillParamProfileTest : public ProfileTest
+{
+};
+
+TEST_F(MillParamProfileTest, ReadsEntriesByKey)
+{
+    const QByteArray text = Library(Entry("Flat 3.0mm", "Wood", "8000") +
+                                    Entry("Flat 3.0mm", "Wood", "1234") +
+                                    Entry("flat 3.0mm", "wood") + Entry("Flat 3.0mm", "Cork"));
+    CMillParamLib lib;
+    const QString path = Write(QStringLiteral("mpr_vesko.xml"), text);
+    ASSERT_TRUE(lib.Load(path));
+    EXPECT_TRUE(m_messages.messages.empty());
+    EXPECT_EQ(lib.GetFilePath(), path);
+    EXPECT_EQ(lib.m_Spec.MachineName, QStringLiteral("Vesko"));
+    EXPECT_EQ(lib.m_Spec.MachineID, 21);
+
+    const CParamMap map = lib.GetParamMap();
+    QStringList keys;
+    for (const auto& [key, param] : map)
+        keys << key;
+    EXPECT_EQ(keys, (QStringList{"Flat 3.0mm,Cork", "Flat 3.0mm,Wood", "flat 3.0mm,wood"}));
+    const tagMILLPARAM& wood = map.at(QStringLiteral("Flat 3.0mm,Wood"));
+    EXPECT_EQ(wood.Rough, (tagMILLCONDITION{8000, 600, 120.5, 1.5, 0.75, 0.2, 0.5}));
+    EXPECT_EQ(wood.Finish.Spindle, 9000);
+}
+
+// One incomplete entry is reported once with its key and left out; every other entry loads, so a
+// later save keeps them.
+TEST_F(MillParamProfileTest, IncompleteEntriesAreDroppedAlone)
+{
+    QByteArray noZSpeed = Block("Finish", "9000");
+    noZSpeed.replace("<ZSpeed>120.5</ZSpeed>", "");
+    const QByteArray text =
+        Library(Entry("A", "Wood") + Entry("B", nullptr) + Entry("C", "Cork", Block("Rough", "1"), noZSpeed) +
+                Entry("D", "Wax", Block("Rough", ""), Block("Finish", "1")) +
+                Entry("E", "Foam", Block("Rough", "1"), QByteArray()) + Entry("F", "Wood"));
+    CMillParamLib lib;
+    ASSERT_TRUE(lib.Load(Write(QStringLiteral("m.xml"), text)));
+    QStringList shown;
+    for (const auto& message : m_messages.messages) {
+        EXPECT_EQ(message.id, 4035);
+        shown << message.text;
+    }
+    EXPECT_EQ(shown, (QStringList{Text(4035, "B"), Text(4035, "C,Cork"), Text(4035, "D,Wax"),
+                                  Text(4035, "E,Foam")}));
+    const CParamMap map = lib.GetParamMap();
+    ASSERT_EQ(map.size(), 2u);
+    EXPECT_EQ(map.count(QStringLiteral("A,Wood")), 1u);
+    EXPECT_EQ(map.count(QStringLiteral("F,Wood")), 1u);
+}
+
+TEST_F(MillParamProfileTest, FileFailures)
+{
+    const QByteArray good = Library(Entry("A", "Wood"));
+    const struct
+    {
+        const char* name;
+        QByteArray content;
+        QString text;
+    } cases[] = {
+        {"MachineID missing", QByteArray(good).replace("<MachineID>21</MachineID>", ""), Text(4035, " (Vesko)")},
+        {"LibraryVersion empty", QByteArray(good).replace("<LibraryVersion>1.0</LibraryVersion>", "<LibraryVersion/>"), Text(4035, " (Vesko)")},
+        {"MachineName missing", QByteArray(good).replace("<MachineName>Vesko</MachineName>", ""), Text(4035)},
+        {"wrong root", QByteArray(good).replace("MillParamProfile", "MillParamprofile"), Text(4035)},
+        {"malformed", QByteArray(good).replace("</Rough>", ""), Text(4035)},
+    };
+    for (const auto& c : cases)
+        ExpectRefused(c.name, c.content,
+                      [](const QString& path) { return CMillParamLib().Load(path); }, 4035, c.text);
+}
+
+TEST_F(MillParamProfileTest, WrittenLibraryReadsBackRounded)
+{
+    CCommaLocale locale;
+    CMillParamLib lib;
+    lib.m_Spec.LibraryVersion = QStringLiteral("1.0");
+    lib.m_Spec.MachineName = QStringLiteral("Halvo");
+    lib.m_Spec.MachineID = 12;
+    const tagMILLPARAM param{{7000, 1234.567, 300.004, 1.5, 0.755, 0.2, 12.34},
+                             {9000, 600.0, 120.0, 0.25, 0.1, 0.0, 0.0}};
+    lib.AddParam(QStringLiteral("Flat"), QStringLiteral("Wood"), param);
+    lib.AddParam(QStringLiteral("Flat"), QStringLiteral("Oak,Red"), param);
+    const QString path = Path(QStringLiteral("mpr_halvo.xml"));
+    ASSERT_TRUE(lib.Save(path));
+    const QByteArray bytes = ReadBytes(path);
+    for (const char* text : {"<XYSpeed>1234.57<", "<ZSpeed>300.00<", "<ZPitch>0.76<",
+                             "<DwellTime>12.3<", "<Spindle>7000<", "<MaterialName>Oak,Red<"})
+        EXPECT_TRUE(bytes.contains(text)) << text;
+
+    CMillParamLib back;
+    ASSERT_TRUE(back.Load(path));
+    EXPECT_TRUE(m_messages.messages.empty());
+    const tagMILLPARAM rounded{{7000, 1234.57, 300.0, 1.5, 0.76, 0.2, 12.3}, param.Finish};
+    EXPECT_EQ(back.GetParamMap().at(QStringLiteral("Flat,Wood")), rounded);
+    EXPECT_EQ(back.GetParamMap().at(QStringLiteral("Flat,Oak,Red")), rounded);
+    EXPECT_EQ(back.m_Spec.MachineName, QStringLiteral("Halvo"));
+    EXPECT_EQ(back.m_Spec.MachineID, 12);
+}
+
+TEST_F(MillParamProfileTest, KeyWithoutCommaWritesNothing)
+{
+    const QByteArray old = "<MillParamProfile/>";
+    const QString path = Write(QStringLiteral("mpr.xml"), old);
+    tagMILLPARAMSPEC spec;
+    spec.MachineName = QStringLiteral("Vesko");
+    spec.ParamMap.emplace(QStringLiteral("A,Wood"), tagMILLPARAM{});
+    spec.ParamMap.emplace(QStringLiteral("NoComma"), tagMILLPARAM{});
+    EXPECT_FALSE(WriteMillParamProfile(path, spec));
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_TRUE(m_messages.messages.empty());
+}
+
+} // namespace
