@@ -111,7 +111,7 @@ bool CPrivateScheduler::Prepare()
                              "/spool\nCacheDir " + r + "/cache\nStateDir " + r + "/state\nTempDir " + r +
                              "/tmp\nAccessLog " + r + "/log/access_log\nErrorLog " + r +
                              "/log/error_log\nPageLog " + r + "/log/page_log\nPrintcap " + r +
-                             "/state/printcap\n";
+                             "/state/printcap\nFileDevice Yes\n";
     const QByteArray conf = "Listen " + SocketPath().toLocal8Bit() +
                             "\nLogLevel info\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
                             "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
@@ -180,10 +180,11 @@ bool CPrivateScheduler::Run(const QString& program, const QStringList& args)
     return true;
 }
 
-bool CPrivateScheduler::AddQueue(const QString& name, const QString& ppdPath, const QString& comment)
+bool CPrivateScheduler::AddQueue(const QString& name, const QString& ppdPath, const QString& comment,
+                                 const QString& deviceUri)
 {
     QStringList args = {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
-                        CaptureUri(),
+                        deviceUri.isEmpty() ? CaptureUri() : deviceUri,
                         QStringLiteral("-P"), ppdPath};
     if (!comment.isEmpty())
         args << QStringLiteral("-D") << comment;

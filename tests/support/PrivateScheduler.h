@@ -23,8 +23,9 @@ public:
     void Stop();
     bool IsRunning() const { return m_process.state() == QProcess::Running; }
 
-    // Adds an enabled queue that captures its jobs, made from a PPD file.
-    bool AddQueue(const QString& name, const QString& ppdPath, const QString& comment = QString());
+    // Adds an enabled queue made from a PPD file; it captures its jobs unless another device is given.
+    bool AddQueue(const QString& name, const QString& ppdPath, const QString& comment = QString(),
+                  const QString& deviceUri = QString());
     // The shipped PPD of a model ("halvo", "tobrin", ...), and a copy of it under another driver name.
     static QString ShippedPpd(const QString& model);
     QString PpdWithDriverName(const QString& driverName);
