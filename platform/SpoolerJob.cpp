@@ -24,6 +24,7 @@ bool CSpoolerJob::Start(const std::string& queue, const std::string& title)
     if (IsOpen())
         Cancel();
     m_jobId = 0;
+    m_bFailed = false;
     if (queue.empty())
         return false;
     m_http = spooler::ConnectToScheduler();
@@ -50,13 +51,22 @@ bool CSpoolerJob::Write(const void* data, std::size_t size)
         return false;
     if (size == 0)
         return true;
-    return cupsWriteRequestData(m_http, static_cast<const char*>(data), size) == HTTP_STATUS_CONTINUE;
+    if (cupsWriteRequestData(m_http, static_cast<const char*>(data), size) == HTTP_STATUS_CONTINUE)
+        return true;
+    m_bFailed = true;
+    return false;
 }
 
 bool CSpoolerJob::Finish()
 {
     if (!IsOpen())
         return false;
+    // A document that lost bytes, or whose connection broke, is withdrawn; finishing such a
+    // connection can also spin inside the client library.
+    if (m_bFailed || httpError(m_http) != 0) {
+        Cancel();
+        return false;
+    }
     const ipp_status_t status = cupsFinishDocument(m_http, m_queue.c_str());
     Disconnect();
     m_jobId = 0;

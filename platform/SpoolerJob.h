@@ -19,7 +19,8 @@ public:
     bool Start(const std::string& queue, const std::string& title);
     // True only when every byte was accepted.
     bool Write(const void* data, std::size_t size);
-    // Ends the document so that the queue prints it; false when the scheduler did not accept it.
+    // Ends the document so that the queue prints it; false, with the job withdrawn, after a failed
+    // write or when the scheduler did not accept it.
     bool Finish();
     // Withdraws the job so that nothing of it reaches the machine.
     bool Cancel();
@@ -33,4 +34,5 @@ private:
     http_t* m_http = nullptr;
     std::string m_queue;
     int m_jobId = 0;
+    bool m_bFailed = false;
 };

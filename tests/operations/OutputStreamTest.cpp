@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <cups/ipp.h>
 #include <QTemporaryDir>
 
 namespace {
@@ -135,6 +136,33 @@ TEST_F(OutputStreamTest, SpoolerJobThatFailsPartWayIsReported)
         ok = writer.WriteLine(QStringLiteral("Z100,200,500;"));
     EXPECT_FALSE(ok);
     EXPECT_FALSE(writer.CloseOutput());
+}
+
+TEST(OutputStreamLimit, SpoolerJobThatFailsPartWayNeverReachesTheMachine)
+{
+    // The scheduler stays up but refuses the document once it grows past its limit.
+    CPrivateScheduler scheduler;
+    scheduler.SetRequestLimit(64 * 1024);
+    ASSERT_TRUE(scheduler.Start()) << scheduler.Error().toStdString();
+    ASSERT_TRUE(scheduler.AddQueue(QStringLiteral("Halvo1"), CPrivateScheduler::ShippedPpd(QStringLiteral("halvo"))))
+        << scheduler.Error().toStdString();
+    CPocketPostProcessor writer;
+    ASSERT_TRUE(writer.OpenOutput(false, QStringLiteral("Halvo1"), QStringLiteral("too long")));
+    bool ok = true;
+    for (int i = 0; i < 100000 && ok; ++i)
+        ok = writer.WriteLine(QStringLiteral("Z100,200,500;"));
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(writer.CloseOutput());
+
+    // Jobs of one queue run in order: once the next one arrived, the failed one would have too.
+    ASSERT_TRUE(writer.OpenOutput(false, QStringLiteral("Halvo1"), QStringLiteral("short")));
+    ASSERT_TRUE(writer.WriteLine(QStringLiteral("!MC0;")));
+    ASSERT_TRUE(writer.CloseOutput());
+    QByteArray job;
+    ASSERT_TRUE(scheduler.WaitForJob(2, &job));
+    EXPECT_EQ(job, QByteArray("!MC0;\n"));
+    EXPECT_FALSE(scheduler.WaitForJob(1, &job, nullptr, 500));
+    EXPECT_EQ(scheduler.JobState(1), IPP_JSTATE_CANCELED);
 }
 
 } // namespace

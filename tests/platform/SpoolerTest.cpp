@@ -46,6 +46,10 @@ TEST_F(SpoolerTest, ListsQueuesWithDriverPortAndComment)
     EXPECT_EQ(one.makeAndModel, "Mevorn Tobrin");
     EXPECT_EQ(one.deviceUri, queues[1].deviceUri);
     EXPECT_FALSE(spooler::QueryQueue("tobrin1x", one));
+
+    ASSERT_TRUE(scheduler.DisableQueue(QStringLiteral("Tobrin1"))) << scheduler.Error().toStdString();
+    ASSERT_TRUE(spooler::QueryQueue("Tobrin1", one));
+    EXPECT_EQ(one.status, spooler::QUEUE_STATUS_PAUSED);
     EXPECT_FALSE(spooler::QueryQueue("", one));
 }
 

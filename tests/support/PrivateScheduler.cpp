@@ -5,9 +5,12 @@
 #include <QFile>
 #include <QThread>
 
+#include <cups/cups.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/un.h>
@@ -112,7 +115,9 @@ bool CPrivateScheduler::Prepare()
                              "/tmp\nAccessLog " + r + "/log/access_log\nErrorLog " + r +
                              "/log/error_log\nPageLog " + r + "/log/page_log\nPrintcap " + r +
                              "/state/printcap\nFileDevice Yes\n";
-    const QByteArray conf = "Listen " + SocketPath().toLocal8Bit() +
+    const QByteArray limit = m_requestLimit > 0 ? "LimitRequestBody " + QByteArray::number(m_requestLimit) + '\n'
+                                                : QByteArray();
+    const QByteArray conf = limit + "Listen " + SocketPath().toLocal8Bit() +
                             "\nLogLevel info\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
                             "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                             "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n"
@@ -134,6 +139,8 @@ bool CPrivateScheduler::Start()
         return false;
     const QString conf = m_dir.path() + QStringLiteral("/conf/");
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test that dies without its destructor must not leave its scheduler behind.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start(QStringLiteral("/usr/sbin/cupsd"),
                     {QStringLiteral("-f"), QStringLiteral("-c"), conf + QStringLiteral("cupsd.conf"),
                      QStringLiteral("-s"), conf + QStringLiteral("cups-files.conf")});
@@ -189,6 +196,25 @@ bool CPrivateScheduler::AddQueue(const QString& name, const QString& ppdPath, co
     if (!comment.isEmpty())
         args << QStringLiteral("-D") << comment;
     return Run(QStringLiteral("/usr/sbin/lpadmin"), args);
+}
+
+int CPrivateScheduler::JobState(int jobId) const
+{
+    cupsSetServer(nullptr);
+    cups_job_t* jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    int state = 0;
+    for (int i = 0; i < n; ++i) {
+        if (jobs[i].id == jobId)
+            state = jobs[i].state;
+    }
+    cupsFreeJobs(n, jobs);
+    return state;
+}
+
+bool CPrivateScheduler::DisableQueue(const QString& name)
+{
+    return Run(QStringLiteral("/usr/sbin/cupsdisable"), {name});
 }
 
 QString CPrivateScheduler::ShippedPpd(const QString& model)

@@ -17,6 +17,8 @@ public:
     CPrivateScheduler(const CPrivateScheduler&) = delete;
     CPrivateScheduler& operator=(const CPrivateScheduler&) = delete;
 
+    // Makes the scheduler refuse any request body longer than bytes; takes effect at Start.
+    void SetRequestLimit(qint64 bytes) { m_requestLimit = bytes; }
     // Starts the scheduler and waits until it answers; false with the reason in Error().
     bool Start();
     // Stops it by its process id and waits for it to end.
@@ -27,6 +29,8 @@ public:
     bool AddQueue(const QString& name, const QString& ppdPath, const QString& comment = QString(),
                   const QString& deviceUri = QString());
     // The shipped PPD of a model ("halvo", "tobrin", ...), and a copy of it under another driver name.
+    // Stops a queue as an operator would; jobs then wait.
+    bool DisableQueue(const QString& name);
     static QString ShippedPpd(const QString& model);
     QString PpdWithDriverName(const QString& driverName);
 
@@ -35,6 +39,9 @@ public:
 
     // The device URI of every queue added here.
     QString CaptureUri() const { return QStringLiteral("capture:") + m_dir.path() + QStringLiteral("/capture"); }
+    // The job's state as the scheduler reports it (the IPP job-state number), 0 when unknown.
+    int JobState(int jobId) const;
+
     QString SocketPath() const { return m_dir.path() + QStringLiteral("/cups.sock"); }
     QString Error() const { return m_error; }
 
@@ -48,4 +55,5 @@ private:
     QByteArray m_savedServer;
     bool m_hadServer = false;
     int m_ppdCount = 0;
+    qint64 m_requestLimit = 0;
 };
