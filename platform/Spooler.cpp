@@ -94,6 +94,17 @@ bool Ask(ipp_t* request, std::vector<QueueInfo>& queues)
 
 } // namespace
 
+bool IsQueueName(const std::string& name)
+{
+    if (name.empty() || name.size() > 127)
+        return false;
+    for (const unsigned char c : name) {
+        if (c <= ' ' || c == 0x7f || c == '/' || c == '\\' || c == '?' || c == '\'' || c == '"' || c == '#')
+            return false;
+    }
+    return true;
+}
+
 bool ListQueues(std::vector<QueueInfo>& queues)
 {
     queues.clear();
@@ -108,7 +119,7 @@ bool ListQueues(std::vector<QueueInfo>& queues)
 
 bool QueryQueue(const std::string& name, QueueInfo& info)
 {
-    if (name.empty())
+    if (!IsQueueName(name))
         return false;
     char uri[HTTP_MAX_URI];
     if (httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",

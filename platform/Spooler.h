@@ -21,6 +21,11 @@ struct QueueInfo
     unsigned status = QUEUE_STATUS_READY;
 };
 
+// True for a name the scheduler can give a queue: 1 to 127 bytes, no blank, control character,
+// slash, backslash, question mark, quote or number sign. Other names are refused before any request,
+// so a name never changes which resource a request reaches.
+bool IsQueueName(const std::string& name);
+
 // The scheduler's printer queues (classes left out); false with an empty list when it cannot be asked.
 bool ListQueues(std::vector<QueueInfo>& queues);
 

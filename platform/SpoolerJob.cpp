@@ -1,6 +1,7 @@
 #include "platform/SpoolerJob.h"
 
 #include "platform/SchedulerConnection.h"
+#include "platform/Spooler.h"
 
 #include <cups/cups.h>
 
@@ -25,7 +26,7 @@ bool CSpoolerJob::Start(const std::string& queue, const std::string& title)
         Cancel();
     m_jobId = 0;
     m_bFailed = false;
-    if (queue.empty())
+    if (!spooler::IsQueueName(queue))
         return false;
     m_http = spooler::ConnectToScheduler();
     if (!m_http)

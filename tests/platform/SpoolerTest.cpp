@@ -50,7 +50,8 @@ TEST_F(SpoolerTest, ListsQueuesWithDriverPortAndComment)
     ASSERT_TRUE(scheduler.DisableQueue(QStringLiteral("Tobrin1"))) << scheduler.Error().toStdString();
     ASSERT_TRUE(spooler::QueryQueue("Tobrin1", one));
     EXPECT_EQ(one.status, spooler::QUEUE_STATUS_PAUSED);
-    EXPECT_FALSE(spooler::QueryQueue("", one));
+    for (const char* bad : {"", "Halvo1/../Tobrin1", "Tobrin1?x", "Tobrin1#", "Tobrin 1"})
+        EXPECT_FALSE(spooler::QueryQueue(bad, one)) << bad;
 }
 
 TEST_F(SpoolerTest, RawJobArrivesByteForByteWithItsTitle)
@@ -105,6 +106,7 @@ TEST_F(SpoolerTest, UnknownQueueRefusesTheJob)
     EXPECT_FALSE(spool.Start("NoSuchQueue", "t"));
     EXPECT_FALSE(spool.IsOpen());
     EXPECT_FALSE(spool.Start("", "t"));
+    EXPECT_FALSE(spool.Start("Halvo1/../Halvo1", "t"));
 }
 
 TEST_F(SpoolerTest, StoppedSchedulerAnswersAtOnce)
