@@ -27,7 +27,7 @@ public:
     bool VerifySelectDevice(const QString& keyName, const QStringList& supportedDrivers, int count,
                             bool* pAnyFound);
 
-    // The Windows-style language id of a locale's language; 0 for a language without a bundle id.
+    // The language id (as in the bundle names) of a locale's language; 0 for one without an id.
     static std::uint16_t LangIDForLocale(const QLocale& locale);
 
     // Where the language bundles are looked for (the executable's folder unless set) and the user's
