@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,17 @@ public:
     bool VerifySelectDevice(const QString& keyName, const QStringList& supportedDrivers, int count,
                             bool* pAnyFound);
 
+    // The language id (as in the bundle names) of a locale's language; 0 for one without an id.
+    static std::uint16_t LangIDForLocale(const QLocale& locale);
+
+    // Where the language bundles are looked for (the executable's folder unless set) and the user's
+    // locale (the system's unless set); tests point them elsewhere.
+    QString GetLibraryFolder() const;
+    void SetLibraryFolder(const QString& folder) { m_strLibraryFolder = folder; }
+    void SetUserLocale(const QLocale& locale) { m_userLocale = locale; }
+    // Back to the state of a first construction: default fields, the real folder and locale.
+    void Reset();
+
     QString GetSelectDevice() const { return m_strSelectDevice; }
     QString GetSelectMaterial() const { return m_strSelectMaterial; }
     QString GetSelectTool() const { return m_strSelectTool; }
@@ -46,4 +58,6 @@ private:
     QString m_strSelectDevice;
     QString m_strSelectMaterial;
     QString m_strSelectTool;
+    QString m_strLibraryFolder;
+    QLocale m_userLocale = QLocale::system();
 };

@@ -1,7 +1,12 @@
 #include "operations/AbstractPostProcessor.h"
 
 #include "common/Units.h"
+#include "common/MessageService.h"
+#include "operations/PrintSpool.h"
 #include "operations/PrintStream.h"
+#include "operations/PrintToFile.h"
+
+#include <new>
 
 namespace {
 
@@ -175,11 +180,33 @@ void CAbstractPostProcessor::AttachStream(std::unique_ptr<CPrintStream> stream)
     m_pStream = std::move(stream);
 }
 
+bool CAbstractPostProcessor::OpenOutput(bool bToFile, const QString& strPrinter, const QString& strTarget)
+{
+    m_pStream.reset();
+    std::unique_ptr<CPrintStream> stream;
+    try {
+        if (bToFile) {
+            stream = std::make_unique<CPrintToFile>();
+        } else {
+            auto spool = std::make_unique<CPrintSpool>();
+            spool->SetPrinterName(strPrinter);
+            stream = std::move(spool);
+        }
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory();
+        return false;
+    }
+    if (!stream->Open(strTarget))
+        return false;
+    m_pStream = std::move(stream);
+    return true;
+}
+
 bool CAbstractPostProcessor::CloseOutput()
 {
-    if (m_pStream) {
-        m_pStream->Close();
-        m_pStream.reset();
-    }
-    return true;
+    if (!m_pStream)
+        return true;
+    const bool ok = m_pStream->Close();
+    m_pStream.reset();
+    return ok;
 }

@@ -44,7 +44,10 @@ public:
 
     // Takes over an opened stream for the next job, replacing any still held.
     void AttachStream(std::unique_ptr<CPrintStream> stream);
-    // Closes and deletes the stream, if one is held.
+    // Drops any stream still held, then opens the job's target: the file strTarget, or a job titled
+    // strTarget on the print queue strPrinter. False, holding no stream, when it cannot be opened.
+    bool OpenOutput(bool bToFile, const QString& strPrinter, const QString& strTarget);
+    // Closes and deletes the stream, if one is held; false when the target did not take the whole job.
     bool CloseOutput();
 
     // Millimetres to hundredths, rounding half away from zero.

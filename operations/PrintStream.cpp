@@ -5,7 +5,10 @@ bool CPrintStream::Open(const QString&)
     return false;
 }
 
-void CPrintStream::Close() {}
+bool CPrintStream::Close()
+{
+    return true;
+}
 
 bool CPrintStream::Write(const QString& str)
 {

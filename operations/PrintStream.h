@@ -11,7 +11,8 @@ public:
     // Opens the target; name is a file name or a print job's document name. A null QString means
     // that no name was given at all, which differs from an empty name.
     virtual bool Open(const QString& name);
-    virtual void Close();
+    // False when the target did not take everything written (an unflushed file, a refused job).
+    virtual bool Close();
     virtual bool Write(const QString& str);
     virtual bool WriteBytes(const void* p, int n);
 };
