@@ -4,7 +4,7 @@
 
 #include <span>
 
-// The Pocket preview: sixteen pictures, one for each shape specification and option, each labelled
+// The Pocket preview: sixteen pictures, one for each way of giving the shape and each option, each labelled
 // with the values it shows.
 class CPocketViewer : public CAbstractViewer
 {
