@@ -1,0 +1,10 @@
+#include "operations/AbstractCalcurationMillParam.h"
+
+bool CAbstractCalcurationMillParam::Calculate(tagMILLPARAM&)
+{
+    return true;
+}
+
+void CAbstractCalcurationMillParam::SetMaterialName(const QString&)
+{
+}
