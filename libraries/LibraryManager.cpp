@@ -80,6 +80,36 @@ bool LoadRecords(const QStringList& paths, TLibArray<Lib>& array, Load load)
     return true;
 }
 
+// Loads the user files of userPattern, then the shipped files of shippedPattern. Each load gets
+// the names (nameOf) of the user records kept so far, so the first user record of a name wins and
+// replaces the shipped one. keptUserFiles receives the user files kept. False when memory ran out,
+// or after message 1305 when "Lib" has no such file at all.
+template <class Lib, class Load>
+bool LoadUserThenShipped(const QString& dataFolder, const QString& userPattern,
+                         const QString& shippedPattern, TLibArray<Lib>& array, Load load,
+                         QString (Lib::*nameOf)() const, QStringList& keptUserFiles)
+{
+    QStringList userNames;
+    const auto loadUser = [&](Lib& record, const QString& path) {
+        if (!load(record, path, userNames))
+            return false;
+        userNames.append((record.*nameOf)());
+        keptUserFiles.append(path);
+        return true;
+    };
+    if (!LoadRecords(FindFiles(Subfolder(dataFolder, kUserFolderString), userPattern), array,
+                     loadUser))
+        return false;
+
+    const QStringList shippedFiles =
+        FindFiles(Subfolder(dataFolder, kShippedFolderString), shippedPattern);
+    if (shippedFiles.isEmpty())
+        return RequiredFileMissing();
+    return LoadRecords(shippedFiles, array, [&](Lib& record, const QString& path) {
+        return load(record, path, userNames);
+    });
+}
+
 // A user material whose name could break a file name or a cutting-condition key; null when none.
 QString FirstRefusedUserMaterial(const CMaterialMap& map)
 {
@@ -211,30 +241,12 @@ bool CLibraryManager::LoadMachineLibs(const QString& dataFolder)
 
 bool CLibraryManager::LoadMaterialLibs(const QString& dataFolder)
 {
-    // A user library replaces the shipped one of its MachineName; of two user libraries of one
-    // MachineName the first found wins.
-    QStringList userMachineNames;
-    const QStringList userFiles =
-        FindFiles(Subfolder(dataFolder, kUserFolderString), QStringLiteral("mtl*.xml"));
-    if (!LoadRecords(userFiles, m_MaterialLibs,
-                     [&userMachineNames](CMaterialLib& lib, const QString& path) {
-                         if (!LoadMaterialLib(lib, path, userMachineNames))
-                             return false;
-                         userMachineNames.append(lib.GetMachineName());
-                         return true;
-                     }))
+    // A user library replaces the shipped one of its MachineName.
+    QStringList userFiles;
+    if (!LoadUserThenShipped(dataFolder, QStringLiteral("mtl*.xml"), QStringLiteral("mtl_*.xml"),
+                             m_MaterialLibs, LoadMaterialLib, &CMaterialLib::GetMachineName,
+                             userFiles))
         return false;
-
-    const QStringList shippedFiles =
-        FindFiles(Subfolder(dataFolder, kShippedFolderString), QStringLiteral("mtl_*.xml"));
-    if (shippedFiles.isEmpty())
-        return RequiredFileMissing();
-    if (!LoadRecords(shippedFiles, m_MaterialLibs,
-                     [&userMachineNames](CMaterialLib& lib, const QString& path) {
-                         return LoadMaterialLib(lib, path, userMachineNames);
-                     }))
-        return false;
-
     if (!m_MaterialLibs.FindByMachineID(m_nCurrentMaterialMachineID))
         return RequiredFileMissing();
     return true;
@@ -242,30 +254,13 @@ bool CLibraryManager::LoadMaterialLibs(const QString& dataFolder)
 
 bool CLibraryManager::LoadToolLibs(const QString& dataFolder)
 {
-    // A user tool replaces the shipped tool of its ToolName; of two user tools of one ToolName
-    // the first found wins.
-    QStringList userToolNames;
-    const QStringList userFiles =
-        FindFiles(Subfolder(dataFolder, kUserFolderString), QStringLiteral("tol_*.xml"));
-    if (!LoadRecords(userFiles, m_ToolLibs,
-                     [this, &userToolNames](CToolLib& tool, const QString& path) {
-                         if (!LoadToolLib(tool, path, userToolNames))
-                             return false;
-                         userToolNames.append(tool.GetToolName());
-                         m_ownedToolFiles.insert(path);
-                         return true;
-                     }))
+    // A user tool replaces the shipped tool of its ToolName.
+    QStringList userFiles;
+    if (!LoadUserThenShipped(dataFolder, QStringLiteral("tol_*.xml"), QStringLiteral("tol_*.xml"),
+                             m_ToolLibs, LoadToolLib, &CToolLib::GetToolName, userFiles))
         return false;
-
-    const QStringList shippedFiles =
-        FindFiles(Subfolder(dataFolder, kShippedFolderString), QStringLiteral("tol_*.xml"));
-    if (shippedFiles.isEmpty())
-        return RequiredFileMissing();
-    if (!LoadRecords(shippedFiles, m_ToolLibs,
-                     [&userToolNames](CToolLib& tool, const QString& path) {
-                         return LoadToolLib(tool, path, userToolNames);
-                     }))
-        return false;
+    for (const QString& path : std::as_const(userFiles))
+        m_ownedToolFiles.insert(path);
 
     m_ToolLibs.SortByToolID();
     if (m_ToolLibs.IsEmpty())

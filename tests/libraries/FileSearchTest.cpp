@@ -55,8 +55,7 @@ TEST(FileSearch, FilesOnlyInTheOrdinalOrderOfTheirNames)
 
 TEST(ProfileName, RefusesNamesThatLeaveTheirFolderOrBreakAKey)
 {
-    for (const char* name : {"Flat 1.0mm", "V-Cutter 60", "a.b", "Dreh\xC3\xBC"
-                                                                   "bel"})
+    for (const char* name : {"Flat 1.0mm", "V-Cutter 60", "a.b", "\xE5\x88\x83\xE7\x89\xA9 3mm"})
         EXPECT_TRUE(IsValidProfileName(QString::fromUtf8(name))) << name;
     for (const char* name : {"", "..", "../x", "a..b", "a/b", "a\\b", "a:b", "a*b", "a?b", "a\"b",
                              "a<b", "a>b", "a|b", "a,b", "tab\tname", "line\nname", "del\x7F"})
