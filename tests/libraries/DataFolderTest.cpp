@@ -10,32 +10,6 @@
 
 namespace {
 
-// Sets an environment variable for its lifetime.
-class CEnvironmentGuard
-{
-public:
-    CEnvironmentGuard(const char* name, const QByteArray& value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~CEnvironmentGuard()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
-
 class DataFolderTest : public ProfileTest
 {
 protected:

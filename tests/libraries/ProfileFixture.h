@@ -74,6 +74,32 @@ inline QByteArray Replaced(QByteArray text, const char* from, const char* to)
     return at < 0 ? text : text.replace(at, qsizetype(qstrlen(from)), to);
 }
 
+// Sets an environment variable for its lifetime.
+class CEnvironmentGuard
+{
+public:
+    CEnvironmentGuard(const char* name, const QByteArray& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~CEnvironmentGuard()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
 // Switches the process to a decimal-comma locale for its lifetime, when the system has one.
 class CCommaLocale
 {

@@ -1,0 +1,596 @@
+#include "libraries/LibraryManager.h"
+
+#include "common/Constants.h"
+#include "common/MessageIds.h"
+#include "common/MessageService.h"
+#include "common/Messages.h"
+#include "common/ResourceModule.h"
+#include "libraries/FileSearch.h"
+#include "libraries/PrinterList.h"
+#include "libraries/ProfileName.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <new>
+
+std::unique_ptr<CLibraryManager> CLibraryManager::s_instance;
+
+namespace {
+
+constexpr int kShippedFolderString = 1303;
+constexpr int kUserFolderString = 1326;
+
+const QString kMillParamLibraryVersion = QStringLiteral("1.0");
+
+struct MachineModel
+{
+    const QString& driverName;
+    int machineID;
+    int fileKeyString; // names the model's cutting-condition file "mpr_<key>.xml"
+};
+
+const MachineModel kMachineModels[] = {
+    {DEVICE_NAME_TOBRIN, 11, 1510},
+    {DEVICE_NAME_HALVO, 12, 1512},
+    {DEVICE_NAME_VESKO, 21, 1511},
+    {DEVICE_NAME_DRUMO, 101, 1520},
+};
+
+QString Subfolder(const QString& dataFolder, int nameString)
+{
+    const QString name = CResourceModule::LoadString(nameString);
+    if (dataFolder.isEmpty() || name.isEmpty())
+        return QString();
+    return dataFolder + QLatin1Char('/') + name;
+}
+
+QString InParentheses(const QString& text)
+{
+    return QStringLiteral(" (") + text + QLatin1Char(')');
+}
+
+bool RequiredFileMissing()
+{
+    ShowErrorMessage(MessageId::RequiredFileMissing);
+    return false;
+}
+
+// Makes one record per file and keeps those that load(record, path) accepts; the others are
+// deleted. False when memory ran out (already reported).
+template <class Lib, class Load>
+bool LoadRecords(const QStringList& paths, TLibArray<Lib>& array, Load load)
+{
+    for (const QString& path : paths) {
+        std::unique_ptr<Lib> record;
+        try {
+            record = std::make_unique<Lib>();
+        } catch (const std::bad_alloc&) {
+            ReportOutOfMemory();
+            return false;
+        }
+        if (!load(*record, path))
+            continue;
+        if (!array.Add(record.get()))
+            return false;
+        record.release();
+    }
+    return true;
+}
+
+// Loads the user files of userPattern, then the shipped files of shippedPattern. Each load gets
+// the names (nameOf) of the user records kept so far, so the first user record of a name wins and
+// replaces the shipped one. keptUserFiles receives the user files kept. False when memory ran out,
+// or after message 1305 when "Lib" has no such file at all.
+template <class Lib, class Load>
+bool LoadUserThenShipped(const QString& dataFolder, const QString& userPattern,
+                         const QString& shippedPattern, TLibArray<Lib>& array, Load load,
+                         QString (Lib::*nameOf)() const, QStringList& keptUserFiles)
+{
+    QStringList userNames;
+    const auto loadUser = [&](Lib& record, const QString& path) {
+        if (!load(record, path, userNames))
+            return false;
+        userNames.append((record.*nameOf)());
+        keptUserFiles.append(path);
+        return true;
+    };
+    if (!LoadRecords(FindFiles(Subfolder(dataFolder, kUserFolderString), userPattern), array,
+                     loadUser))
+        return false;
+
+    const QStringList shippedFiles =
+        FindFiles(Subfolder(dataFolder, kShippedFolderString), shippedPattern);
+    if (shippedFiles.isEmpty())
+        return RequiredFileMissing();
+    return LoadRecords(shippedFiles, array, [&](Lib& record, const QString& path) {
+        return load(record, path, userNames);
+    });
+}
+
+// A user material whose name could break a file name or a cutting-condition key; null when none.
+QString FirstRefusedUserMaterial(const CMaterialMap& map)
+{
+    for (const auto& [name, material] : map) {
+        if (material.MaterialID == USER_MATERIAL_ID && !IsValidProfileName(name))
+            return name;
+    }
+    return QString();
+}
+
+bool LoadMaterialLib(CMaterialLib& lib, const QString& path, const QStringList& userMachineNames)
+{
+    if (!lib.Load(path, userMachineNames))
+        return false;
+    // Such a material is refused like the reader refuses one it cannot make: reported, left out.
+    CMaterialMap map = lib.GetMaterialMap();
+    const auto refused = std::erase_if(map, [&lib](const auto& entry) {
+        if (entry.second.MaterialID != USER_MATERIAL_ID || IsValidProfileName(entry.first))
+            return false;
+        ShowErrorMessage(MessageId::MaterialProfileUnreadable, InParentheses(lib.GetMachineName()));
+        return true;
+    });
+    if (refused > 0)
+        lib.SetMaterialMap(map);
+    return true;
+}
+
+bool LoadToolLib(CToolLib& tool, const QString& path, const QStringList& userToolNames)
+{
+    if (!tool.Load(path, userToolNames))
+        return false;
+    // The name becomes a file name in "User" when the tools are saved.
+    if (!IsValidProfileName(tool.GetToolName())) {
+        ShowErrorMessage(MessageId::ToolProfileUnreadable, InParentheses(tool.GetToolName()));
+        return false;
+    }
+    return true;
+}
+
+QString MillParamFileKey(int machineID)
+{
+    for (const MachineModel& model : kMachineModels) {
+        if (model.machineID == machineID)
+            return CResourceModule::LoadString(model.fileKeyString);
+    }
+    return QString();
+}
+
+bool SaveRefused()
+{
+    ShowErrorMessage(MessageId::XmlWriteFailed);
+    return false;
+}
+
+} // namespace
+
+CLibraryManager* CLibraryManager::GetInstance()
+{
+    if (!s_instance)
+        s_instance = std::make_unique<CLibraryManager>();
+    return s_instance.get();
+}
+
+void CLibraryManager::ResetInstance()
+{
+    s_instance.reset();
+}
+
+CLibraryManager::~CLibraryManager()
+{
+    DeleteAllRecords();
+}
+
+void CLibraryManager::DeleteAllRecords()
+{
+    m_MachineLibs.DeleteAll();
+    m_MaterialLibs.DeleteAll();
+    m_ToolLibs.DeleteAll();
+    m_MillParamLibs.DeleteAll();
+}
+
+int CLibraryManager::MachineIDForDriver(const QString& driverName)
+{
+    for (const MachineModel& model : kMachineModels) {
+        if (model.driverName == driverName)
+            return model.machineID;
+    }
+    return FIRST_MACHINE_ID;
+}
+
+void CLibraryManager::SelectMachineByPrinter(const QString& printerName)
+{
+    QString driverName;
+    CPrinterList().GetDriverName(printerName, driverName);
+    SelectMachineByDriver(driverName);
+}
+
+void CLibraryManager::SelectMachineByDriver(const QString& driverName)
+{
+    const int machineID = MachineIDForDriver(driverName);
+    m_nCurrentMachineID = machineID;
+    m_nCurrentMaterialMachineID = machineID;
+    m_nCurrentMillParamMachineID = machineID;
+}
+
+bool CLibraryManager::LoadLibraries(const QString& dataFolder)
+{
+    DeleteAllRecords();
+    m_ownedToolFiles.clear();
+    m_strDataFolder = dataFolder.isEmpty() ? QString() : QDir::cleanPath(dataFolder);
+    return LoadMachineLibs(m_strDataFolder) && LoadMaterialLibs(m_strDataFolder) &&
+           LoadToolLibs(m_strDataFolder) && LoadMillParamLibs(m_strDataFolder);
+}
+
+bool CLibraryManager::LoadMachineLibs(const QString& dataFolder)
+{
+    const QStringList files =
+        FindFiles(Subfolder(dataFolder, kShippedFolderString), QStringLiteral("mcn_*.xml"));
+    if (!LoadRecords(files, m_MachineLibs,
+                     [](CMachineLib& lib, const QString& path) { return lib.Load(path); }))
+        return false;
+    if (m_MachineLibs.IsEmpty())
+        return RequiredFileMissing();
+    m_MachineLibs.SortByMachineID();
+    if (!m_MachineLibs.FindByMachineID(m_nCurrentMachineID))
+        return RequiredFileMissing();
+    return true;
+}
+
+bool CLibraryManager::LoadMaterialLibs(const QString& dataFolder)
+{
+    // A user library replaces the shipped one of its MachineName.
+    QStringList userFiles;
+    if (!LoadUserThenShipped(dataFolder, QStringLiteral("mtl*.xml"), QStringLiteral("mtl_*.xml"),
+                             m_MaterialLibs, LoadMaterialLib, &CMaterialLib::GetMachineName,
+                             userFiles))
+        return false;
+    if (!m_MaterialLibs.FindByMachineID(m_nCurrentMaterialMachineID))
+        return RequiredFileMissing();
+    return true;
+}
+
+bool CLibraryManager::LoadToolLibs(const QString& dataFolder)
+{
+    // A user tool replaces the shipped tool of its ToolName.
+    QStringList userFiles;
+    if (!LoadUserThenShipped(dataFolder, QStringLiteral("tol_*.xml"), QStringLiteral("tol_*.xml"),
+                             m_ToolLibs, LoadToolLib, &CToolLib::GetToolName, userFiles))
+        return false;
+    for (const QString& path : std::as_const(userFiles))
+        m_ownedToolFiles.insert(path);
+
+    m_ToolLibs.SortByToolID();
+    if (m_ToolLibs.IsEmpty())
+        return RequiredFileMissing();
+    // Without the current tool (the first start has id 11) the first tool in id order is current.
+    if (!GetCurrentTool())
+        SetCurrentTool(m_ToolLibs[0]->m_Spec.ToolID, m_ToolLibs[0]->GetToolName());
+    return true;
+}
+
+bool CLibraryManager::LoadMillParamLibs(const QString& dataFolder)
+{
+    const QStringList files =
+        FindFiles(Subfolder(dataFolder, kUserFolderString), QStringLiteral("mpr_*.xml"));
+    return LoadRecords(files, m_MillParamLibs,
+                       [](CMillParamLib& lib, const QString& path) { return lib.Load(path); });
+}
+
+CMachineLib* CLibraryManager::GetCurrentMachine() const
+{
+    return m_MachineLibs.FindByMachineID(m_nCurrentMachineID);
+}
+
+CMaterialLib* CLibraryManager::GetCurrentMaterialLib() const
+{
+    return m_MaterialLibs.FindByMachineID(m_nCurrentMaterialMachineID);
+}
+
+CMaterialLib* CLibraryManager::GetMaterialLibByMachineID(int machineID) const
+{
+    return m_MaterialLibs.FindByMachineID(machineID);
+}
+
+CMillParamLib* CLibraryManager::GetCurrentMillParamLib() const
+{
+    for (CMillParamLib* lib : m_MillParamLibs) {
+        if (lib && lib->m_Spec.MachineID == m_nCurrentMillParamMachineID)
+            return lib;
+    }
+    return nullptr;
+}
+
+CToolLib* CLibraryManager::GetCurrentTool() const
+{
+    for (CToolLib* tool : m_ToolLibs) {
+        if (!tool || tool->m_Spec.ToolID != m_nCurrentToolID)
+            continue;
+        // User tools share one id; their name tells them apart.
+        if (!tool->IsUserTool() || tool->GetToolName() == m_strCurrentToolName)
+            return tool;
+    }
+    return nullptr;
+}
+
+int CLibraryManager::FindToolIDByName(const QString& toolName) const
+{
+    for (const CToolLib* tool : m_ToolLibs) {
+        if (tool && tool->GetToolName() == toolName)
+            return tool->m_Spec.ToolID;
+    }
+    return 0;
+}
+
+void CLibraryManager::SetCurrentTool(int toolID, const QString& toolName)
+{
+    m_nCurrentToolID = toolID;
+    m_strCurrentToolName = toolName;
+}
+
+double CLibraryManager::GetLargestToolDiameter()
+{
+    return m_ToolLibs.GetLargestDiameter();
+}
+
+void CLibraryManager::ReplaceTools(const CToolLibArray& edited)
+{
+    // The copies are made first, so edited may even be this manager's own array.
+    CToolLibArray copies;
+    try {
+        for (const CToolLib* source : edited) {
+            if (!source)
+                continue;
+            auto copy = std::make_unique<CToolLib>();
+            copy->CopySpec(*source);
+            if (!copies.Add(copy.get())) {
+                copies.DeleteAll();
+                return;
+            }
+            copy.release();
+        }
+    } catch (const std::bad_alloc&) {
+        copies.DeleteAll();
+        ReportOutOfMemory();
+        return;
+    }
+    m_ToolLibs.DeleteAll();
+    std::swap(m_ToolLibs.Items(), copies.Items());
+}
+
+bool CLibraryManager::UserFolder(QString& folder) const
+{
+    folder = Subfolder(m_strDataFolder, kUserFolderString);
+    if (folder.isEmpty())
+        return false;
+    // A folder that cannot be made shows in the writes into it.
+    if (!QFileInfo(folder).isDir())
+        QDir().mkdir(folder);
+    return true;
+}
+
+bool CLibraryManager::SaveMaterialLibs(QStringList* failed)
+{
+    const CMaterialLib* current = GetCurrentMaterialLib();
+    if (!current)
+        return true;
+    const int machineID = current->m_Spec.MachineID;
+    QString userFolder;
+    const bool haveFolder = UserFolder(userFolder);
+
+    bool allSaved = true;
+    for (CMaterialLib* lib : m_MaterialLibs) {
+        if (!lib || lib->m_Spec.MachineID != machineID)
+            continue;
+        bool saved = false;
+        const QString refused = FirstRefusedUserMaterial(lib->m_Spec.MaterialMap);
+        if (!refused.isNull()) {
+            ShowErrorMessage(MessageId::NameHasRefusedCharacter, InParentheses(refused));
+        } else if (!haveFolder) {
+            SaveRefused();
+        } else {
+            // A shipped library is written as a user copy of the same file name and from then
+            // on points at it.
+            const QString path =
+                userFolder + QLatin1Char('/') + QFileInfo(lib->GetFilePath()).fileName();
+            saved = lib->Save(path);
+            lib->m_Spec.FilePath = path;
+        }
+        if (!saved) {
+            allSaved = false;
+            if (failed)
+                failed->append(lib->GetMachineName());
+        }
+    }
+    return allSaved;
+}
+
+bool CLibraryManager::SaveTools(QStringList* failed)
+{
+    QString userFolder;
+    const bool haveFolder = UserFolder(userFolder);
+
+    bool allSaved = true;
+    QSet<QString> written;
+    for (const CToolLib* tool : m_ToolLibs) {
+        if (!tool)
+            continue;
+        const QString name = tool->GetToolName();
+        bool saved = false;
+        if (!IsValidProfileName(name)) {
+            ShowErrorMessage(MessageId::NameHasRefusedCharacter, InParentheses(name));
+        } else if (!haveFolder) {
+            SaveRefused();
+        } else {
+            const QString path = userFolder + QStringLiteral("/tol_") + name + QStringLiteral(".xml");
+            saved = tool->Save(path);
+            if (saved)
+                written.insert(path);
+        }
+        if (!saved) {
+            allSaved = false;
+            if (failed)
+                failed->append(name);
+        }
+    }
+    m_ownedToolFiles.unite(written);
+    if (!allSaved)
+        return false;
+
+    // Only files this manager loaded or wrote go, and only when no tool uses them any more: a
+    // tool the dialog removed, or the old file of a renamed one.
+    QSet<QString> inUse = written;
+    for (const CToolLib* tool : m_ToolLibs) {
+        if (tool)
+            inUse.insert(tool->GetFilePath());
+    }
+    QStringList unused;
+    for (const QString& path : std::as_const(m_ownedToolFiles)) {
+        if (!inUse.contains(path))
+            unused.append(path);
+    }
+    std::sort(unused.begin(), unused.end());
+    for (const QString& path : unused) {
+        QFile file(path);
+        if (file.exists() && !file.remove()) {
+            MessageService().ShowMessage(0, path + QStringLiteral(": ") + file.errorString(),
+                                         MessageBoxType::Ok | MessageBoxType::IconError);
+            continue;
+        }
+        m_ownedToolFiles.remove(path);
+    }
+    return true;
+}
+
+bool CLibraryManager::SaveMillParam(const QString& toolName, const QString& materialName,
+                                    const tagMILLPARAM& param)
+{
+    for (const QString& name : {toolName, materialName}) {
+        if (!IsValidProfileName(name)) {
+            ShowErrorMessage(MessageId::NameHasRefusedCharacter, InParentheses(name));
+            return false;
+        }
+    }
+    QString userFolder;
+    if (!UserFolder(userFolder))
+        return SaveRefused();
+
+    CMillParamLib* lib = GetCurrentMillParamLib();
+    if (!lib || !QFileInfo(lib->GetFilePath()).isFile()) {
+        const CMachineLib* machine = GetCurrentMachine();
+        const int machineID = lib ? lib->m_Spec.MachineID : machine ? machine->m_Spec.MachineID : 0;
+        const QString key = MillParamFileKey(machineID);
+        if (key.isEmpty() || (!lib && !machine))
+            return SaveRefused();
+        const QString path = userFolder + QStringLiteral("/mpr_") + key + QStringLiteral(".xml");
+        // A file there did not load (or belongs to another library): it is never overwritten.
+        if (QFileInfo::exists(path))
+            return SaveRefused();
+        if (!lib) {
+            std::unique_ptr<CMillParamLib> created;
+            try {
+                created = std::make_unique<CMillParamLib>();
+            } catch (const std::bad_alloc&) {
+                ReportOutOfMemory();
+                return false;
+            }
+            created->m_Spec.LibraryVersion = kMillParamLibraryVersion;
+            created->m_Spec.MachineID = machine->m_Spec.MachineID;
+            created->m_Spec.MachineName = machine->GetMachineName();
+            if (!m_MillParamLibs.Add(created.get()))
+                return false;
+            lib = created.release();
+            m_nCurrentMillParamMachineID = lib->m_Spec.MachineID;
+        }
+        lib->m_Spec.FilePath = path;
+    }
+    lib->AddParam(toolName, materialName, param);
+    return lib->Save(lib->GetFilePath());
+}
+
+void CLibraryManager::UpdateUserMaterials(const CMaterialMap& edited)
+{
+    const CMaterialLib* current = GetCurrentMaterialLib();
+    if (!current)
+        return;
+    const int machineID = current->m_Spec.MachineID;
+    CMaterialMap userMaterials;
+    for (const auto& [name, material] : edited) {
+        if (material.MaterialID == USER_MATERIAL_ID)
+            userMaterials.emplace(name, material);
+    }
+
+    for (CMaterialLib* lib : m_MaterialLibs) {
+        if (!lib || lib->m_Spec.MachineID != machineID)
+            continue;
+        CMaterialMap map = lib->GetMaterialMap();
+        std::erase_if(map, [&userMaterials](const auto& entry) {
+            return entry.second.MaterialID == USER_MATERIAL_ID && !userMaterials.contains(entry.first);
+        });
+        // An edited user material replaces its older values; a shipped material is never touched.
+        for (const auto& [name, material] : userMaterials) {
+            const auto found = map.find(name);
+            if (found == map.end())
+                map.emplace(name, material);
+            else if (found->second.MaterialID == USER_MATERIAL_ID)
+                found->second = material;
+        }
+        lib->SetMaterialMap(map);
+    }
+}
+
+bool CLibraryManager::RenameMillParamKeys(const CUserModParamArray& records)
+{
+    CMillParamLib* lib = GetCurrentMillParamLib();
+    if (!lib)
+        return true;
+    CParamMap map = lib->GetParamMap();
+    for (const tagUserModParam& record : records) {
+        const QString oldKey = MillParamKey(record.OldToolName, record.OldMaterialName);
+        const QString newKey = MillParamKey(record.NewToolName, record.NewMaterialName);
+        const auto found = map.find(oldKey);
+        if (oldKey == newKey || found == map.end())
+            continue;
+        const tagMILLPARAM param = found->second;
+        map.erase(found);
+        // The latest intent wins over conditions left under the new key by an older tool or
+        // material of that name.
+        map.insert_or_assign(newKey, param);
+    }
+    lib->SetParamMap(map);
+    return lib->Save(lib->GetFilePath());
+}
+
+bool CLibraryManager::RenameToolsInMillParams(const CUserModParamArray& toolRenames)
+{
+    if (toolRenames.isEmpty())
+        return true;
+    QStringList materialNames;
+    if (const CMaterialLib* materials = GetCurrentMaterialLib()) {
+        for (const auto& [name, material] : materials->m_Spec.MaterialMap)
+            materialNames.append(name);
+    }
+    CUserModParamArray records;
+    for (const tagUserModParam& rename : toolRenames) {
+        for (const QString& material : std::as_const(materialNames))
+            records.append({rename.OldToolName, rename.NewToolName, material, material});
+    }
+    return RenameMillParamKeys(records);
+}
+
+bool CLibraryManager::RenameMaterialsInMillParams(const CUserModParamArray& materialRenames)
+{
+    if (materialRenames.isEmpty())
+        return true;
+    CUserModParamArray records;
+    for (const tagUserModParam& rename : materialRenames) {
+        for (const CToolLib* tool : m_ToolLibs) {
+            if (tool)
+                records.append({tool->GetToolName(), tool->GetToolName(), rename.OldMaterialName,
+                                rename.NewMaterialName});
+        }
+    }
+    return RenameMillParamKeys(records);
+}

@@ -1,0 +1,513 @@
+#include "common/Constants.h"
+#include "libraries/DataFolder.h"
+#include "libraries/LibraryManager.h"
+#include "tests/support/PrivateScheduler.h"
+
+#include "tests/libraries/ProfileFixture.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+const QString kTobrin = QStringLiteral("Tobrin");
+const QString kVesko = QStringLiteral("Vesko");
+
+QByteArray MachineXml(const QString& name, int id)
+{
+    return QStringLiteral(R"(<?xml version="1.0"?>
+<MachineProfile><LibraryVersion>1.0</LibraryVersion><MachineName>%1</MachineName><MachineID>%2</MachineID>
+<MinimumArea><X>0</X><Y>0</Y><Z>-40</Z></MinimumArea><MaximumArea><X>200</X><Y>150</Y><Z>0</Z></MaximumArea>
+<Resolution><X>0.01</X><Y>0.01</Y><Z>0.01</Z></Resolution><MinimumSpeed><X>0.1</X><Y>0.1</Y><Z>0.1</Z></MinimumSpeed>
+<MaximumSpeed><X>15</X><Y>15</Y><Z>5</Z></MaximumSpeed><MinimumSpindle>3000</MinimumSpindle>
+<MaximumSpindle>7000</MaximumSpindle><ShankDiameter>6</ShankDiameter><NStocker>1</NStocker></MachineProfile>)")
+        .arg(name)
+        .arg(id)
+        .toUtf8();
+}
+
+tagMATERIALPARAM Material(const QString& name, int materialID, double rimSpeed = 100.0)
+{
+    tagMATERIALPARAM m;
+    m.MaterialName = name;
+    m.StringID = materialID == USER_MATERIAL_ID ? 0 : 2000;
+    m.MaterialID = materialID;
+    m.HardKey = 1;
+    m.MeltKey = 1;
+    m.RimSpeed = rimSpeed;
+    m.FeedPerFlute = 0.1;
+    return m;
+}
+
+tagTOOLSPEC Tool(const QString& name, int id, double diameter = 3.0)
+{
+    tagTOOLSPEC t;
+    t.LibraryVersion = QStringLiteral("1.0");
+    t.ToolName = name;
+    t.ToolID = id;
+    t.ToolType = TOOL_TYPE_STRAIGHT;
+    t.Diameter = diameter;
+    t.BladeLength = 5.0;
+    t.EffectLength = 10.0;
+    t.Flute = 2;
+    t.ToolShow = 1;
+    return t;
+}
+
+tagMILLPARAM Param(int spindle)
+{
+    return {{spindle, 600.0, 120.0, 1.0, 0.5, 0.2, 0.0}, {spindle, 400.0, 100.0, 0.5, 0.25, 0.0, 0.0}};
+}
+
+// A data folder with "Lib" and "User": two machines, their material libraries and two tools.
+class LibraryManagerTest : public ProfileTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(Lib()));
+        ASSERT_TRUE(QDir().mkpath(User()));
+        Write(QStringLiteral("data/Lib/mcn_a.xml"), MachineXml(kVesko, 21)); // found before Tobrin
+        Write(QStringLiteral("data/Lib/mcn_b.xml"), MachineXml(kTobrin, 11));
+        WriteMaterials(Lib() + "/mtl_tobrin.xml", kTobrin, 11, {});
+        WriteMaterials(Lib() + "/mtl_vesko.xml", kVesko, 21, {});
+        WriteTool(Lib() + "/tol_a.xml", Tool("Flat A", 11, 3.0));
+        WriteTool(Lib() + "/tol_b.xml", Tool("Flat B", 12, 6.0));
+    }
+
+    QString Data() const { return Path(QStringLiteral("data")); }
+    QString Lib() const { return Data() + "/Lib"; }
+    QString User() const { return Data() + "/User"; }
+
+    static void WriteTool(const QString& path, const tagTOOLSPEC& tool)
+    {
+        ASSERT_TRUE(WriteToolProfile(path, tool)) << path.toStdString();
+    }
+
+    // A library with one shipped material (string 2000) and the given user materials.
+    static void WriteMaterials(const QString& path, const QString& machineName, int machineID,
+                               const QStringList& userMaterials)
+    {
+        tagMATERIALSPEC spec;
+        spec.LibraryVersion = QStringLiteral("1.0");
+        spec.MachineName = machineName;
+        spec.MachineID = machineID;
+        spec.MillingParamMap.emplace(QStringLiteral("11"), Material(QString(), 0));
+        tagMATERIALPARAM harder = Material(QString(), 0, 80.0);
+        harder.HardKey = 2;
+        spec.MillingParamMap.emplace(QStringLiteral("12"), harder);
+        spec.MaterialMap.emplace(CResourceModule::LoadString(2000), Material(CResourceModule::LoadString(2000), 1));
+        for (const QString& name : userMaterials)
+            spec.MaterialMap.emplace(name, Material(name, USER_MATERIAL_ID));
+        ASSERT_TRUE(WriteMaterialProfile(path, spec)) << path.toStdString();
+    }
+
+    static void WriteMillParams(const QString& path, const QString& machineName, int machineID,
+                                const std::map<QString, int>& spindleByKey)
+    {
+        tagMILLPARAMSPEC spec;
+        spec.LibraryVersion = QStringLiteral("1.0");
+        spec.MachineName = machineName;
+        spec.MachineID = machineID;
+        for (const auto& [key, spindle] : spindleByKey)
+            spec.ParamMap.emplace(key, Param(spindle));
+        ASSERT_TRUE(WriteMillParamProfile(path, spec));
+    }
+
+    static std::vector<int> ToolIDs(CLibraryManager& manager)
+    {
+        std::vector<int> ids;
+        for (const CToolLib* tool : manager.ToolLibs())
+            ids.push_back(tool->m_Spec.ToolID);
+        return ids;
+    }
+
+    static QStringList Files(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::Files, QDir::Name);
+    }
+
+    // Every file below folder with a hash of its bytes.
+    QMap<QString, QByteArray> Snapshot(const QString& folder)
+    {
+        QMap<QString, QByteArray> files;
+        for (const QString& name : Files(folder))
+            files.insert(name, QCryptographicHash::hash(ReadBytes(folder + "/" + name), QCryptographicHash::Sha256));
+        return files;
+    }
+
+    CLibraryManager manager;
+};
+
+TEST(LibraryManagerInstance, OneInstanceUntilReset)
+{
+    CLibraryManager* first = CLibraryManager::GetInstance();
+    EXPECT_EQ(CLibraryManager::GetInstance(), first);
+    first->SetCurrentTool(9999, QStringLiteral("Mine"));
+    CLibraryManager::ResetInstance();
+    const CLibraryManager* fresh = CLibraryManager::GetInstance();
+    EXPECT_EQ(fresh->GetCurrentToolID(), 11);
+    EXPECT_EQ(fresh->GetCurrentToolName(), QString());
+    CLibraryManager::ResetInstance();
+}
+
+// Real queues of the four models: each selects its machine, and the shipped profiles load for it
+// through the data folder of the program without a single message.
+TEST(LibraryManagerPrinters, DriverSelectsTheMachineAndShippedProfilesLoad)
+{
+    CLanguageBundleGuard bundle(1033);
+    CRecordingMessageService messages;
+    QTemporaryDir home;
+    CEnvironmentGuard xdg("XDG_DATA_HOME", home.path().toUtf8());
+    QString dataFolder;
+    ASSERT_TRUE(CDataFolder().GetPath(QStringLiteral("Dravik"), dataFolder));
+
+    CPrivateScheduler scheduler;
+    ASSERT_TRUE(scheduler.Start()) << scheduler.Error().toStdString();
+    for (const char* model : {"tobrin", "halvo", "vesko", "drumo"})
+        ASSERT_TRUE(scheduler.AddQueue(QString::fromUtf8(model), CPrivateScheduler::ShippedPpd(QString::fromUtf8(model))))
+            << scheduler.Error().toStdString();
+    ASSERT_TRUE(scheduler.AddQueue(QStringLiteral("suffixed"), scheduler.PpdWithDriverName(DEVICE_NAME_VESKO + " II")));
+    ASSERT_TRUE(scheduler.AddQueue(QStringLiteral("lower"), scheduler.PpdWithDriverName(DEVICE_NAME_VESKO.toLower())));
+
+    const struct
+    {
+        const char* printer;
+        int machineID;
+    } cases[] = {
+        {"vesko", 21}, {"suffixed", 11}, {"halvo", 12}, {"missing", 11},
+        {"drumo", 101}, {"lower", 11}, {"tobrin", 11},
+    };
+    CLibraryManager manager;
+    for (const auto& c : cases) {
+        manager.SelectMachineByPrinter(QString::fromUtf8(c.printer));
+        ASSERT_TRUE(manager.LoadLibraries(dataFolder)) << c.printer;
+        ASSERT_NE(manager.GetCurrentMachine(), nullptr) << c.printer;
+        EXPECT_EQ(manager.GetCurrentMachine()->m_Spec.MachineID, c.machineID) << c.printer;
+        ASSERT_NE(manager.GetCurrentMaterialLib(), nullptr) << c.printer;
+        EXPECT_EQ(manager.GetCurrentMaterialLib()->m_Spec.MachineID, c.machineID) << c.printer;
+        EXPECT_EQ(manager.GetCurrentMillParamLib(), nullptr) << c.printer;
+        ASSERT_NE(manager.GetCurrentTool(), nullptr) << c.printer;
+        EXPECT_EQ(manager.GetCurrentTool()->m_Spec.ToolID, 11) << c.printer;
+        EXPECT_EQ(manager.GetLargestToolDiameter(), 6.0);
+    }
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(LibraryManagerTest, UserFilesReplaceShippedOnesByName)
+{
+    WriteMaterials(User() + "/mtl_a.xml", kTobrin, 11, {"Mine"});
+    WriteMaterials(User() + "/mtl_b.xml", kTobrin, 11, {"Other"}); // same machine: the first found wins
+    WriteMaterials(Lib() + "/mtl_tobrin2.xml", QStringLiteral("Tobrin 2"), 11, {});
+    WriteTool(User() + "/tol_x.xml", Tool("Flat B", 12, 6.5));
+    WriteTool(User() + "/tol_u1.xml", Tool("User Z", USER_TOOL_ID, 2.0));
+    WriteTool(User() + "/tol_u0.xml", Tool("User Y", USER_TOOL_ID, 1.0));
+    WriteTool(User() + "/tol_y.xml", Tool("Flat B", 12, 9.0)); // a second user file of one name
+
+    ASSERT_TRUE(manager.LoadLibraries(Data()));
+    EXPECT_TRUE(m_messages.messages.empty());
+
+    std::vector<int> machineIDs;
+    for (const CMachineLib* machine : manager.MachineLibs())
+        machineIDs.push_back(machine->m_Spec.MachineID);
+    EXPECT_EQ(machineIDs, (std::vector<int>{11, 21}));
+
+    QStringList materialFiles;
+    for (const CMaterialLib* lib : manager.MaterialLibs())
+        materialFiles << QFileInfo(lib->GetFilePath()).fileName();
+    EXPECT_EQ(materialFiles, (QStringList{"mtl_a.xml", "mtl_tobrin2.xml", "mtl_vesko.xml"}));
+    EXPECT_EQ(manager.GetCurrentMaterialLib()->GetFilePath(), User() + "/mtl_a.xml");
+    EXPECT_EQ(manager.GetCurrentMaterialLib()->GetMaterialMap().count(QStringLiteral("Mine")), 1u);
+    EXPECT_EQ(manager.GetMaterialLibByMachineID(21)->GetMachineName(), kVesko);
+    EXPECT_EQ(manager.GetMaterialLibByMachineID(12), nullptr);
+
+    EXPECT_EQ(ToolIDs(manager), (std::vector<int>{11, 12, 9999, 9999}));
+    const CToolLib* flatB = manager.ToolLibs()[1];
+    EXPECT_EQ(flatB->GetFilePath(), User() + "/tol_x.xml");
+    EXPECT_EQ(flatB->m_Spec.Diameter, 6.5);
+    EXPECT_EQ(manager.FindToolIDByName(QStringLiteral("User Y")), 9999);
+    EXPECT_EQ(manager.FindToolIDByName(QStringLiteral("flat b")), 0);
+
+    EXPECT_EQ(manager.GetCurrentTool()->GetToolName(), QStringLiteral("Flat A"));
+    manager.SetCurrentTool(9999, QStringLiteral("User Z"));
+    ASSERT_NE(manager.GetCurrentTool(), nullptr);
+    EXPECT_EQ(manager.GetCurrentTool()->GetToolName(), QStringLiteral("User Z"));
+    manager.SetCurrentTool(9999, QStringLiteral("Nobody"));
+    EXPECT_EQ(manager.GetCurrentTool(), nullptr);
+
+    EXPECT_EQ(manager.GetLargestToolDiameter(), 6.5);
+    EXPECT_EQ(ToolIDs(manager), (std::vector<int>{11, 12, 9999, 9999}));
+}
+
+TEST_F(LibraryManagerTest, NothingUsableEndsTheLoadWith1305)
+{
+    const auto remove = [this](const QString& name) { return [this, name] { QFile::remove(Lib() + "/" + name); }; };
+    const auto writeLib = [this](const QString& name, const QByteArray& content) {
+        return [this, name, content] { Write("data/Lib/" + name, content); };
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<std::function<void()>> changes;
+        std::vector<int> ids;
+    } cases[] = {
+        {"no machine file", {remove("mcn_a.xml"), remove("mcn_b.xml")}, {1305}},
+        {"no machine of the current id", {remove("mcn_b.xml")}, {1305}},
+        {"no readable machine", {remove("mcn_a.xml"), writeLib("mcn_b.xml", "<MachineProfile/")}, {4032, 1305}},
+        {"no shipped material file, a user one",
+         {remove("mtl_tobrin.xml"), remove("mtl_vesko.xml"),
+          [this] { WriteMaterials(User() + "/mtl_u.xml", kTobrin, 11, {}); }},
+         {1305}},
+        {"no material library of the current id", {remove("mtl_tobrin.xml")}, {1305}},
+        {"no shipped tool file, a user one",
+         {remove("tol_a.xml"), remove("tol_b.xml"), [this] { WriteTool(User() + "/tol_u.xml", Tool("U", 11)); }},
+         {1305}},
+        {"no readable tool", {writeLib("tol_a.xml", "x"), writeLib("tol_b.xml", "x")}, {4034, 4034, 1305}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        for (const auto& change : c.changes)
+            change();
+        m_messages.messages.clear();
+        CLibraryManager fresh;
+        EXPECT_FALSE(fresh.LoadLibraries(Data())) << c.name;
+        EXPECT_EQ(m_messages.Ids(), c.ids) << c.name;
+        QDir(Data()).removeRecursively();
+    }
+}
+
+TEST_F(LibraryManagerTest, WithoutToolElevenTheFirstToolInIdOrderIsCurrent)
+{
+    QFile::remove(Lib() + "/tol_a.xml");
+    WriteTool(Lib() + "/tol_c.xml", Tool("Flat C", 20));
+    ASSERT_TRUE(manager.LoadLibraries(Data()));
+    EXPECT_TRUE(m_messages.messages.empty());
+    EXPECT_EQ(manager.GetCurrentToolID(), 12);
+    EXPECT_EQ(manager.GetCurrentTool()->GetToolName(), QStringLiteral("Flat B"));
+
+    // The same with user tools only beside it: the name picks the user tool.
+    QFile::remove(Lib() + "/tol_b.xml");
+    QFile::remove(Lib() + "/tol_c.xml");
+    WriteTool(Lib() + "/tol_u.xml", Tool("Shipped User", USER_TOOL_ID));
+    CLibraryManager fresh;
+    ASSERT_TRUE(fresh.LoadLibraries(Data()));
+    EXPECT_EQ(fresh.GetCurrentTool()->GetToolName(), QStringLiteral("Shipped User"));
+}
+
+TEST_F(LibraryManagerTest, FirstSaveCreatesTheMachinesConditionFile)
+{
+    manager.SelectMachineByDriver(DEVICE_NAME_VESKO);
+    ASSERT_TRUE(manager.LoadLibraries(Data()));
+    ASSERT_EQ(manager.GetCurrentMillParamLib(), nullptr);
+
+    ASSERT_TRUE(manager.SaveMillParam(QStringLiteral("Flat A"), QStringLiteral("Wood"), Param(5000)));
+    ASSERT_TRUE(manager.SaveMillParam(QStringLiteral("Flat B"), QStringLiteral("Wood"), Param(6000)));
+    ASSERT_TRUE(manager.SaveMillParam(QStringLiteral("Flat A"), QStringLiteral("Wood"), Param(7000)));
+    EXPECT_EQ(Files(User()), QStringList{"mpr_vesko.xml"});
+    EXPECT_EQ(manager.MillParamLibs().GetSize(), 1);
+
+    tagMILLPARAMSPEC saved;
+    ASSERT_TRUE(ReadMillParamProfile(User() + "/mpr_vesko.xml", saved));
+    EXPECT_EQ(saved.LibraryVersion, QStringLiteral("1.0"));
+    EXPECT_EQ(saved.MachineName, kVesko);
+    EXPECT_EQ(saved.MachineID, 21);
+    ASSERT_EQ(saved.ParamMap.size(), 2u);
+    EXPECT_EQ(saved.ParamMap.at(QStringLiteral("Flat A,Wood")), Param(7000));
+
+    // The next start finds the conditions of the machine.
+    CLibraryManager next;
+    next.SelectMachineByDriver(DEVICE_NAME_VESKO);
+    ASSERT_TRUE(next.LoadLibraries(Data()));
+    ASSERT_NE(next.GetCurrentMillParamLib(), nullptr);
+    EXPECT_EQ(next.GetCurrentMillParamLib()->GetParamMap(), saved.ParamMap);
+    EXPECT_TRUE(m_messages.messages.empty());
+}
+
+TEST_F(LibraryManagerTest, ConditionFileThatDidNotLoadIsNeverOverwritten)
+{
+    const QString path = Write(QStringLiteral("data/User/mpr_vesko.xml"), "<MillParamProfile><broken>");
+    manager.SelectMachineByDriver(DEVICE_NAME_VESKO);
+    ASSERT_TRUE(manager.LoadLibraries(Data()));
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>{4035});
+
+    m_messages.messages.clear();
+    EXPECT_FALSE(manager.SaveMillParam(QStringLiteral("Flat A"), QStringLiteral("Wood"), Param(5000)));
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>{4037});
+    EXPECT_EQ(ReadBytes(path), QByteArray("<MillParamProfile><broken>"));
+}
+
+TEST_F(LibraryManagerTest, RenamesMoveTheRightKeys)
+{
+    WriteMaterials(User() + "/mtl_tobrin.xml", kTobrin, 11, {"Mine", "Pine"});
+    WriteMillParams(User() + "/mpr_tobrin.xml", kTobrin, 11,
+                    {{"Flat A,Mine", 1}, {"Flat A,Pine", 2}, {"Flat A,Elsewhere", 3}, {"Flat B,Mine", 4},
+                     {"Flat B,Elsewhere", 5}});
+    ASSERT_TRUE(manager.LoadLibraries(Data()));
+
+    const auto saved = [this] {
+        tagMILLPARAMSPEC spec;
+        EXPECT_TRUE(ReadMillParamProfile(User() + "/mpr_tobrin.xml", spec));
+        std::map<QString, int> spindles;
+        for (const auto& [key, param] : spec.ParamMap)
+            spindles[key] = param.Rough.Spindle;
+        EXPECT_EQ(spec.ParamMap, manager.GetCurrentMillParamLib()->GetParamMap());
+        return spindles;
+    };
+
+    // Flat A becomes Flat B: only with the current library's materials, replacing what Flat B had.
+    ASSERT_TRUE(manager.RenameToolsInMillParams({{"Flat A", "Flat B", "", ""}}));
+    EXPECT_EQ(saved(), (std::map<QString, int>{
+                           {"Flat A,Elsewhere", 3}, {"Flat B,Mine", 1}, {"Flat B,Pine", 2}, {"Flat B,Elsewhere", 5}}));
+
+    // Material Mine becomes Wax for every tool; a rename onto itself changes nothing.
+    ASSERT_TRUE(manager.RenameMaterialsInMillParams({{"", "", "Mine", "Wax"}, {"", "", "Pine", "Pine"}}));
+    EXPECT_EQ(saved(), (std::map<QString, int>{
+                           {"Flat A,Elsewhere", 3}, {"Flat B,Wax", 1}, {"Flat B,Pine", 2}, {"Flat B,Elsewhere", 5}}));
+    EXPECT_TRUE(m_messages.messages.empty());
+}
+
+TEST_F(LibraryManagerTest, UserMaterialsReachEveryLibraryOfTheMachine)
+{
+    WriteMaterials(Lib() + "/mtl_tobrin2.xml", QStringLiteral("Tobrin 2"), 11, {"Old"});
+    WriteMaterials(User() + "/mtl_tobrin.xml", kTobrin, 11, {"Old", "Kept"});
+    const QMap<QString, QByteArray> shipped = Snapshot(Lib());
+    ASSERT_TRUE(manager.LoadLibraries(Data()));
+
+    // The dialog drops Old, moves Kept to a harder class and adds two materials.
+    CMaterialMap edited = manager.GetCurrentMaterialLib()->GetMaterialMap();
+    edited.erase(QStringLiteral("Old"));
+    edited.at(QStringLiteral("Kept")).HardKey = 2;
+    edited.emplace(QStringLiteral("New 1"), Material(QStringLiteral("New 1"), USER_MATERIAL_ID));
+    edited.emplace(QStringLiteral("New 2"), Material(QStringLiteral("New 2"), USER_MATERIAL_ID));
+    manager.UpdateUserMaterials(edited);
+    ASSERT_TRUE(manager.SaveMaterialLibs());
+
+    const QString foam = CResourceModule::LoadString(2000);
+    for (const char* file : {"mtl_tobrin.xml", "mtl_tobrin2.xml"}) {
+        tagMATERIALSPEC spec;
+        ASSERT_TRUE(ReadMaterialProfile(User() + "/" + file, spec, {})) << file;
+        QStringList names;
+        for (const auto& [name, material] : spec.MaterialMap)
+            names << name;
+        EXPECT_EQ(names, (QStringList{foam, "Kept", "New 1", "New 2"})) << file;
+        EXPECT_EQ(spec.MaterialMap.at(QStringLiteral("Kept")).HardKey, 2) << file;
+        EXPECT_EQ(spec.MaterialMap.at(QStringLiteral("Kept")).RimSpeed, 80.0) << file;
+    }
+    for (const CMaterialLib* lib : manager.MaterialLibs()) {
+        if (lib->m_Spec.MachineID == 11) {
+            EXPECT_TRUE(lib->GetFilePath().startsWith(User() + "/")) << lib->GetFilePath().toStdString();
+        }
+    }
+    EXPECT_EQ(manager.GetMaterialLibByMachineID(21)->GetMaterialMap().size(), 1u);
+    EXPECT_FALSE(QFile::exists(User() + "/mtl_vesko.xml")); // another machine is not written
+    EXPECT_EQ(Snapshot(Lib()), shipped);
+    EXPECT_TRUE(m_messages.messages.empty());
+}
+
+TEST_F(LibraryManagerTest, SaveToolsRemovesOnlyFilesOfRemovedOrRenamedTools)
+{
+    WriteTool(User() + "/tol_gone.xml", Tool("Gone", USER_TOOL_ID));
+    WriteTool(User() + "/tol_mine.xml", Tool("Mine", USER_TOOL_ID));
+    WriteTool(User() + "/tol_zcopy.xml", Tool("Mine", USER_TOOL_ID)); // skipped: name already loaded
+    Write(QStringLiteral("data/User/tol_broken.xml"), "<ToolProfile>");  // fails to load
+    Write(QStringLiteral("data/User/tolnotes.xml"), "notes");
+    const QMap<QString, QByteArray> shipped = Snapshot(Lib());
+    ASSERT_TRUE(manager.LoadLibraries(Data()));
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>{4034});
+
+    // The tool dialog removes Gone and renames Mine to Yours, pointing it at the new file.
+    CToolLibArray edited;
+    for (const CToolLib* tool : manager.ToolLibs()) {
+        if (tool->GetToolName() == QStringLiteral("Gone"))
+            continue;
+        auto* copy = new CToolLib;
+        copy->CopySpec(*tool);
+        if (copy->GetToolName() == QStringLiteral("Mine")) {
+            copy->m_Spec.ToolName = QStringLiteral("Yours");
+            copy->m_Spec.FilePath = User() + "/tol_Yours.xml";
+        }
+        edited.Add(copy);
+    }
+    manager.ReplaceTools(edited);
+    edited.DeleteAll();
+    manager.ReplaceTools(manager.ToolLibs()); // its own tools: kept as they are
+    ASSERT_TRUE(manager.SaveTools());
+
+    EXPECT_EQ(Files(User()), (QStringList{"tol_Flat A.xml", "tol_Flat B.xml", "tol_Yours.xml", "tol_broken.xml",
+                                          "tol_zcopy.xml", "tolnotes.xml"}));
+    EXPECT_EQ(Snapshot(Lib()), shipped);
+
+    // Saving again keeps the written copies of shipped tools, which no record points at.
+    ASSERT_TRUE(manager.SaveTools());
+    EXPECT_EQ(Files(User()).size(), 6);
+
+    // The next start has the renamed tool and no removed one; user copies replace shipped tools.
+    CLibraryManager next;
+    ASSERT_TRUE(next.LoadLibraries(Data()));
+    EXPECT_EQ(next.FindToolIDByName(QStringLiteral("Yours")), 9999);
+    EXPECT_EQ(next.FindToolIDByName(QStringLiteral("Gone")), 0);
+    EXPECT_EQ(next.ToolLibs()[0]->GetFilePath(), User() + "/tol_Flat A.xml");
+}
+
+TEST_F(LibraryManagerTest, NamesThatLeaveTheUserFolderAreRefused)
+{
+    WriteTool(User() + "/tol_evil.xml", Tool("../../evil", USER_TOOL_ID));
+    WriteMaterials(User() + "/mtl_tobrin.xml", kTobrin, 11, {"a/b", "Fine"});
+    ASSERT_TRUE(manager.LoadLibraries(Data()));
+    EXPECT_EQ(m_messages.Ids(), (std::vector<int>{4033, 4034}));
+    EXPECT_EQ(m_messages.messages[1].text, Text(4034, " (../../evil)"));
+    EXPECT_EQ(manager.FindToolIDByName(QStringLiteral("../../evil")), 0);
+    EXPECT_EQ(manager.GetCurrentMaterialLib()->GetMaterialMap().count(QStringLiteral("a/b")), 0u);
+    EXPECT_EQ(manager.GetCurrentMaterialLib()->GetMaterialMap().count(QStringLiteral("Fine")), 1u);
+
+    // The user copy of a tool the dialog removed must survive a save that refuses a name.
+    ASSERT_TRUE(manager.SaveTools());
+    const QStringList before = Files(User());
+    ASSERT_EQ(manager.ToolLibs()[1]->GetToolName(), QStringLiteral("Flat B"));
+    delete manager.ToolLibs()[1];
+    manager.ToolLibs().RemoveAt(1);
+    for (const char* name : {"../x", "..", "a\\b", "sub/x", "a,b", "tab\tx"}) {
+        auto* bad = new CToolLib;
+        bad->m_Spec = Tool(QString::fromUtf8(name), USER_TOOL_ID);
+        manager.ToolLibs().Add(bad);
+    }
+    m_messages.messages.clear();
+    QStringList failed;
+    EXPECT_FALSE(manager.SaveTools(&failed));
+    EXPECT_EQ(failed, (QStringList{"../x", "..", "a\\b", "sub/x", "a,b", "tab\tx"}));
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>(6, 4025));
+    EXPECT_EQ(Files(User()), before);
+    EXPECT_EQ(Files(Data()), QStringList());
+
+    EXPECT_FALSE(manager.SaveMillParam(QStringLiteral("a,b"), QStringLiteral("Wood"), Param(1)));
+    EXPECT_FALSE(manager.SaveMillParam(QStringLiteral("Flat A"), QStringLiteral("../Wood"), Param(1)));
+    EXPECT_FALSE(QFile::exists(User() + "/mpr_tobrin.xml"));
+}
+
+TEST_F(LibraryManagerTest, UnwritableUserFolderFailsEverySaveAndLeavesLibAlone)
+{
+    WriteTool(User() + "/tol_mine.xml", Tool("Mine", USER_TOOL_ID));
+    ASSERT_TRUE(manager.LoadLibraries(Data()));
+    const QMap<QString, QByteArray> shipped = Snapshot(Lib());
+    // A file in place of the folder: nothing can be written there, even by the superuser.
+    ASSERT_TRUE(QDir(User()).removeRecursively());
+    Write(QStringLiteral("data/User"), "not a folder");
+    m_messages.messages.clear();
+
+    QStringList failedTools;
+    EXPECT_FALSE(manager.SaveTools(&failedTools));
+    EXPECT_EQ(failedTools, (QStringList{"Flat A", "Flat B", "Mine"}));
+    QStringList failedMaterials;
+    EXPECT_FALSE(manager.SaveMaterialLibs(&failedMaterials));
+    EXPECT_EQ(failedMaterials, QStringList{kTobrin});
+    EXPECT_FALSE(manager.SaveMillParam(QStringLiteral("Flat A"), QStringLiteral("Wood"), Param(1)));
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>(5, 4037));
+    EXPECT_EQ(Snapshot(Lib()), shipped);
+    EXPECT_EQ(ReadBytes(User()), QByteArray("not a folder"));
+}
+
+} // namespace
