@@ -6,7 +6,7 @@
 #include <QStringList>
 
 // A shape page that returns the values it was given and logs every call to the page contract,
-// with the shape and size specification each getter received, e.g. "GetSize(1307,1312)".
+// with the shape and size choice (combo string ids) each getter received, e.g. "GetSize(1307,1312)".
 class CFakeMillingPage : public CMillingPage
 {
 public:
