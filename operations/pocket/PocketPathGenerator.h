@@ -43,6 +43,9 @@ public:
     // 0 lower-left, 1 lower-right, 2 upper-right, 3 upper-left.
     const TVArray<>& CornerLoop(int corner) const { return m_aCornerLoops[corner]; }
     const TVArray<>* RampPath() const { return m_pRampPath; }
+    // The outline MakeOutline built, and whether there is one.
+    const TVArray<>& Outline() const { return m_aOutline[0]; }
+    int OutlineCount() const { return m_nOutlineCount; }
 
 protected:
     // Descends from height `from` to `to` along the ramp path at the ramp angle, or plunges slowly

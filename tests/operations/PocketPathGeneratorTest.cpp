@@ -436,6 +436,72 @@ TEST(PocketJob, ListsAreEmptiedForEveryJob)
     EXPECT_TRUE(g.CornerLoop(0).IsEmpty());
 }
 
+// Outlines for the V-tool chamfer along the pocket's edge.
+TEST(PocketChamfer, OutlineGrowsByTheOffsetOrVanishes)
+{
+    const Pocket rect{.x1 = 20, .y1 = 10};
+    const Pocket circle{.shape = ShapeType::Circle, .rx = 5, .ry = 5};
+    const Pocket ellipse{.shape = ShapeType::Ellipse, .rx = 8, .ry = 3};
+    const struct
+    {
+        const char* name;
+        Pocket pocket;
+        double cornerR, offset;
+        int count;
+        Box bounds;
+    } cases[] = {
+        {"rectangle inward", rect, 0, -1, 1, {1, 1, 19, 9}},
+        {"rectangle outward, rounded", rect, 2, 0.5, 1, {-0.5, -0.5, 20.5, 10.5}},
+        {"rectangle crossed", rect, 0, -5.5, 0, {}},
+        {"circle inward", circle, 0, -2, 1, {-3, -3, 3, 3}},
+        {"circle gone", circle, 0, -5, 0, {}},
+        {"ellipse outward", ellipse, 0, 1, 1, {-9, -4, 9, 4}},
+        {"ellipse inward", ellipse, 0, -1, 1, {-7, -2, 7, 2}},
+        // The grown minor semi-axis vanishes: no outline rather than a curve turned inside out.
+        {"ellipse past its minor semi-axis", ellipse, 0, -3, 0, {}},
+        {"ellipse far past it", ellipse, 0, -4, 0, {}},
+    };
+    for (const auto& c : cases) {
+        CPocketParamManager p = Record(c.pocket);
+        p.m_dCornerR = c.cornerR;
+        CPocketPathGenerator g;
+        ASSERT_TRUE(g.MakeOutline(&p, c.offset, true)) << c.name;
+        ASSERT_EQ(g.OutlineCount(), c.count) << c.name;
+        if (c.count == 0)
+            continue;
+        const Box b = Bounds(g.Outline());
+        EXPECT_NEAR(b.x0, c.bounds.x0, 0.05) << c.name;
+        EXPECT_NEAR(b.y0, c.bounds.y0, 0.05) << c.name;
+        EXPECT_NEAR(b.x1, c.bounds.x1, 0.05) << c.name;
+        EXPECT_NEAR(b.y1, c.bounds.y1, 0.05) << c.name;
+    }
+    CPocketParamManager line = Record({.shape = ShapeType::Line});
+    CPocketPathGenerator g;
+    EXPECT_FALSE(g.MakeOutline(&line, 0, true));
+}
+
+TEST(PocketChamfer, ChamfersTheEdgeOfANarrowEllipse)
+{
+    // The first offsets lie inside the ellipse by more than its minor semi-axis.
+    CPocketParamManager p = Record({.shape = ShapeType::Ellipse, .rx = 10, .ry = 0.8, .pitch = 0.5});
+    p.m_bChamferEdge = true;
+    p.m_dChamferWidth = 1;
+    p.m_dToolRadius = 1; // narrower than the chamfer: several offsets, the first ones vanish
+    p.m_dToolAngle = 45;
+    p.m_dToolEffectLength = 10;
+    CPocketPostProcessor writer;
+    QByteArray bytes;
+    writer.AttachStream(std::make_unique<CMemoryStream>(&bytes));
+    CPocketPathGenerator g;
+    ASSERT_TRUE(g.Execute(&p, &writer));
+    const CJobTrace job(bytes);
+    ASSERT_TRUE(job.Valid());
+    EXPECT_TRUE(CheckFrame(job));
+    EXPECT_TRUE(CheckNoFastEntry(job, 0.0, kMaxZ));
+    EXPECT_FALSE(job.Levels(0.0).empty()) << "the outer offsets are cut";
+    EXPECT_TRUE(CheckFloor(job, -p.GetChamferMinDepth(45)));
+}
+
 // The exact text of a small two-ring rectangle: 20 x 10, tool radius 2, allowance 0.2, pitch 1.5,
 // depth 1 in one roughing level, finishing 0.5 deep a pass.
 TEST(PocketGolden, TwoRingRectangle)
