@@ -2,6 +2,7 @@
 #include "operations/pocket/PocketParamManager.h"
 #include "operations/pocket/PocketPathGenerator.h"
 #include "operations/pocket/PocketPostProcessor.h"
+#include "tests/operations/PocketJobRun.h"
 #include "tests/support/JobChecker.h"
 #include "tests/support/MemoryStream.h"
 
@@ -61,10 +62,8 @@ struct JobRun
 JobRun Cut(const Pocket& k, CPocketPathGenerator& generator, int failFromWrite = 0)
 {
     CPocketParamManager p = Record(k);
-    CPocketPostProcessor writer;
     JobRun run;
-    writer.AttachStream(std::make_unique<CMemoryStream>(&run.bytes, failFromWrite));
-    run.result = generator.Execute(&p, &writer);
+    run.result = RunPocketJob(generator, p, run.bytes, failFromWrite);
     return run;
 }
 
@@ -489,11 +488,9 @@ TEST(PocketChamfer, ChamfersTheEdgeOfANarrowEllipse)
     p.m_dToolRadius = 1; // narrower than the chamfer: several offsets, the first ones vanish
     p.m_dToolAngle = 45;
     p.m_dToolEffectLength = 10;
-    CPocketPostProcessor writer;
     QByteArray bytes;
-    writer.AttachStream(std::make_unique<CMemoryStream>(&bytes));
     CPocketPathGenerator g;
-    ASSERT_TRUE(g.Execute(&p, &writer));
+    ASSERT_TRUE(RunPocketJob(g, p, bytes));
     const CJobTrace job(bytes);
     ASSERT_TRUE(job.Valid());
     EXPECT_TRUE(CheckFrame(job));

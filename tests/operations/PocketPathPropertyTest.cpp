@@ -2,6 +2,7 @@
 #include "operations/pocket/PocketParamManager.h"
 #include "operations/pocket/PocketPathGenerator.h"
 #include "operations/pocket/PocketPostProcessor.h"
+#include "tests/operations/PocketJobRun.h"
 #include "tests/support/JobChecker.h"
 #include "tests/support/MemoryStream.h"
 
@@ -261,11 +262,9 @@ void CheckJob(const Pocket& k)
 {
     SCOPED_TRACE(k.Describe());
     CPocketParamManager p = Record(k);
-    CPocketPostProcessor writer;
     QByteArray bytes;
-    writer.AttachStream(std::make_unique<CMemoryStream>(&bytes));
     CPocketPathGenerator generator;
-    ASSERT_TRUE(generator.Execute(&p, &writer));
+    ASSERT_TRUE(RunPocketJob(generator, p, bytes));
     const CJobTrace job(bytes);
     ASSERT_TRUE(job.Valid());
     EXPECT_TRUE(CheckFrame(job));
