@@ -15,6 +15,37 @@ QString Speed(double mmPerSecond)
     return QString::asprintf("%.1f", mmPerSecond);
 }
 
+// Moves are most of every job: their lines are formatted by hand into buffers that keep their
+// capacity, so writing one allocates nothing.
+QString& MoveLineBuffer()
+{
+    thread_local QString line;
+    return line;
+}
+
+QString& OutputLineBuffer()
+{
+    thread_local QString line;
+    return line;
+}
+
+// Writes v in decimal at `at`, as "%d" does, and returns the end; at most 11 characters.
+char16_t* PutInt(char16_t* at, int v)
+{
+    char16_t digits[10];
+    int n = 0;
+    unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+    do {
+        digits[n++] = static_cast<char16_t>(u'0' + u % 10);
+        u /= 10;
+    } while (u != 0 && n < 10);
+    if (v < 0)
+        *at++ = u'-';
+    while (n > 0)
+        *at++ = digits[--n];
+    return at;
+}
+
 } // namespace
 
 CAbstractPostProcessor::CAbstractPostProcessor() = default;
@@ -49,7 +80,11 @@ bool CAbstractPostProcessor::WriteLine(const QString& strLine)
 {
     if (!m_pStream)
         return true;
-    return m_pStream->Write(strLine + QLatin1Char('\n'));
+    QString& out = OutputLineBuffer();
+    out.resize(0);
+    out.append(strLine);
+    out.append(QLatin1Char('\n'));
+    return m_pStream->Write(out);
 }
 
 bool CAbstractPostProcessor::WriteSpeedIfChanged(double mmPerSecond)
@@ -64,7 +99,19 @@ bool CAbstractPostProcessor::WriteSpeedIfChanged(double mmPerSecond)
 
 bool CAbstractPostProcessor::WriteMove(const DevicePoint& p)
 {
-    return WriteLine(QString::asprintf("Z%d,%d,%d;", p.x, p.y, p.z));
+    char16_t text[40]; // "Z", three numbers of at most 11 characters, three separators
+    char16_t* at = text;
+    *at++ = u'Z';
+    at = PutInt(at, p.x);
+    *at++ = u',';
+    at = PutInt(at, p.y);
+    *at++ = u',';
+    at = PutInt(at, p.z);
+    *at++ = u';';
+    QString& line = MoveLineBuffer();
+    line.resize(0);
+    line.append(reinterpret_cast<const QChar*>(text), at - text);
+    return WriteLine(line);
 }
 
 bool CAbstractPostProcessor::BeginJob(const CVector& vOrigin, const CVector& vStart, int nSpindle,

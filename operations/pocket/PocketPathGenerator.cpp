@@ -1,0 +1,622 @@
+#include "operations/pocket/PocketPathGenerator.h"
+
+#include "common/Units.h"
+#include "operations/AbstractParamManager.h"
+#include "operations/AbstractPostProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace {
+
+// Chord tolerances of elliptical rings and contours are loosened by this factor.
+constexpr double kEllipseToleranceFactor = 1.5;
+// A single-point ramp path is entered by a straight plunge at this share of the plunge feeds.
+constexpr double kSlowPlungeShare = 1.0 / 5.0;
+// Counts beyond these come only from absurd pitches; such a job is refused rather than run for ever.
+constexpr double kMaxRings = 1.0e6;
+constexpr double kMaxLevels = 1.0e6;
+
+bool IsGreaterOrEqual(double a, double b)
+{
+    return IsGreater(a, b) || IsEqual(a, b);
+}
+
+bool IsPositive(double v)
+{
+    return IsGreater(v, 0.0);
+}
+
+// Negative by more than the shared tolerance.
+bool IsNegative(double v)
+{
+    return IsGreater(0.0, v);
+}
+
+// How many steps of `step` cover `span` from its first position; 0 when the count is absurd.
+int StepCount(double span, double step, double limit)
+{
+    const double n = std::floor(span / step) + 1.0;
+    if (!(n >= 1.0) || n > limit)
+        return 0;
+    return static_cast<int>(n);
+}
+
+CAbstractParamManager CopyOf(const CAbstractParamManager& param)
+{
+    CAbstractParamManager copy;
+    copy.Copy(param);
+    return copy;
+}
+
+// A rectangle from (x0, y0) to (x1, y1), collapsed to a line there and back where one span has
+// closed and to its first corner where both have.
+bool MakeRectPath(TVArray<>& path, const CAbstractParamManager& param, double x0, double y0, double x1, double y1)
+{
+    CAbstractParamManager copy = CopyOf(param);
+    const bool xClosed = IsGreaterOrEqual(x0, x1);
+    const bool yClosed = IsGreaterOrEqual(y0, y1);
+    copy.m_vStart = CVector(x0, y0);
+    if (xClosed && yClosed)
+        return CAbstractPathGenerator::MakePoint(path, copy);
+    if (yClosed) {
+        copy.m_vEnd = CVector(x1, y0);
+        return CAbstractPathGenerator::MakeLine(path, copy, true);
+    }
+    if (xClosed) {
+        copy.m_vEnd = CVector(x0, y1);
+        return CAbstractPathGenerator::MakeLine(path, copy, true);
+    }
+    copy.m_vEnd = CVector(x1, y1);
+    return CAbstractPathGenerator::MakeRectangle(path, copy);
+}
+
+// The line through the centre from -half to +half along `along` and back.
+bool MakeCentreLine(TVArray<>& path, const CAbstractParamManager& param, const CVector& half)
+{
+    CAbstractParamManager copy = CopyOf(param);
+    const CVector c = param.m_vStart;
+    copy.m_vStart = CVector(c.x - half.x, c.y - half.y);
+    copy.m_vEnd = CVector(c.x + half.x, c.y + half.y);
+    return CAbstractPathGenerator::MakeLine(path, copy, true);
+}
+
+bool MakeCircleOfRadius(TVArray<>& path, const CAbstractParamManager& param, double r, bool bFinish)
+{
+    CAbstractParamManager copy = CopyOf(param);
+    copy.m_vSize = CVector(r, r);
+    return CAbstractPathGenerator::MakeCircle(path, copy, bFinish, false);
+}
+
+bool HasPositiveRadii(const CAbstractParamManager& param)
+{
+    return IsPositive(param.m_vSize.x) && IsPositive(param.m_vSize.y);
+}
+
+double WorkTop(const CAbstractParamManager& p)
+{
+    return p.m_vStart.z;
+}
+
+// Roughing runs only while the allowance leaves something above the floor to rough.
+bool NeedsRoughing(const CAbstractParamManager& p)
+{
+    return !IsGreaterOrEqual(p.m_dRoughAllowance, p.m_dDepth);
+}
+
+// Whether every loop of the job ends: positive sizes and steps, and level counts a job can hold.
+bool HasFiniteJob(const CAbstractParamManager& p)
+{
+    if (!IsPositive(p.m_dToolRadius) || !IsPositive(p.m_dFinishZPitch))
+        return false;
+    if (StepCount(std::max(p.m_dDepth, 0.0), p.m_dFinishZPitch, kMaxLevels) == 0)
+        return false;
+    if (p.m_bCornersOnly)
+        return IsPositive(p.m_dFinishXYPitch);
+    // A negative allowance would cut below the floor and into the walls.
+    if (IsNegative(p.m_dRoughAllowance) || !IsPositive(p.m_dRoughXYPitch) || !IsPositive(p.m_dRampAngle))
+        return false;
+    if (NeedsRoughing(p)) {
+        if (!IsPositive(p.m_dRoughZPitch))
+            return false;
+        if (StepCount(p.m_dDepth - p.m_dRoughAllowance, p.m_dRoughZPitch, kMaxLevels) == 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CPocketPathGenerator::~CPocketPathGenerator()
+{
+    Clear();
+}
+
+void CPocketPathGenerator::Clear()
+{
+    m_pRampPath = nullptr;
+    m_aRings.RemoveAll();
+    m_aFinishContour.RemoveAll();
+    for (TVArray<>& loop : m_aCornerLoops)
+        loop.RemoveAll();
+}
+
+bool CPocketPathGenerator::Execute(CAbstractParamManager* pParam, CAbstractPostProcessor* pPost)
+{
+    Clear();
+    const CAbstractParamManager& p = *pParam;
+    if (p.m_bChamferEdge)
+        return ChamferWithVTool(pParam, pPost, true);
+    if (!HasFiniteJob(p))
+        return false;
+
+    if (p.m_bCornersOnly) {
+        if (!BuildCornerLoops(p))
+            return false;
+    } else {
+        bool built = false;
+        switch (p.m_nShapeType) {
+        case ShapeType::Rectangle:
+            built = BuildRectRings(p) && BuildRectFinish(p);
+            break;
+        case ShapeType::Circle:
+            built = BuildCircleRings(p) && BuildCircleFinish(p);
+            break;
+        case ShapeType::Ellipse:
+            built = BuildEllipseRings(p) && BuildEllipseFinish(p);
+            break;
+        default:
+            break;
+        }
+        if (!built)
+            return false;
+    }
+    return CutPocket(p, pPost);
+}
+
+bool CPocketPathGenerator::MakeOutline(CAbstractParamManager* pParam, double dOffset, bool bFinish)
+{
+    switch (pParam->m_nShapeType) {
+    case ShapeType::Rectangle:
+        return OffsetRectangle(*pParam, dOffset, bFinish);
+    case ShapeType::Circle:
+        return OffsetCircle(*pParam, dOffset, bFinish);
+    case ShapeType::Ellipse:
+        return OffsetEllipse(*pParam, dOffset, bFinish);
+    default:
+        return false;
+    }
+}
+
+bool CPocketPathGenerator::OffsetRectangle(const CAbstractParamManager& param, double dOffset, bool bFinish)
+{
+    CAbstractParamManager copy = CopyOf(param);
+    copy.m_vStart = CVector(param.m_vStart.x - dOffset, param.m_vStart.y - dOffset);
+    copy.m_vEnd = CVector(param.m_vEnd.x + dOffset, param.m_vEnd.y + dOffset);
+    if (IsGreater(copy.m_vStart.x, copy.m_vEnd.x) || IsGreater(copy.m_vStart.y, copy.m_vEnd.y)) {
+        m_nOutlineCount = 0;
+        return true;
+    }
+    const double b = dOffset + param.m_dCornerR;
+    bool built;
+    if (IsPositive(param.m_dCornerR) && IsPositive(b)) {
+        copy.m_vSize = CVector(b, b);
+        built = MakeRoundRectangle(m_aOutline[0], copy, bFinish);
+    } else {
+        built = MakeRectangle(m_aOutline[0], copy);
+    }
+    m_nOutlineCount = 1;
+    return built;
+}
+
+bool CPocketPathGenerator::OffsetCircle(const CAbstractParamManager& param, double dOffset, bool bFinish)
+{
+    // A circle and an ellipse differ only in which primitive draws the grown curve.
+    return OffsetEllipse(param, dOffset, bFinish);
+}
+
+bool CPocketPathGenerator::OffsetEllipse(const CAbstractParamManager& param, double dOffset, bool bFinish)
+{
+    const double rx = param.m_vSize.x, ry = param.m_vSize.y;
+    // An inward offset beyond a semi-axis leaves nothing to chamfer along.
+    if (!IsPositive(rx + dOffset) || !IsPositive(ry + dOffset)) {
+        m_nOutlineCount = 0;
+        return true;
+    }
+    m_nOutlineCount = 1;
+    if (IsEqual(rx, ry)) {
+        CAbstractParamManager copy = CopyOf(param);
+        copy.m_vSize = CVector(rx + dOffset, ry + dOffset);
+        return MakeCircle(m_aOutline[0], copy, bFinish, false);
+    }
+    return MakeEllipse(m_aOutline[0], param, dOffset, bFinish);
+}
+
+bool CPocketPathGenerator::AddRing(TVArray<>&& ring)
+{
+    try {
+        return m_aRings.Add(std::make_unique<TVArray<>>(std::move(ring)));
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory();
+        return false;
+    }
+}
+
+bool CPocketPathGenerator::AddRectRing(const CAbstractParamManager& param, double x0, double y0, double x1,
+                                       double y1)
+{
+    TVArray<> ring;
+    return MakeRectPath(ring, param, x0, y0, x1, y1) && AddRing(std::move(ring));
+}
+
+bool CPocketPathGenerator::BuildRectRings(const CAbstractParamManager& param)
+{
+    const double x0 = param.m_vStart.x, y0 = param.m_vStart.y;
+    const double x1 = param.m_vEnd.x, y1 = param.m_vEnd.y;
+    const double R = param.m_dToolRadius, a = param.m_dRoughAllowance, p = param.m_dRoughXYPitch;
+    const double b = std::min(y1 - y0, x1 - x0) / 2.0 - R - a;
+    if (IsNegative(b))
+        return true;
+    const int n = StepCount(std::max(b, 0.0), p, kMaxRings);
+    if (n == 0)
+        return false;
+    const double X0 = x0 + a + R, X1 = x1 - a - R, Y0 = y0 + a + R, Y1 = y1 - a - R;
+    // Innermost first: the list runs outward.
+    for (int i = n - 1; i >= 0; --i) {
+        const double g = i * p;
+        if (!AddRectRing(param, X0 + g, Y0 + g, X1 - g, Y1 - g))
+            return false;
+    }
+    return true;
+}
+
+bool CPocketPathGenerator::BuildCircleRings(const CAbstractParamManager& param)
+{
+    if (!HasPositiveRadii(param))
+        return false;
+    if (!IsEqual(param.m_vSize.x, param.m_vSize.y))
+        return BuildEllipseRings(param);
+    const double p = param.m_dRoughXYPitch;
+    const double r0 = param.m_vSize.x - param.m_dToolRadius - param.m_dRoughAllowance;
+    if (IsNegative(r0))
+        return true;
+    const int n = StepCount(std::max(r0, 0.0), p, kMaxRings);
+    if (n == 0)
+        return false;
+    for (int i = n - 1; i >= 0; --i) {
+        const double r = r0 - i * p;
+        TVArray<> ring;
+        const bool built = IsPositive(r) ? MakeCircleOfRadius(ring, param, r, false) : MakePoint(ring, param);
+        if (!built || !AddRing(std::move(ring)))
+            return false;
+    }
+    return true;
+}
+
+bool CPocketPathGenerator::BuildEllipseRings(const CAbstractParamManager& param)
+{
+    if (!HasPositiveRadii(param))
+        return false;
+    if (IsEqual(param.m_vSize.x, param.m_vSize.y))
+        return BuildCircleRings(param);
+    CAbstractParamManager copy = CopyOf(param);
+    copy.m_dRoughArcTolerance *= kEllipseToleranceFactor;
+    const double rx = param.m_vSize.x, ry = param.m_vSize.y, p = param.m_dRoughXYPitch;
+    const double inset = param.m_dToolRadius + param.m_dRoughAllowance;
+    const double e = std::min(rx, ry) - inset;
+    if (IsNegative(e))
+        return true;
+    const int n = StepCount(std::max(e, 0.0), p, kMaxRings);
+    if (n == 0)
+        return false;
+    for (int i = n - 1; i >= 0; --i) {
+        const double ax = rx - inset - i * p, ay = ry - inset - i * p;
+        TVArray<> ring;
+        bool built;
+        if (!IsPositive(ax) && !IsPositive(ay))
+            built = MakePoint(ring, copy);
+        else if (!IsPositive(ay))
+            built = MakeCentreLine(ring, copy, CVector(ax, 0.0));
+        else if (!IsPositive(ax))
+            built = MakeCentreLine(ring, copy, CVector(0.0, ay));
+        else
+            built = MakeEllipse(ring, copy, -(inset + i * p), false);
+        if (!built || !AddRing(std::move(ring)))
+            return false;
+    }
+    return true;
+}
+
+bool CPocketPathGenerator::BuildRectFinish(const CAbstractParamManager& param)
+{
+    if (param.m_bCornerSquaring)
+        return BuildSquaredCorners(param);
+    const double R = param.m_dToolRadius;
+    return MakeRectPath(m_aFinishContour, param, param.m_vStart.x + R, param.m_vStart.y + R, param.m_vEnd.x - R,
+                        param.m_vEnd.y - R);
+}
+
+bool CPocketPathGenerator::BuildSquaredCorners(const CAbstractParamManager& param)
+{
+    const double x0 = param.m_vStart.x, y0 = param.m_vStart.y;
+    const double x1 = param.m_vEnd.x, y1 = param.m_vEnd.y;
+    const double R = param.m_dToolRadius;
+    const CVector LL(x0 + R, y0 + R), LR(x1 - R, y0 + R), UR(x1 - R, y1 - R), UL(x0 + R, y1 - R);
+    // Around the inset rectangle, out to each true corner and back.
+    const CVector points[] = {LL, LR, {x1, y0}, LR, UR, {x1, y1}, UR, UL, {x0, y1}, UL, LL, {x0, y0}, LL};
+    m_aFinishContour.RemoveAll();
+    for (const CVector& pt : points) {
+        // Corners of a side that collapsed to nothing are visited once.
+        const int size = m_aFinishContour.GetSize();
+        if (size > 0 && IsEqual(m_aFinishContour[size - 1].x, pt.x) && IsEqual(m_aFinishContour[size - 1].y, pt.y))
+            continue;
+        if (!m_aFinishContour.Add(pt))
+            return false;
+    }
+    return true;
+}
+
+bool CPocketPathGenerator::BuildCircleFinish(const CAbstractParamManager& param)
+{
+    if (!HasPositiveRadii(param))
+        return false;
+    if (!IsEqual(param.m_vSize.x, param.m_vSize.y))
+        return BuildEllipseFinish(param);
+    const double r = param.m_vSize.x - param.m_dToolRadius;
+    if (IsNegative(r))
+        return true;
+    if (!IsPositive(r))
+        return MakePoint(m_aFinishContour, param);
+    return MakeCircleOfRadius(m_aFinishContour, param, r, true);
+}
+
+bool CPocketPathGenerator::BuildEllipseFinish(const CAbstractParamManager& param)
+{
+    if (!HasPositiveRadii(param))
+        return false;
+    if (IsEqual(param.m_vSize.x, param.m_vSize.y))
+        return BuildCircleFinish(param);
+    CAbstractParamManager copy = CopyOf(param);
+    copy.m_dFinishArcTolerance *= kEllipseToleranceFactor;
+    const double R = param.m_dToolRadius;
+    if (IsNegative(std::min(param.m_vSize.x, param.m_vSize.y) - R))
+        return true;
+    const double ax = param.m_vSize.x - R, ay = param.m_vSize.y - R;
+    if (!IsPositive(ay)) {
+        if (!IsPositive(ax))
+            return MakePoint(m_aFinishContour, copy);
+        return MakeCentreLine(m_aFinishContour, copy, CVector(ax, 0.0));
+    }
+    if (!IsPositive(ax))
+        return MakeCentreLine(m_aFinishContour, copy, CVector(0.0, ay));
+    return MakeEllipse(m_aFinishContour, copy, -R, true);
+}
+
+bool CPocketPathGenerator::BuildCornerLoops(const CAbstractParamManager& param)
+{
+    if (param.m_nShapeType != ShapeType::Rectangle)
+        return false;
+    const double x0 = param.m_vStart.x, y0 = param.m_vStart.y;
+    const double x1 = param.m_vEnd.x, y1 = param.m_vEnd.y;
+    const double S = param.m_dShankDiameter, c = param.m_dFinishXYPitch;
+    const double o = S / 2.0 - param.m_dToolRadius;
+    if (IsGreater(S, std::min(x1 - x0, y1 - y0)) || !IsPositive(o) || !IsPositive(c))
+        return false;
+    const double loops = std::ceil(o / c);
+    if (loops > kMaxRings)
+        return false;
+    const int m = static_cast<int>(loops);
+    const double h = S / 2.0;
+    // Each corner's anchor and the direction from it towards the pocket's corner.
+    const struct
+    {
+        CVector anchor;
+        double sx, sy;
+    } corners[4] = {{{x0 + h, y0 + h}, -1, -1}, {{x1 - h, y0 + h}, 1, -1}, {{x1 - h, y1 - h}, 1, 1},
+                    {{x0 + h, y1 - h}, -1, 1}};
+    for (int k = 0; k < 4; ++k) {
+        const CVector A = corners[k].anchor;
+        const double sx = corners[k].sx, sy = corners[k].sy;
+        // Every square runs counter-clockwise from the anchor.
+        const bool xFirst = sx * sy > 0;
+        TVArray<>& list = m_aCornerLoops[k];
+        if (!list.SetSize(5 * m))
+            return false;
+        for (int j = 1; j <= m; ++j) {
+            double D = j * c;
+            if (IsGreaterOrEqual(D, o))
+                D = o;
+            const CVector alongX(A.x + sx * D, A.y), alongY(A.x, A.y + sy * D);
+            const int at = 5 * (j - 1);
+            list[at] = A;
+            list[at + 1] = xFirst ? alongX : alongY;
+            list[at + 2] = CVector(A.x + sx * D, A.y + sy * D);
+            list[at + 3] = xFirst ? alongY : alongX;
+            list[at + 4] = A;
+        }
+        if (param.m_bReverse)
+            list.Reverse();
+    }
+    return true;
+}
+
+void CPocketPathGenerator::ChooseRampPath()
+{
+    const int n = m_aRings.GetSize();
+    if (n == 0)
+        m_pRampPath = m_aFinishContour.IsEmpty() ? nullptr : &m_aFinishContour;
+    else
+        m_pRampPath = m_aRings[n < 4 ? n - 1 : n / 2];
+}
+
+bool CPocketPathGenerator::RampDown(const CAbstractParamManager& p, CAbstractPostProcessor* pPost, double from,
+                                    double to)
+{
+    if (!m_pRampPath || !IsPositive(p.m_dRampAngle))
+        return false;
+    const TVArray<>& path = *m_pRampPath;
+    if (path.IsEmpty())
+        return true;
+    const CVector first = path[0];
+    const double above = p.m_dToolUpHeight + from;
+    if (!pPost->TraverseTo({first.x, first.y, above}, above, p.m_dMaxXYSpeed, p.m_dMaxZSpeed))
+        return false;
+
+    double lap = 0.0;
+    for (int k = 1; k < path.GetSize(); ++k)
+        lap += std::hypot(path[k].x - path[k - 1].x, path[k].y - path[k - 1].y);
+    // A path that goes nowhere cannot be ramped along: it is plunged into like a point.
+    if (!IsPositive(lap)) {
+        return pPost->CutTo({first.x, first.y, from}, p.m_dPlungeXYSpeed, p.m_dPlungeZSpeed) &&
+               pPost->CutTo({first.x, first.y, to}, p.m_dPlungeXYSpeed * kSlowPlungeShare,
+                            p.m_dPlungeZSpeed * kSlowPlungeShare);
+    }
+
+    const double slope = std::tan(p.m_dRampAngle * PI / 180.0);
+    double z = from;
+    bool reached = false;
+    while (!reached) {
+        if (!pPost->CutTo({first.x, first.y, z}, p.m_dPlungeXYSpeed, p.m_dPlungeZSpeed))
+            return false;
+        for (int k = 1; k < path.GetSize(); ++k) {
+            if (!reached) {
+                z -= std::hypot(path[k].x - path[k - 1].x, path[k].y - path[k - 1].y) * slope;
+                if (IsGreaterOrEqual(to, z)) {
+                    z = to;
+                    reached = true;
+                }
+            }
+            if (!pPost->CutTo({path[k].x, path[k].y, z}, p.m_dPlungeXYSpeed, p.m_dPlungeZSpeed))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool CPocketPathGenerator::CutRings(const CAbstractParamManager& p, CAbstractPostProcessor* pPost, double level,
+                                    bool bFinish)
+{
+    const double xySpeed = bFinish ? p.m_dFinishXYSpeed : p.m_dRoughXYSpeed;
+    const double zSpeed = bFinish ? p.m_dFinishZSpeed : p.m_dRoughZSpeed;
+    for (int i = 0; i < m_aRings.GetSize(); ++i) {
+        for (const CVector& pt : *m_aRings[i]) {
+            if (!pPost->CutTo({pt.x, pt.y, level}, xySpeed, zSpeed))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool CPocketPathGenerator::CutFinishContour(const CAbstractParamManager& p, CAbstractPostProcessor* pPost,
+                                            double level, double approach, bool bContinuing)
+{
+    for (int k = 0; k < m_aFinishContour.GetSize(); ++k) {
+        const CVector& pt = m_aFinishContour[k];
+        if (k == 0 && !bContinuing &&
+            !pPost->TraverseTo({pt.x, pt.y, approach}, approach, p.m_dMaxXYSpeed, p.m_dMaxZSpeed))
+            return false;
+        const bool ok = k == 0 ? pPost->CutTo({pt.x, pt.y, level}, p.m_dPlungeXYSpeed, p.m_dPlungeZSpeed)
+                               : pPost->CutTo({pt.x, pt.y, level}, p.m_dFinishXYSpeed, p.m_dFinishZSpeed);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool CPocketPathGenerator::CutCornerLoops(const CAbstractParamManager& p, CAbstractPostProcessor* pPost,
+                                          double level, double approach)
+{
+    for (const TVArray<>& list : m_aCornerLoops) {
+        if (list.IsEmpty())
+            continue;
+        if (!pPost->TraverseTo({list[0].x, list[0].y, approach}, approach, p.m_dMaxXYSpeed, p.m_dMaxZSpeed))
+            return false;
+        for (const CVector& pt : list) {
+            if (!pPost->CutTo({pt.x, pt.y, level}, p.m_dFinishXYSpeed, p.m_dFinishZSpeed))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool CPocketPathGenerator::CutPocket(const CAbstractParamManager& p, CAbstractPostProcessor* pPost)
+{
+    const bool cornersOnly = p.m_nShapeType == ShapeType::Rectangle && p.m_bCornersOnly;
+    const double top = WorkTop(p);
+    const double bottom = top - p.m_dDepth;
+    const double up = p.m_dToolUpHeight;
+    const double Rp = p.m_dRoughZPitch, Fp = p.m_dFinishZPitch;
+    const double floor = bottom + p.m_dRoughAllowance;
+
+    int n = m_aRings.GetSize();
+    const int f = m_aFinishContour.GetSize();
+    const int c = m_aCornerLoops[0].GetSize();
+    // The rings still serve as ramp path and clear the floor when there is nothing to rough.
+    if (!NeedsRoughing(p))
+        n = 0;
+    if (cornersOnly) {
+        if (c == 0)
+            return false;
+    } else {
+        if (n == 0 && f == 0)
+            return false;
+        ChooseRampPath();
+    }
+
+    CVector P = n > 0 ? (*m_aRings[0])[0] : f > 0 ? m_aFinishContour[0] : m_aCornerLoops[0][0];
+    P.z = (n > 0 ? Rp : Fp) + top + up;
+    if (!pPost->BeginJob(p.m_vOrigin, P, p.m_nRoughSpindle, p.m_dMaxXYSpeed, p.m_dMaxZSpeed, p.m_nStockerNo))
+        return false;
+
+    if (n > 0) {
+        for (int i = 0;; ++i) {
+            const double J = top - i * Rp;
+            const bool last = IsGreaterOrEqual(floor, J);
+            const double level = last ? floor : J;
+            if (!RampDown(p, pPost, J + Rp, level) || !CutRings(p, pPost, level, false))
+                return false;
+            if (last)
+                break;
+        }
+    }
+
+    if (f > 0 && !cornersOnly) {
+        if (n > 0 && p.m_nFinishSpindle != p.m_nRoughSpindle) {
+            if (!pPost->CutTo(P, p.m_dMaxXYSpeed, p.m_dMaxZSpeed) || !pPost->SetSpindle(p.m_nFinishSpindle))
+                return false;
+        }
+        // Lowest height down to which the ramp path is already cut when the floor is finished: the
+        // roughed floor, the previous level where the ramp runs on the contour, else the untouched top.
+        const bool rampOnContour = m_pRampPath == &m_aFinishContour;
+        const double cleared = n > 0 ? floor : top;
+        for (int i = 0;; ++i) {
+            const double J = top - i * Fp;
+            if (IsGreaterOrEqual(bottom, J)) {
+                const double from = rampOnContour ? J + Fp : std::max(J + Fp, cleared);
+                if (!RampDown(p, pPost, from, bottom) || !CutRings(p, pPost, bottom, true) ||
+                    !CutFinishContour(p, pPost, bottom, J + Fp, true))
+                    return false;
+                break;
+            }
+            if (!CutFinishContour(p, pPost, J, J + Fp, false))
+                return false;
+        }
+    }
+
+    if (cornersOnly) {
+        for (int i = 0;; ++i) {
+            const double J = top - i * Fp;
+            const double approach = (i == 0 ? top : J + Fp) + up;
+            const bool last = IsGreaterOrEqual(bottom, J);
+            if (!CutCornerLoops(p, pPost, last ? bottom : J, approach))
+                return false;
+            if (last)
+                break;
+        }
+    }
+
+    return pPost->EndJob(p.m_dMaxZSpeed, p.m_nStockerNo);
+}

@@ -1,0 +1,317 @@
+#include "libraries/MillParam.h"
+#include "operations/pocket/PocketParamManager.h"
+#include "operations/pocket/PocketPathGenerator.h"
+#include "operations/pocket/PocketPostProcessor.h"
+#include "tests/operations/PocketJobRun.h"
+#include "tests/support/JobChecker.h"
+#include "tests/support/MemoryStream.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+
+namespace {
+
+constexpr double kMaxXY = 3600, kMaxZ = 1800; // machine's fastest feeds, mm/min
+constexpr double kRounding = 0.008;           // device units of 0.01 mm, in x and y together
+constexpr double kCell = 0.1;                 // resolution of the stock model
+
+enum class Option
+{
+    None,
+    Squaring,
+    CornersOnly,
+};
+
+// A random pocket: its shape, size, tool and cutting conditions, within what the cut dialog offers
+// (a step-over no wider than the tool's radius, an allowance the finishing pass can take off).
+struct Pocket
+{
+    int shape = ShapeType::Rectangle;
+    Option option = Option::None;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0; // rectangle corners, or the centre in (x0, y0)
+    double rx = 0, ry = 0;
+    double top = 0, depth = 0, up = 0, R = 0, allowance = 0, pitch = 0, Rp = 0, Fp = 0, finishPitch = 0, shank = 0;
+    int roughSpindle = 8000, finishSpindle = 8000, stocker = 0;
+
+    double Bottom() const { return top - depth; }
+    std::string Describe() const
+    {
+        return QString::asprintf("shape %d option %d (%.3f, %.3f)-(%.3f, %.3f) radii (%.3f, %.3f) top %.3f depth %.3f "
+                                 "up %.3f R %.3f allowance %.3f pitch %.3f Rp %.3f Fp %.3f c %.3f shank %.3f",
+                                 shape, static_cast<int>(option), x0, y0, x1, y1, rx, ry, top, depth, up, R, allowance,
+                                 pitch, Rp, Fp, finishPitch, shank)
+            .toStdString();
+    }
+};
+
+Pocket RandomPocket(std::mt19937& rng, int shape, Option option)
+{
+    const auto U = [&rng](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    Pocket k;
+    k.shape = shape;
+    k.option = option;
+    k.R = U(0.8, 2.0);
+    k.pitch = U(0.5, 1.0) * k.R;
+    k.Rp = U(0.4, 1.2);
+    k.Fp = U(0.4, 1.2);
+    k.up = U(0.5, 3.0);
+    k.top = rng() % 2 ? 0.0 : U(-2.0, 3.0);
+    k.depth = U(0.3, 2.5);
+    k.allowance = U(0.0, 0.5) * k.R;
+    if (rng() % 5 == 0) {
+        // Nothing to rough: the allowance reaches the bottom. An allowance wider than the tool's
+        // radius can leave no room for a ring while the wall pass does not reach the middle.
+        k.depth = U(0.2, 0.8) * k.R;
+        k.allowance = k.depth * U(1.0, 1.2);
+    }
+    if (rng() % 2)
+        k.finishSpindle = 10000;
+    k.stocker = static_cast<int>(rng() % 3);
+    k.x0 = U(-5, 5);
+    k.y0 = U(-5, 5);
+    if (shape == ShapeType::Rectangle) {
+        k.x1 = k.x0 + U(2 * k.R + 0.5, 16);
+        k.y1 = k.y0 + U(2 * k.R + 0.5, 16);
+        if (option == Option::CornersOnly) {
+            const double side = std::min(k.x1 - k.x0, k.y1 - k.y0);
+            k.shank = U(2 * k.R + 0.3, std::max(2 * k.R + 0.4, side));
+            k.x1 = std::max(k.x1, k.x0 + k.shank);
+            k.y1 = std::max(k.y1, k.y0 + k.shank);
+            k.finishPitch = U(0.3, 1.0) * k.R;
+        }
+    } else if (shape == ShapeType::Circle) {
+        k.rx = k.ry = U(k.R + 0.3, 8);
+    } else {
+        // An ellipse whose sharpest bend the tool still follows, so the finish reaches every wall.
+        do {
+            k.rx = U(k.R + 0.3, 9);
+            k.ry = U(k.R + 0.3, 9);
+        } while (std::fabs(k.rx - k.ry) < 0.3 ||
+                 std::pow(std::min(k.rx, k.ry), 2) / std::max(k.rx, k.ry) < 1.2 * k.R);
+    }
+    return k;
+}
+
+CPocketParamManager Record(const Pocket& k)
+{
+    CPocketParamManager p;
+    tagMILLPARAM mp;
+    mp.Rough = {k.roughSpindle, 600, 300, k.pitch, k.Rp, k.allowance, 0};
+    mp.Finish = {k.finishSpindle, 400, 200, k.finishPitch, k.Fp, 0, 0};
+    p.SetMillParam(mp);
+    p.SetMachineInfo(kMaxXY, kMaxZ, k.shank);
+    p.m_nShapeType = k.shape;
+    p.m_vStart = CVector(k.x0, k.y0, k.top);
+    p.m_vEnd = CVector(k.x1, k.y1, k.top);
+    p.m_vSize = CVector(k.rx, k.ry);
+    p.m_dDepth = k.depth;
+    p.m_dToolUpHeight = k.up;
+    p.m_dToolRadius = k.R;
+    p.m_bCornerSquaring = k.option == Option::Squaring;
+    p.m_bCornersOnly = k.option == Option::CornersOnly;
+    p.m_nStockerNo = k.stocker;
+    return p;
+}
+
+// Distance from (px, py) to the ellipse x^2/a^2 + y^2/b^2 = 1 about the origin, by bisection on
+// the foot point's parameter (robust near the axes).
+double DistanceToEllipse(double a, double b, double px, double py)
+{
+    double e0 = a, e1 = b, y0 = std::fabs(px), y1 = std::fabs(py);
+    if (e0 < e1) {
+        std::swap(e0, e1);
+        std::swap(y0, y1);
+    }
+    if (y1 > 0) {
+        if (y0 > 0) {
+            const double z0 = y0 / e0, z1 = y1 / e1, g = z0 * z0 + z1 * z1 - 1;
+            if (g == 0)
+                return 0;
+            const double r0 = (e0 / e1) * (e0 / e1), n0 = r0 * z0;
+            double s0 = z1 - 1, s1 = g < 0 ? 0 : std::hypot(n0, z1) - 1, s = 0;
+            for (int i = 0; i < 80; ++i) {
+                s = (s0 + s1) / 2;
+                const double q0 = n0 / (s + r0), q1 = z1 / (s + 1), h = q0 * q0 + q1 * q1 - 1;
+                if (h > 0)
+                    s0 = s;
+                else if (h < 0)
+                    s1 = s;
+                else
+                    break;
+            }
+            const double x0 = r0 * y0 / (s + r0), x1 = y1 / (s + 1);
+            return std::hypot(x0 - y0, x1 - y1);
+        }
+        return std::fabs(y1 - e1);
+    }
+    const double numer = e0 * y0, denom = e0 * e0 - e1 * e1;
+    if (numer < denom) {
+        const double xd = numer / denom;
+        return std::hypot(e0 * xd - y0, e1 * std::sqrt(1 - xd * xd));
+    }
+    return std::fabs(y0 - e0);
+}
+
+// Points of the pocket at least `inset` from its wall (a negative inset reaches beyond it).
+Region Inset(const Pocket& k, double inset)
+{
+    if (k.shape == ShapeType::Rectangle)
+        return InBox(k.x0 + inset, k.y0 + inset, k.x1 - inset, k.y1 - inset);
+    return [k, inset](double x, double y) {
+        const double dx = x - k.x0, dy = y - k.y0;
+        const bool inside = (dx * dx) / (k.rx * k.rx) + (dy * dy) / (k.ry * k.ry) <= 1.0;
+        const double d = DistanceToEllipse(k.rx, k.ry, dx, dy);
+        return inset >= 0 ? inside && d >= inset : inside || d <= -inset;
+    };
+}
+
+// Within reach of a trip from an inner corner out to one of the rectangle's true corners, which a
+// squared corner overcuts.
+Region NearCornerTrip(const Pocket& k, double reach)
+{
+    return [k, reach](double x, double y) {
+        for (const double cx : {k.x0, k.x1}) {
+            for (const double cy : {k.y0, k.y1}) {
+                // The trip runs from the corner a tool radius inward along both axes.
+                const double ix = cx == k.x0 ? k.R : -k.R, iy = cy == k.y0 ? k.R : -k.R;
+                const double t = std::clamp(((x - cx) * ix + (y - cy) * iy) / (ix * ix + iy * iy), 0.0, 1.0);
+                if (std::hypot(x - (cx + t * ix), y - (cy + t * iy)) <= reach)
+                    return true;
+            }
+        }
+        return false;
+    };
+}
+
+Region Either(Region a, Region b)
+{
+    return [a = std::move(a), b = std::move(b)](double x, double y) { return a(x, y) || b(x, y); };
+}
+
+// Where a flat tool kept inside the pocket inset by its radius can reach, less a margin for
+// chords and rounding.
+Region Reachable(const Pocket& k, double margin)
+{
+    if (k.shape != ShapeType::Rectangle || k.option == Option::Squaring)
+        return Inset(k, margin);
+    const double R = k.R;
+    return [k, R, margin](double x, double y) {
+        const double dx = std::max({k.x0 + R - x, 0.0, x - (k.x1 - R)});
+        const double dy = std::max({k.y0 + R - y, 0.0, y - (k.y1 - R)});
+        return std::hypot(dx, dy) <= R - margin;
+    };
+}
+
+// The stock before the job: untouched, or, for corners only, with the pocket already cut by a tool
+// of the shank's diameter.
+CMaterialModel Stock(const Pocket& k)
+{
+    const double reach = std::max({k.rx, k.ry, 0.0}) + 2;
+    const double x0 = k.shape == ShapeType::Rectangle ? k.x0 - 2 : k.x0 - reach;
+    const double y0 = k.shape == ShapeType::Rectangle ? k.y0 - 2 : k.y0 - reach;
+    const double x1 = k.shape == ShapeType::Rectangle ? k.x1 + 2 : k.x0 + reach;
+    const double y1 = k.shape == ShapeType::Rectangle ? k.y1 + 2 : k.y0 + reach;
+    CMaterialModel stock(x0, y0, x1, y1, k.top, kCell);
+    if (k.option == Option::CornersOnly) {
+        const double h = k.shank / 2;
+        const CVector c[] = {{k.x0 + h, k.y0 + h, k.Bottom()}, {k.x1 - h, k.y0 + h, k.Bottom()},
+                             {k.x1 - h, k.y1 - h, k.Bottom()}, {k.x0 + h, k.y1 - h, k.Bottom()}};
+        stock.Lower(c[0].x, c[0].y, c[2].x, c[2].y, k.Bottom());
+        for (int i = 0; i < 4; ++i)
+            stock.CutMove(c[i], c[(i + 1) % 4], ToolShape::Flat(h));
+    }
+    return stock;
+}
+
+// Cuts the stock move by move; a move at the fastest feed must not touch any stock left under the
+// tool (cells are taken a cell's width inside its edge). Retracts straight up are exempt.
+testing::AssertionResult CutWithoutFastEntry(const CJobTrace& job, CMaterialModel& stock, double R, double top)
+{
+    const double r = R - kCell;
+    testing::AssertionResult result = testing::AssertionSuccess();
+    for (const JobMove& mv : job.Moves()) {
+        const bool retract = mv.LengthXY() == 0 && mv.to.z > mv.from.z;
+        if (result && mv.speed >= kMaxZ && !retract && std::min(mv.from.z, mv.to.z) < top) {
+            const double length = std::max(mv.LengthXY(), std::fabs(mv.to.z - mv.from.z));
+            const int samples = std::max(1, static_cast<int>(std::ceil(length / kCell)));
+            for (int s = 0; s <= samples && result; ++s) {
+                const double t = static_cast<double>(s) / samples;
+                const CVector p(mv.from.x + t * (mv.to.x - mv.from.x), mv.from.y + t * (mv.to.y - mv.from.y),
+                                mv.from.z + t * (mv.to.z - mv.from.z));
+                for (double dx = -r; dx <= r && result; dx += kCell) {
+                    for (double dy = -r; dy <= r; dy += kCell) {
+                        if (dx * dx + dy * dy <= r * r && stock.HeightAt(p.x + dx, p.y + dy) > p.z + kRounding) {
+                            result = testing::AssertionFailure()
+                                     << job.Where(mv.line).toStdString() << " runs into stock at the fastest feed";
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+        stock.CutMove(mv.from, mv.to, ToolShape::Flat(R));
+    }
+    return result;
+}
+
+void CheckJob(const Pocket& k)
+{
+    SCOPED_TRACE(k.Describe());
+    CPocketParamManager p = Record(k);
+    QByteArray bytes;
+    CPocketPathGenerator generator;
+    ASSERT_TRUE(RunPocketJob(generator, p, bytes));
+    const CJobTrace job(bytes);
+    ASSERT_TRUE(job.Valid());
+    EXPECT_TRUE(CheckFrame(job));
+    EXPECT_TRUE(CheckFloor(job, k.Bottom()));
+    EXPECT_TRUE(CheckSpindleOnBelow(job, k.top));
+    EXPECT_TRUE(CheckNoFastEntry(job, k.top, kMaxZ));
+    EXPECT_TRUE(CheckDescentAngle(job, k.top, 5.0));
+
+    // The tool centre keeps its radius from the wall, but for the trips into squared corners.
+    // Elliptical offsets follow chords of the curve, so they may come a hair closer.
+    const double slack = kRounding + (k.shape == ShapeType::Ellipse ? 0.01 * k.R : 0.0);
+    Region allowed = Inset(k, k.R - slack);
+    if (k.option == Option::Squaring)
+        allowed = Either(allowed, NearCornerTrip(k, kRounding));
+    EXPECT_TRUE(CheckInside(job, allowed, k.top));
+
+    CMaterialModel stock = Stock(k);
+    EXPECT_TRUE(CutWithoutFastEntry(job, stock, k.R, k.top));
+    const double margin = 0.03 + (k.shape == ShapeType::Rectangle ? 0.0 : 0.002 * std::max(k.rx, k.ry));
+    EXPECT_TRUE(stock.CheckHeights(Reachable(k, margin), k.Bottom(), 0.012)) << "the floor is reached everywhere";
+    Region outside = Outside(Inset(k, -0.03));
+    if (k.option == Option::Squaring)
+        outside = [outside, corner = NearCornerTrip(k, k.R + 0.03)](double x, double y) {
+            return outside(x, y) && !corner(x, y);
+        };
+    EXPECT_TRUE(stock.CheckHeights(outside, k.top, 1e-9)) << "nothing is cut beyond the wall";
+}
+
+TEST(PocketJobProperties, RandomPocketsAreCutSafelyToTheirFloor)
+{
+    const struct
+    {
+        int shape;
+        Option option;
+    } kinds[] = {
+        {ShapeType::Rectangle, Option::None},        {ShapeType::Rectangle, Option::Squaring},
+        {ShapeType::Rectangle, Option::CornersOnly}, {ShapeType::Circle, Option::None},
+        {ShapeType::Ellipse, Option::None},
+    };
+    for (const auto& kind : kinds) {
+        for (unsigned seed = 1; seed <= 8; ++seed) {
+            std::mt19937 rng(seed * 7919 + static_cast<unsigned>(kind.shape) * 31 + static_cast<unsigned>(kind.option));
+            CheckJob(RandomPocket(rng, kind.shape, kind.option));
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
+} // namespace
