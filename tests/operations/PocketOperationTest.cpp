@@ -1,13 +1,21 @@
 #include "common/MessageIds.h"
 #include "libraries/LibraryManager.h"
 #include "operations/ControlHost.h"
+#include "libraries/MillParam.h"
+#include "operations/pocket/PocketBuiltinCalcurationMillParam.h"
+#include "operations/pocket/PocketFactory.h"
 #include "operations/pocket/PocketParamManager.h"
 #include "operations/pocket/PocketSwitcher.h"
 #include "operations/pocket/PocketToolSelector.h"
+#include "tests/support/FakeMillingPage.h"
+#include "tests/support/JobChecker.h"
 #include "tests/support/LanguageBundle.h"
 #include "tests/support/UnitGuard.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <vector>
@@ -209,6 +217,100 @@ TEST(PocketToolSelector, KeepsTheToolsOfEachMode)
         CPocketToolSelector().Select(c.mode, &kept, &types, &values, 6.0);
         EXPECT_EQ(kept, c.kept) << "mode " << c.mode;
     }
+}
+
+TEST(PocketFactory, OneFactoryForTheRun)
+{
+    EXPECT_EQ(CPocketFactory::GetInstance(), CPocketFactory::GetInstance());
+}
+
+// A page with a rectangle pocket and the given options.
+CFakeMillingPage::Values PocketPage(bool cornerSquaring, bool cornersOnly, bool chamferEdge)
+{
+    CFakeMillingPage::Values v;
+    v.shapeType = ShapeType::Rectangle;
+    v.start = CVector(0, 0);
+    v.end = CVector(40, 30);
+    v.depth = 2;
+    v.toolUpHeight = 5;
+    v.cornerSquaring = cornerSquaring;
+    v.cornersOnly = cornersOnly;
+    v.chamferEdge = chamferEdge;
+    v.chamferWidth = 1;
+    v.cornerR = 1;
+    return v;
+}
+
+TEST(PocketFactory, ModeAndCalculatorFollowTheOptions)
+{
+    const struct
+    {
+        const char* name;
+        CFakeMillingPage::Values page;
+        std::vector<int> disabled;
+        bool pocketCalculator;
+    } cases[] = {
+        {"plain", PocketPage(false, false, false), {3210, 3207}, false},
+        {"corner squaring", PocketPage(true, false, false), {3210, 3207}, true},
+        {"corners only wins over chamfer", PocketPage(false, true, true), {3200, 3202, 3204, 3206, 3208, 3210}, false},
+        {"chamfer the edge", PocketPage(false, false, true), {3204, 3210, 3205, 3207}, false},
+    };
+    for (const auto& c : cases) {
+        CPocketFactory factory;
+        factory.Initialize();
+        CFakeMillingPage page(c.page);
+        factory.GetParamFromPage(&page);
+
+        CRecordingHost host;
+        factory.SwitchControls(&host, false, 1.5);
+        EXPECT_EQ(host.switched, c.disabled) << c.name;
+
+        const auto calculator = factory.CreateCalcMillParam();
+        ASSERT_NE(calculator, nullptr) << c.name;
+        EXPECT_EQ(dynamic_cast<const CPocketBuiltinCalcurationMillParam*>(calculator.get()) != nullptr,
+                  c.pocketCalculator)
+            << c.name;
+    }
+}
+
+// The road of one cut through the factory: page, checks, conditions, tool, and the job to a file.
+TEST(PocketFactory, WritesAWholePocketJobToAFile)
+{
+    CLanguageBundleGuard bundle(1033);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Output.prn"));
+
+    CPocketFactory factory;
+    factory.Initialize();
+    CFakeMillingPage page(PocketPage(false, false, false));
+    factory.GetParamFromPage(&page);
+    factory.SetMachineInfo(60 * 60, 40 * 60, 6);
+    QString message;
+    ASSERT_EQ(factory.Validate(message), 0) << message.toStdString();
+    ASSERT_EQ(factory.CheckTool(1, 3, 10, message), 0) << message.toStdString();
+
+    tagMILLPARAM conditions;
+    conditions.Rough = {8000, 600, 300, 1.5, 1.0, 0.2, 0};
+    conditions.Finish = {9000, 400, 200, 1.5, 1.0, 0, 0};
+    factory.SetMillParam(conditions);
+    factory.SetToolInfo(1.5, 10, 0);
+    factory.SetOrigin(CVector());
+    ASSERT_TRUE(factory.Output(true, QString(), path));
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains("\r\n"));
+    EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
+    QByteArray lf = bytes;
+    lf.replace("\r\n", "\n");
+    const CJobTrace job(lf);
+    ASSERT_TRUE(job.Valid());
+    EXPECT_TRUE(CheckFrame(job));
+    EXPECT_TRUE(CheckFloor(job, -2.0));
+    EXPECT_TRUE(CheckInside(job, InBox(1.5, 1.5, 38.5, 28.5), 0.0));
+    EXPECT_EQ(job.SpindleSpeeds(), std::vector<int>({8000, 9000}));
 }
 
 } // namespace
