@@ -1,5 +1,7 @@
 #include "common/MessageService.h"
 
+#include "common/InstalledService.h"
+
 #include <cstdio>
 
 namespace {
@@ -15,20 +17,18 @@ public:
 };
 
 CStandardErrorMessageService g_standardError;
-IMessageService* g_service = nullptr;
+TInstalledService<IMessageService> g_service(g_standardError);
 
 } // namespace
 
 IMessageService& MessageService()
 {
-    return g_service ? *g_service : g_standardError;
+    return g_service.Get();
 }
 
 IMessageService* SetMessageService(IMessageService* service)
 {
-    IMessageService* previous = g_service;
-    g_service = service;
-    return previous;
+    return g_service.Install(service);
 }
 
 void ReportOutOfMemory()

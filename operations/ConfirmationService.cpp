@@ -1,5 +1,6 @@
 #include "operations/ConfirmationService.h"
 
+#include "common/InstalledService.h"
 #include "common/MessageIds.h"
 #include "common/ResourceModule.h"
 
@@ -12,20 +13,18 @@ public:
 };
 
 CRefusingConfirmationService g_refusing;
-IConfirmationService* g_service = nullptr;
+TInstalledService<IConfirmationService> g_service(g_refusing);
 
 } // namespace
 
 IConfirmationService& ConfirmationService()
 {
-    return g_service ? *g_service : g_refusing;
+    return g_service.Get();
 }
 
 IConfirmationService* SetConfirmationService(IConfirmationService* service)
 {
-    IConfirmationService* previous = g_service;
-    g_service = service;
-    return previous;
+    return g_service.Install(service);
 }
 
 QString FormatChamferDepthMessage(double dMinDepth, const CLengthUnit& unit)

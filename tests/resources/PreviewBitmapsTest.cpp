@@ -154,7 +154,7 @@ TEST_P(PocketPreviewBitmaps, EachOptionOfAShapeHasItsOwnPicture)
 {
     CLanguageBundleGuard bundle(GetParam());
     ASSERT_TRUE(bundle.loaded);
-    // none, chamfer the edge, corners only, corner squaring of each rectangle specification; circle and
+    // none, chamfer the edge, corners only, corner squaring of each way to give a rectangle; circle and
     // ellipse without and with chamfer.
     for (const std::initializer_list<int> group : {std::initializer_list<int>{1700, 1701, 1702, 1703},
                                                     {1704, 1705, 1706, 1707},
@@ -169,7 +169,7 @@ TEST_P(PocketPreviewBitmaps, EachOptionOfAShapeHasItsOwnPicture)
     }
 }
 
-TEST_P(PocketPreviewBitmaps, TheCentreSpecificationMarksTheCentre)
+TEST_P(PocketPreviewBitmaps, CentreAndSidesPicturesMarkTheCentre)
 {
     CLanguageBundleGuard bundle(GetParam());
     ASSERT_TRUE(bundle.loaded);
