@@ -1,6 +1,5 @@
 #include "common/MessageIds.h"
 #include "libraries/MillParam.h"
-#include "libraries/PreferenceInfo.h"
 #include "operations/ConfirmationService.h"
 #include "operations/chamfer/ChamferParamManager.h"
 #include "operations/cutout/CutOutParamManager.h"
@@ -9,6 +8,7 @@
 #include "operations/pocket/PocketParamManager.h"
 #include "operations/surface/SurfaceParamManager.h"
 #include "tests/support/LanguageBundle.h"
+#include "tests/support/UnitGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -34,20 +34,6 @@ public:
 private:
     bool m_answer;
     IConfirmationService* m_previous;
-};
-
-// Sets the length unit for one test and restores it.
-class CUnitGuard
-{
-public:
-    explicit CUnitGuard(int unit) : m_saved(CPreferenceInfo::GetInstance()->Unit)
-    {
-        CPreferenceInfo::GetInstance()->Unit = unit;
-    }
-    ~CUnitGuard() { CPreferenceInfo::GetInstance()->Unit = m_saved; }
-
-private:
-    int m_saved;
 };
 
 tagMILLPARAM SampleMillParam()

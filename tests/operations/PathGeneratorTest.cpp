@@ -220,6 +220,86 @@ TEST(PathGenerator, EllipseTallerThanWideStartsOnTheYSide)
     EXPECT_FALSE(G::MakeEllipse(path, p, 0.0, false));
 }
 
+TEST(PathGenerator, RoundedCornersAndSlotEndsSitOnTheirArcs)
+{
+    CAbstractParamManager p = Record();
+    p.m_vStart = CVector(0, 0);
+    p.m_vEnd = CVector(20, 10);
+    p.m_vSize = CVector(3, 2);
+    TVArray<> path;
+    ASSERT_TRUE(G::MakeRoundRectangle(path, p, false));
+    const int n = Divisions(3, 0.5, 90, false);
+    ASSERT_EQ(path.GetSize(), 4 * n + 5);
+    // Each corner runs a quarter from where the straight side before it ends to where the next begins.
+    const struct
+    {
+        CVector centre, first, last;
+    } corners[] = {{{3, 2}, {0, 2}, {3, 0}},
+                   {{17, 2}, {17, 0}, {20, 2}},
+                   {{17, 8}, {20, 8}, {17, 10}},
+                   {{3, 8}, {3, 10}, {0, 8}}};
+    for (int c = 0; c < 4; ++c) {
+        const std::string what = "corner " + std::to_string(c);
+        ExpectNear(path[c * (n + 1)], corners[c].first, 1e-9, what + " first");
+        ExpectNear(path[c * (n + 1) + n], corners[c].last, 1e-9, what + " last");
+        for (int k = 0; k <= n; ++k) {
+            const CVector& pt = path[c * (n + 1) + k];
+            const double u = (pt.x - corners[c].centre.x) / 3, v = (pt.y - corners[c].centre.y) / 2;
+            EXPECT_NEAR(u * u + v * v, 1.0, 1e-9) << what << " point " << k;
+        }
+    }
+
+    // A slot 10 long with end radius 2 about (5, 5): half circles about (2, 5) and (8, 5).
+    p.m_vStart = CVector(5, 5);
+    p.m_vSize = CVector(0, 2);
+    p.m_dWidth = 10;
+    ASSERT_TRUE(G::MakeSlot(path, p, false));
+    const int t = Divisions(2, 0.5, 360, false) / 2;
+    ASSERT_EQ(path.GetSize(), 2 * t + 3);
+    ExpectNear(path[0], {2, 7}, 1e-9, "left half from the top");
+    ExpectNear(path[t + 1], {8, 3}, 1e-9, "right half from the bottom");
+    for (int k = 0; k <= t; ++k) {
+        EXPECT_NEAR(std::hypot(path[k].x - 2, path[k].y - 5), 2.0, 1e-9) << "left " << k;
+        EXPECT_LE(path[k].x, 2.0 + 1e-9) << "left " << k;
+        EXPECT_NEAR(std::hypot(path[t + 1 + k].x - 8, path[t + 1 + k].y - 5), 2.0, 1e-9) << "right " << k;
+        EXPECT_GE(path[t + 1 + k].x, 8.0 - 1e-9) << "right " << k;
+    }
+    ExpectNear(path[2 * t + 2], path[0], 0, "closed");
+}
+
+TEST(PathGenerator, InwardEllipseStopsWhereItMeetsTheMajorAxis)
+{
+    // Inward by more than the curvature radius at the ends of the major axis (0.4 here), the
+    // offset curve would fold over itself; it ends on the axis instead.
+    CAbstractParamManager p = Record();
+    p.m_vStart = CVector(-3, 4);
+    p.m_vSize = CVector(10, 2);
+    const int fullCount = 4 * (Divisions(10, 0.5, 90, false) + 1) - 3;
+    for (const double offset : {-1.5, -1.9}) {
+        SCOPED_TRACE(offset);
+        TVArray<> path;
+        ASSERT_TRUE(G::MakeEllipse(path, p, offset, false));
+        const int count = path.GetSize();
+        ASSERT_LT(count, fullCount);
+        ASSERT_EQ(count % 4, 1);
+        const int q = (count + 3) / 4;
+        const CVector centre(-3, 4);
+        const CVector rel0 = path[0] - centre;
+        EXPECT_EQ(rel0.y, 0.0) << "starts on the major axis";
+        EXPECT_GT(rel0.x, 0.0);
+        ExpectNear(path[q - 1], centre + CVector(0, 2 + offset), 1e-9, "top");
+        ExpectNear(path[2 * q - 2], centre + CVector(-rel0.x, 0), 1e-9, "ends the upper half on the axis");
+        for (int k = 0; k < 2 * q - 1; ++k) {
+            const CVector rel = path[k] - centre;
+            ASSERT_GE(rel.y, 0.0) << "upper half, point " << k;
+            // The lower half mirrors the upper one.
+            ExpectNear(path[count - 1 - k] - centre, {rel.x, -rel.y}, 1e-9, "mirror of " + std::to_string(k));
+        }
+        for (int k = 1; k < q; ++k)
+            EXPECT_LT(path[k].x, path[k - 1].x) << "first quarter runs towards the top, point " << k;
+    }
+}
+
 // Distance from p to the ellipse with semi-axes a (x) and b (y) about the origin.
 double DistanceToEllipse(double px, double py, double a, double b)
 {
