@@ -49,6 +49,17 @@ public:
         m_items.clear();
     }
 
+    // The first record, in array order, for which pred holds; null when none.
+    template <class Pred>
+    T* FindFirst(Pred pred) const
+    {
+        for (T* p : m_items) {
+            if (p && pred(*p))
+                return p;
+        }
+        return nullptr;
+    }
+
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
 

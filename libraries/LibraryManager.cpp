@@ -296,32 +296,24 @@ CMaterialLib* CLibraryManager::GetMaterialLibByMachineID(int machineID) const
 
 CMillParamLib* CLibraryManager::GetCurrentMillParamLib() const
 {
-    for (CMillParamLib* lib : m_MillParamLibs) {
-        if (lib && lib->m_Spec.MachineID == m_nCurrentMillParamMachineID)
-            return lib;
-    }
-    return nullptr;
+    return m_MillParamLibs.FindFirst(
+        [this](const CMillParamLib& lib) { return lib.m_Spec.MachineID == m_nCurrentMillParamMachineID; });
 }
 
 CToolLib* CLibraryManager::GetCurrentTool() const
 {
-    for (CToolLib* tool : m_ToolLibs) {
-        if (!tool || tool->m_Spec.ToolID != m_nCurrentToolID)
-            continue;
-        // User tools share one id; their name tells them apart.
-        if (!tool->IsUserTool() || tool->GetToolName() == m_strCurrentToolName)
-            return tool;
-    }
-    return nullptr;
+    // User tools share one id; their name tells them apart.
+    return m_ToolLibs.FindFirst([this](const CToolLib& tool) {
+        return tool.m_Spec.ToolID == m_nCurrentToolID &&
+               (!tool.IsUserTool() || tool.GetToolName() == m_strCurrentToolName);
+    });
 }
 
 int CLibraryManager::FindToolIDByName(const QString& toolName) const
 {
-    for (const CToolLib* tool : m_ToolLibs) {
-        if (tool && tool->GetToolName() == toolName)
-            return tool->m_Spec.ToolID;
-    }
-    return 0;
+    const CToolLib* tool =
+        m_ToolLibs.FindFirst([&toolName](const CToolLib& t) { return t.GetToolName() == toolName; });
+    return tool ? tool->m_Spec.ToolID : 0;
 }
 
 void CLibraryManager::SetCurrentTool(int toolID, const QString& toolName)

@@ -11,11 +11,7 @@ int MachineID(const CMachineLib& lib)
 
 CMachineLib* CMachineLibArray::FindByMachineID(int id) const
 {
-    for (CMachineLib* lib : *this) {
-        if (lib && lib->m_Spec.MachineID == id)
-            return lib;
-    }
-    return nullptr;
+    return FindFirst([id](const CMachineLib& lib) { return lib.m_Spec.MachineID == id; });
 }
 
 void CMachineLibArray::SortByMachineID()

@@ -2,9 +2,5 @@
 
 CMaterialLib* CMaterialLibArray::FindByMachineID(int id) const
 {
-    for (CMaterialLib* lib : *this) {
-        if (lib && lib->m_Spec.MachineID == id)
-            return lib;
-    }
-    return nullptr;
+    return FindFirst([id](const CMaterialLib& lib) { return lib.m_Spec.MachineID == id; });
 }

@@ -16,11 +16,7 @@ double Diameter(const CToolLib& tool)
 
 CToolLib* CToolLibArray::FindByToolID(int id) const
 {
-    for (CToolLib* tool : *this) {
-        if (tool && tool->m_Spec.ToolID == id)
-            return tool;
-    }
-    return nullptr;
+    return FindFirst([id](const CToolLib& tool) { return tool.m_Spec.ToolID == id; });
 }
 
 void CToolLibArray::SortByToolID()

@@ -1,7 +1,10 @@
+#include "common/Constants.h"
 #include "libraries/DataFolder.h"
+#include "libraries/LibraryManager.h"
 #include "libraries/MachineLibArray.h"
 #include "libraries/MaterialLibArray.h"
 #include "libraries/ToolLibArray.h"
+#include "operations/CalcuationMillParam.h"
 
 #include "tests/libraries/ProfileFixture.h"
 
@@ -101,6 +104,43 @@ TEST_P(ShippedProfiles, LoadCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ShippedProfiles, testing::Values(1033, 1041));
+
+// The default conditions the program computes from the shipped profiles must be cuts a tool can
+// make: for every machine, straight tool and material, the roughing depth of cut stays within the
+// tool's cutting edge.
+TEST(ShippedProfilesConditions, RoughingDepthStaysWithinTheCuttingEdge)
+{
+    CLanguageBundleGuard bundle(1033);
+    ASSERT_TRUE(bundle.loaded);
+    CRecordingMessageService messages;
+    QTemporaryDir home;
+    CEnvironmentGuard xdg("XDG_DATA_HOME", home.path().toUtf8());
+    QString dataFolder;
+    ASSERT_TRUE(CDataFolder().GetPath(QStringLiteral("Dravik"), dataFolder));
+
+    CLibraryManager* manager = CLibraryManager::GetInstance();
+    for (const QString& driver : {DEVICE_NAME_TOBRIN, DEVICE_NAME_HALVO, DEVICE_NAME_VESKO, DEVICE_NAME_DRUMO}) {
+        manager->SelectMachineByDriver(driver);
+        ASSERT_TRUE(manager->LoadLibraries(dataFolder)) << driver.toStdString();
+        const CMaterialMap materials = manager->GetCurrentMaterialLib()->GetMaterialMap();
+        for (const CToolLib* tool : manager->ToolLibs()) {
+            if (tool->m_Spec.ToolType != TOOL_TYPE_STRAIGHT)
+                continue;
+            manager->SetCurrentTool(tool->m_Spec.ToolID, tool->GetToolName());
+            for (const auto& [name, material] : materials) {
+                CCalcuationMillParam calculator;
+                calculator.SetMaterialName(name);
+                tagMILLPARAM param;
+                ASSERT_TRUE(calculator.Calculate(param));
+                EXPECT_LE(param.Rough.ZPitch, tool->m_Spec.BladeLength)
+                    << driver.toStdString() << ", " << tool->GetToolName().toStdString() << ", "
+                    << name.toStdString();
+            }
+        }
+    }
+    CLibraryManager::ResetInstance();
+    EXPECT_TRUE(messages.messages.empty());
+}
 
 TEST(ShippedStrings, FolderNamesAreTheSameInEveryLanguage)
 {
