@@ -6,6 +6,8 @@
 #include "operations/PrintStream.h"
 #include "operations/PrintToFile.h"
 
+#include <climits>
+#include <cmath>
 #include <new>
 
 namespace {
@@ -46,6 +48,32 @@ char16_t* PutInt(char16_t* at, int v)
     return at;
 }
 
+// Whether a value rounded for truncation converts to int; false for NaN.
+bool FitsInt(double r)
+{
+    return r > -2147483649.0 && r < 2147483648.0;
+}
+
+// Truncates toward zero, saturating where the cast would be undefined.
+int Truncate(double r)
+{
+    if (FitsInt(r))
+        return static_cast<int>(r);
+    if (std::isnan(r))
+        return 0;
+    return r > 0 ? INT_MAX : INT_MIN;
+}
+
+double RoundedDeviceUnits(double v)
+{
+    return v < -2 * TOLERANCE ? v * 100.0 - 0.5 : v * 100.0 + 0.5;
+}
+
+double RoundedMilliseconds(double dSeconds)
+{
+    return dSeconds * 1000.0 + 0.5;
+}
+
 } // namespace
 
 CAbstractPostProcessor::CAbstractPostProcessor() = default;
@@ -54,9 +82,7 @@ CAbstractPostProcessor::~CAbstractPostProcessor() = default;
 
 int CAbstractPostProcessor::ToDeviceUnit(double v)
 {
-    if (v < -2 * TOLERANCE)
-        return static_cast<int>(v * 100.0 - 0.5);
-    return static_cast<int>(v * 100.0 + 0.5);
+    return Truncate(RoundedDeviceUnits(v));
 }
 
 DevicePoint CAbstractPostProcessor::ToDeviceUnits(const CVector& v)
@@ -66,7 +92,32 @@ DevicePoint CAbstractPostProcessor::ToDeviceUnits(const CVector& v)
 
 int CAbstractPostProcessor::ToMilliseconds(double dSeconds)
 {
-    return static_cast<int>(dSeconds * 1000.0 + 0.5);
+    return Truncate(RoundedMilliseconds(dSeconds));
+}
+
+bool CAbstractPostProcessor::ToDeviceUnit(double v, int& out)
+{
+    if (!FitsInt(RoundedDeviceUnits(v)))
+        return false;
+    out = ToDeviceUnit(v);
+    return true;
+}
+
+bool CAbstractPostProcessor::ToDeviceUnits(const CVector& v, DevicePoint& out)
+{
+    DevicePoint p;
+    if (!ToDeviceUnit(v.x, p.x) || !ToDeviceUnit(v.y, p.y) || !ToDeviceUnit(v.z, p.z))
+        return false;
+    out = p;
+    return true;
+}
+
+bool CAbstractPostProcessor::ToMilliseconds(double dSeconds, int& out)
+{
+    if (!FitsInt(RoundedMilliseconds(dSeconds)))
+        return false;
+    out = ToMilliseconds(dSeconds);
+    return true;
 }
 
 void CAbstractPostProcessor::SetLastPosition(const DevicePoint& p)
@@ -117,8 +168,10 @@ bool CAbstractPostProcessor::WriteMove(const DevicePoint& p)
 bool CAbstractPostProcessor::BeginJob(const CVector& vOrigin, const CVector& vStart, int nSpindle,
                                       double dXYSpeed, double dZSpeed, int nStockerNo)
 {
-    const DevicePoint o = ToDeviceUnits(vOrigin);
-    const DevicePoint s = ToDeviceUnits(vStart);
+    DevicePoint o;
+    DevicePoint s;
+    if (!ToDeviceUnits(vOrigin, o) || !ToDeviceUnits(vStart, s))
+        return false;
     const double vxy = SpeedPerMinuteToPerSecond(dXYSpeed);
     const double vz = SpeedPerMinuteToPerSecond(dZSpeed);
 
@@ -155,11 +208,15 @@ bool CAbstractPostProcessor::BeginJob(const CVector& vOrigin, const CVector& vSt
 
 bool CAbstractPostProcessor::TraverseTo(const CVector& pt, double dUpZ, double dXYSpeed, double dZSpeed)
 {
-    const DevicePoint p = ToDeviceUnits(pt);
+    DevicePoint p;
+    if (!ToDeviceUnits(pt, p))
+        return false;
     const DevicePoint last = LastPosition();
     if (p == last)
         return true;
-    const int up = ToDeviceUnit(dUpZ);
+    int up = 0;
+    if (!ToDeviceUnit(dUpZ, up))
+        return false;
     const double vxy = SpeedPerMinuteToPerSecond(dXYSpeed);
     const double vz = SpeedPerMinuteToPerSecond(dZSpeed);
 
@@ -180,7 +237,9 @@ bool CAbstractPostProcessor::TraverseTo(const CVector& pt, double dUpZ, double d
 
 bool CAbstractPostProcessor::CutTo(const CVector& pt, double dXYSpeed, double dZSpeed)
 {
-    const DevicePoint p = ToDeviceUnits(pt);
+    DevicePoint p;
+    if (!ToDeviceUnits(pt, p))
+        return false;
     if (p == LastPosition())
         return true;
     // Any move that changes Z, even a diagonal one, runs at the Z feed.
@@ -202,13 +261,17 @@ bool CAbstractPostProcessor::SetSpindle(int nSpindle)
 
 bool CAbstractPostProcessor::Dwell(double dSeconds)
 {
-    const int ms = ToMilliseconds(dSeconds);
+    int ms = 0;
+    if (!ToMilliseconds(dSeconds, ms))
+        return false;
     return WriteLine(ms == 0 ? QStringLiteral("!DW;") : QString::asprintf("!DW%d;", ms));
 }
 
 bool CAbstractPostProcessor::ShiftZOrigin(double dZ)
 {
-    const int n = ToDeviceUnit(dZ);
+    int n = 0;
+    if (!ToDeviceUnit(dZ, n))
+        return false;
     if (n == 0)
         return true;
     return WriteLine(QString::asprintf("^PR;!ZO%d;^PA;", n));

@@ -20,7 +20,8 @@ struct DevicePoint
 // Turns the tool moves of one job into the machine's command language, one command a line.
 // It remembers the last commanded position and speed, so a move to the same place writes nothing
 // and a speed is written only when it changes. Every operation returns false as soon as a line
-// cannot be written, without writing the rest and without moving the remembered position.
+// cannot be written, without writing the rest and without moving the remembered position. A point,
+// height or time that cannot be expressed in the machine's integers stops the job the same way.
 class CAbstractPostProcessor
 {
 public:
@@ -50,10 +51,16 @@ public:
     // Closes and deletes the stream, if one is held; false when the target did not take the whole job.
     bool CloseOutput();
 
-    // Millimetres to hundredths, rounding half away from zero.
+    // Millimetres to hundredths, rounding half away from zero; beyond the int range the result
+    // saturates, and a value that is not a number gives 0.
     static int ToDeviceUnit(double v);
     static DevicePoint ToDeviceUnits(const CVector& v);
     static int ToMilliseconds(double dSeconds);
+    // As above, but false (out untouched) for a value the machine cannot be told: not a number,
+    // or beyond the int range once converted.
+    static bool ToDeviceUnit(double v, int& out);
+    static bool ToDeviceUnits(const CVector& v, DevicePoint& out);
+    static bool ToMilliseconds(double dSeconds, int& out);
 
 protected:
     DevicePoint LastPosition() const { return {m_nLastX, m_nLastY, m_nLastZ}; }

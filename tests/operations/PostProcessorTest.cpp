@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
+#include <limits>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -24,6 +27,7 @@ public:
         SetLastPosition(p);
         m_dLastSpeed = speed;
     }
+    bool Move(const DevicePoint& p) { return WriteMove(p); }
 
     QByteArray bytes;
 };
@@ -76,6 +80,59 @@ TEST(BeginJob, OpeningLines)
         EXPECT_EQ(w.Lines(), c.lines) << c.name;
         EXPECT_EQ(w.Last(), CAbstractPostProcessor::ToDeviceUnits(c.start)) << c.name;
         EXPECT_DOUBLE_EQ(w.LastSpeed(), 20.0) << c.name;
+    }
+}
+
+// Move lines are formatted by hand; every number must read exactly as "%d" prints it.
+TEST(PostProcessor, MoveLinesPrintEveryIntAsPercentD)
+{
+    std::vector<int> values{0, 1, -1, 9, -9, 10, -10, INT_MAX, INT_MIN, INT_MAX - 1, INT_MIN + 1};
+    for (long long p = 10; p <= INT_MAX; p *= 10) {
+        for (long long v : {p - 1, p, p + 1}) {
+            values.push_back(static_cast<int>(v));
+            values.push_back(static_cast<int>(-v));
+        }
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const DevicePoint p{values[i], values[(i + 1) % values.size()], values[(i + 2) % values.size()]};
+        CTestWriter w;
+        w.SetLast({p.x ^ 1, p.y, p.z}, 0.0);
+        ASSERT_TRUE(w.Move(p));
+        EXPECT_EQ(w.Lines(), QStringList{QString::asprintf("Z%d,%d,%d;", p.x, p.y, p.z)});
+    }
+}
+
+// A point the machine cannot be told (not a number, or beyond the device's integer range) stops
+// the job like a failed write instead of sending the tool somewhere else.
+TEST(PostProcessor, RefusesPointsOutsideTheDeviceRange)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(CAbstractPostProcessor::ToDeviceUnit(21474836.47), INT_MAX);
+    EXPECT_EQ(CAbstractPostProcessor::ToDeviceUnit(-21474836.48), INT_MIN);
+    using Op = std::function<bool(CTestWriter&, double)>;
+    const struct
+    {
+        const char* name;
+        Op op;
+    } ops[] = {
+        {"CutTo x", [](CTestWriter& w, double v) { return w.CutTo(CVector(v, 1, 0), 600, 300); }},
+        {"CutTo z", [](CTestWriter& w, double v) { return w.CutTo(CVector(1, 1, v), 600, 300); }},
+        {"TraverseTo y", [](CTestWriter& w, double v) { return w.TraverseTo(CVector(1, v, 0), 5, 600, 300); }},
+        {"TraverseTo up", [](CTestWriter& w, double v) { return w.TraverseTo(CVector(1, 1, 0), v, 600, 300); }},
+        {"BeginJob start", [](CTestWriter& w, double v) { return w.BeginJob({}, CVector(1, v, 5), 8000, 600, 300, 0); }},
+        {"BeginJob origin", [](CTestWriter& w, double v) { return w.BeginJob(CVector(v, 0, 0), {}, 8000, 600, 300, 0); }},
+        {"ShiftZOrigin", [](CTestWriter& w, double v) { return w.ShiftZOrigin(v); }},
+        {"Dwell", [](CTestWriter& w, double v) { return w.Dwell(v); }},
+    };
+    for (const auto& o : ops) {
+        for (double v : {nan, inf, -inf, 21474836.48, -21474836.49, 1e300}) {
+            CTestWriter w;
+            w.SetLast({0, 0, 0}, 10.0);
+            EXPECT_FALSE(o.op(w, v)) << o.name << " " << v;
+            EXPECT_TRUE(w.bytes.isEmpty()) << o.name << " " << v << ": " << w.bytes.toStdString();
+            EXPECT_EQ(w.Last(), DevicePoint{}) << o.name << " " << v;
+        }
     }
 }
 

@@ -28,9 +28,9 @@ public:
     // Adds an enabled queue made from a PPD file; it captures its jobs unless another device is given.
     bool AddQueue(const QString& name, const QString& ppdPath, const QString& comment = QString(),
                   const QString& deviceUri = QString());
-    // The shipped PPD of a model ("halvo", "tobrin", ...), and a copy of it under another driver name.
     // Stops a queue as an operator would; jobs then wait.
     bool DisableQueue(const QString& name);
+    // The shipped PPD of a model ("halvo", "tobrin", ...), and a copy of it under another driver name.
     static QString ShippedPpd(const QString& model);
     QString PpdWithDriverName(const QString& driverName);
 
