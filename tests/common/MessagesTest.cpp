@@ -75,11 +75,11 @@ TEST_P(BundleTest, HoldsEveryMessageText)
     EXPECT_TRUE(CResourceModule::LoadString(4030).contains(QStringLiteral("%2")));
     for (int id : {4005, 4027, 4039, 4042, 4043, 4100})
         EXPECT_TRUE(CResourceModule::LoadString(id).contains(QStringLiteral("%s"))) << id;
-    // 4025 lists nine characters; the comma is refused too but is not among them.
+    // 4025 names every character a name may not hold, the comma that separates tool and material
+    // in saved conditions included.
     const QString refused = CResourceModule::LoadString(4025);
-    for (QChar c : QStringLiteral("\\/:*?\"<>|"))
+    for (QChar c : QStringLiteral("\\/:*?\"<>|,"))
         EXPECT_TRUE(refused.contains(c)) << "4025 lacks " << QString(c).toStdString();
-    EXPECT_FALSE(refused.contains(QLatin1Char(','))) << refused.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, BundleTest, testing::Values(1033, 1041));
