@@ -13,13 +13,6 @@
 
 namespace {
 
-struct Expected
-{
-    const char* text;
-    int left, top, right, bottom;
-    int align;
-};
-
 // Sample values, each different; the depth and chamfer width are pushed but not shown.
 void PushSample(CAbstractViewer& viewer)
 {
@@ -41,12 +34,12 @@ protected:
 
 TEST_F(ChamferViewerTest, EachSideWritesItsLabelsInOrder)
 {
-    const std::vector<Expected> left = {
+    const std::vector<ExpectedLabel> left = {
         {"5.00\nmm", 510, 105, 710, 155, 0},      {"1.25\nmm", 552, 200, 752, 250, 0},
         {"(10.00,32.50)", 550, 235, 750, 285, 0}, {"(10.00,20.00)", 550, 370, 750, 420, 0},
         {"12.50\nmm", 635, 300, 835, 350, 0},
     };
-    const std::vector<Expected> right = {
+    const std::vector<ExpectedLabel> right = {
         {"5.00\nmm", 665, 105, 865, 155, 0},      {"1.25\nmm", 572, 200, 772, 250, 0},
         {"(10.00,32.50)", 550, 235, 750, 285, 0}, {"(10.00,20.00)", 550, 370, 750, 420, 0},
         {"12.50\nmm", 450, 300, 510, 350, 2},
@@ -54,22 +47,14 @@ TEST_F(ChamferViewerTest, EachSideWritesItsLabelsInOrder)
     const struct
     {
         unsigned int id;
-        const std::vector<Expected>& labels;
+        const std::vector<ExpectedLabel>& labels;
     } cases[] = {{1726, left}, {1727, right}, {1728, right}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         CChamferViewer viewer;
         viewer.m_nBitmapID = c.id;
         PushSample(viewer);
-        CRecordingCanvas canvas;
-        viewer.PaintLabels(canvas);
-        ASSERT_EQ(canvas.texts.size(), c.labels.size());
-        for (std::size_t i = 0; i < c.labels.size(); ++i) {
-            const Expected& e = c.labels[i];
-            EXPECT_EQ(canvas.texts[i].text, QString::fromUtf8(e.text)) << "label " << i;
-            EXPECT_EQ(canvas.texts[i].rect, QRect(QPoint(e.left, e.top), QPoint(e.right - 1, e.bottom - 1))) << "label " << i;
-            EXPECT_EQ(canvas.texts[i].align, e.align) << "label " << i;
-        }
+        ExpectLabels(viewer, c.labels);
     }
 }
 

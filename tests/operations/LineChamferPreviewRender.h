@@ -2,6 +2,7 @@
 
 #include "operations/AbstractViewer.h"
 #include "operations/PainterCanvas.h"
+#include "tests/support/RecordingCanvas.h"
 
 #include <QImage>
 #include <QPainter>
@@ -49,4 +50,26 @@ inline void ExpectLabelsInsideTheirPlaces(const QImage& labelled, const QImage& 
     EXPECT_EQ(stray, 0) << "text outside the label rectangles";
     for (std::size_t i = 0; i < places.size(); ++i)
         EXPECT_GT(inked[i], 20) << "label " << i << " printed nothing";
+}
+
+// One label as a viewer should print it: text, rectangle (left, top, right, bottom), alignment.
+struct ExpectedLabel
+{
+    const char* text;
+    int left, top, right, bottom;
+    int align;
+};
+
+// The viewer prints exactly these labels, in this order, for its current picture.
+inline void ExpectLabels(CAbstractViewer& viewer, const std::vector<ExpectedLabel>& expected)
+{
+    CRecordingCanvas canvas;
+    viewer.PaintLabels(canvas);
+    ASSERT_EQ(canvas.texts.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const ExpectedLabel& e = expected[i];
+        EXPECT_EQ(canvas.texts[i].text, QString::fromUtf8(e.text)) << "label " << i;
+        EXPECT_EQ(canvas.texts[i].rect, QRect(QPoint(e.left, e.top), QPoint(e.right - 1, e.bottom - 1))) << "label " << i;
+        EXPECT_EQ(canvas.texts[i].align, e.align) << "label " << i;
+    }
 }

@@ -13,13 +13,6 @@
 
 namespace {
 
-struct Expected
-{
-    const char* text;
-    int left, top, right, bottom;
-    int align;
-};
-
 // Sample values, each different, so a label that shows the wrong value is seen.
 void PushSample(CAbstractViewer& viewer)
 {
@@ -39,7 +32,7 @@ void PushSample(CAbstractViewer& viewer)
     viewer.SetGrooveWidth(4.0);
 }
 
-const std::vector<Expected> kPlan = {
+const std::vector<ExpectedLabel> kPlan = {
     {"(10.00,20.00)", 440, 255, 560, 305, 2},
     {"(40.00,60.00)", 560, 220, 680, 270, 2},
     {"2.00\nmm", 520, 380, 720, 430, 0},
@@ -47,7 +40,7 @@ const std::vector<Expected> kPlan = {
     {"50.00\nmm", 606, 340, 806, 390, 0}, // the line without its extensions
 };
 
-std::vector<Expected> Labels(std::vector<Expected> top)
+std::vector<ExpectedLabel> Labels(std::vector<ExpectedLabel> top)
 {
     top.insert(top.end(), kPlan.begin(), kPlan.end());
     return top;
@@ -69,22 +62,14 @@ TEST_F(LineViewerTest, EveryPictureWritesItsLabelsInOrder)
     const struct
     {
         unsigned int id;
-        const std::vector<Expected>& labels;
+        const std::vector<ExpectedLabel>& labels;
     } cases[] = {{1728, cut}, {1730, cut}, {1732, cut}, {1729, chamfer}, {1731, chamfer}, {1733, chamfer}, {1700, chamfer}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         CLineViewer viewer;
         viewer.m_nBitmapID = c.id;
         PushSample(viewer);
-        CRecordingCanvas canvas;
-        viewer.PaintLabels(canvas);
-        ASSERT_EQ(canvas.texts.size(), c.labels.size());
-        for (std::size_t i = 0; i < c.labels.size(); ++i) {
-            const Expected& e = c.labels[i];
-            EXPECT_EQ(canvas.texts[i].text, QString::fromUtf8(e.text)) << "label " << i;
-            EXPECT_EQ(canvas.texts[i].rect, QRect(QPoint(e.left, e.top), QPoint(e.right - 1, e.bottom - 1))) << "label " << i;
-            EXPECT_EQ(canvas.texts[i].align, e.align) << "label " << i;
-        }
+        ExpectLabels(viewer, c.labels);
     }
 }
 
