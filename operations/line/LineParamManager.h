@@ -13,6 +13,12 @@ public:
         if (!m_bChamferEdge)
             m_dOffset *= m_dToolRadius;
     }
+    int Validate(QString& strMessage) override;
+    // A chamfered groove needs a chamfer tool; a cut groove a tool long enough for the depth.
+    int CheckTool(int nToolType, double dToolDiameter, double dToolEffectLength, QString& strMessage) override;
     // Chamfering the groove's edge sends the V tool's tip below the edge.
     bool ConfirmDepth(double dToolAngle) override { return AskChamferDepth(dToolAngle); }
+
+    // A groove to chamfer wider than the largest tool, which must have cut it.
+    bool IsGrooveTooWide(double dLargestDiameter) const { return m_dWidth > dLargestDiameter; }
 };

@@ -1,0 +1,7 @@
+#include "operations/chamfer/ChamferToolSelector.h"
+
+void CChamferToolSelector::Select(int, QStringList* pNames, const QStringList* pTypes, const QStringList* pValues,
+                                  double)
+{
+    Keep(pNames, pTypes, pValues, [](const Candidate& tool) { return tool.type == ToolTypeText::Chamfer; });
+}
