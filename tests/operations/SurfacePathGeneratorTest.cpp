@@ -1,5 +1,4 @@
 #include "common/Constants.h"
-#include "libraries/MillParam.h"
 #include "tests/operations/SurfaceJobRun.h"
 #include "tests/support/JobChecker.h"
 
@@ -11,37 +10,8 @@
 
 namespace {
 
-constexpr double kMaxXY = 3600, kMaxZ = 1800; // machine's fastest feeds, mm/min
-constexpr double kRoughXY = 600, kRoughZ = 300;
-
-// The inputs of one surface job: the area (x0, y0)-(x1, y1) with its top at `top`.
-struct Area
-{
-    double x0 = 0, y0 = 0, x1 = 40, y1 = 30, top = 0;
-    double depth = 1, up = 2, pitch = 4, Rp = 0.4, rampAngle = 5;
-    bool resetZ = false;
-    int stocker = 0;
-};
-
-CSurfaceParamManager Record(const Area& a)
-{
-    CSurfaceParamManager p;
-    tagMILLPARAM mp;
-    mp.Rough = {8000, kRoughXY, kRoughZ, a.pitch, a.Rp, 0.2, 0};
-    mp.Finish = {9000, 400, 200, 1, 1, 0, 0};
-    p.SetMillParam(mp);
-    p.SetMachineInfo(kMaxXY, kMaxZ, 6);
-    p.m_dRampAngle = a.rampAngle;
-    p.m_nShapeType = ShapeType::Rectangle;
-    p.m_vStart = CVector(a.x0, a.y0, a.top);
-    p.m_vEnd = CVector(a.x1, a.y1, a.top);
-    p.m_dDepth = a.depth;
-    p.m_dToolUpHeight = a.up;
-    p.m_bResetZOrigin = a.resetZ;
-    p.m_dToolRadius = 2;
-    p.m_nStockerNo = a.stocker;
-    return p;
-}
+using namespace SurfaceTest;
+using Area = SurfaceJob;
 
 struct JobRun
 {
@@ -52,7 +22,7 @@ struct JobRun
 JobRun Cut(const Area& a, int failFromWrite = 0)
 {
     CSurfacePathGenerator generator;
-    CSurfaceParamManager p = Record(a);
+    CSurfaceParamManager p = SurfaceRecord(a);
     JobRun run;
     run.result = RunSurfaceJob(generator, p, run.bytes, failFromWrite);
     return run;
@@ -94,7 +64,7 @@ TEST(SurfaceRings, ShrinkByTheIntervalAndCollapseWhereASpanCloses)
     };
     for (const auto& c : cases) {
         CSurfacePathGenerator g;
-        ASSERT_TRUE(g.BuildRings(Record(c.area))) << c.name;
+        ASSERT_TRUE(g.BuildRings(SurfaceRecord(c.area))) << c.name;
         ASSERT_EQ(g.Rings().GetSize(), static_cast<int>(c.points.size())) << c.name;
         for (int i = 0; i < g.Rings().GetSize(); ++i) {
             const TVArray<>& ring = *g.Rings()[i];
@@ -133,7 +103,7 @@ TEST(SurfaceRings, OnlyTheDrumoModelRunsThemCounterClockwise)
     for (const auto& c : cases) {
         CSelectedDeviceGuard device(c.device);
         CSurfacePathGenerator g;
-        CSurfaceParamManager p = Record({});
+        CSurfaceParamManager p = SurfaceRecord({});
         ASSERT_TRUE(g.BuildRings(p));
         EXPECT_EQ((*g.Rings()[0])[1], c.second) << c.device.toStdString();
         EXPECT_FALSE(p.m_bReverse) << "the shared record is left as it was";

@@ -1,5 +1,4 @@
 #include "common/Constants.h"
-#include "libraries/MillParam.h"
 #include "tests/operations/SurfaceJobRun.h"
 #include "tests/support/JobChecker.h"
 
@@ -11,27 +10,22 @@
 
 namespace {
 
-constexpr double kMaxXY = 3600, kMaxZ = 1800; // machine's fastest feeds, mm/min
-constexpr double kRounding = 0.008;           // device units of 0.01 mm, in x and y together
-constexpr double kCell = 0.1;                 // resolution of the stock model
+using namespace SurfaceTest;
+constexpr double kRounding = 0.008; // device units of 0.01 mm, in x and y together
+constexpr double kCell = 0.1;       // resolution of the stock model
+
+using Facing = SurfaceJob;
+
+std::string Describe(const Facing& f)
+{
+    return QString::asprintf("(%.3f, %.3f)-(%.3f, %.3f) top %.3f depth %.3f up %.3f R %.3f pitch %.3f Rp %.3f "
+                             "reset %d stocker %d",
+                             f.x0, f.y0, f.x1, f.y1, f.top, f.depth, f.up, f.R, f.pitch, f.Rp, f.resetZ, f.stocker)
+        .toStdString();
+}
 
 // A random area with its tool and conditions, within what the cut dialog offers: a path interval no
 // wider than the tool's radius.
-struct Facing
-{
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0, top = 0, depth = 0, up = 0, R = 0, pitch = 0, Rp = 0;
-    bool resetZ = false;
-    int stocker = 0;
-
-    std::string Describe() const
-    {
-        return QString::asprintf("(%.3f, %.3f)-(%.3f, %.3f) top %.3f depth %.3f up %.3f R %.3f pitch %.3f Rp %.3f "
-                                 "reset %d stocker %d",
-                                 x0, y0, x1, y1, top, depth, up, R, pitch, Rp, resetZ, stocker)
-            .toStdString();
-    }
-};
-
 Facing RandomFacing(std::mt19937& rng)
 {
     const auto U = [&rng](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
@@ -51,25 +45,6 @@ Facing RandomFacing(std::mt19937& rng)
     return f;
 }
 
-CSurfaceParamManager Record(const Facing& f)
-{
-    CSurfaceParamManager p;
-    tagMILLPARAM mp;
-    mp.Rough = {8000, 600, 300, f.pitch, f.Rp, 0.2, 0};
-    mp.Finish = {9000, 400, 200, 1, 1, 0, 0};
-    p.SetMillParam(mp);
-    p.SetMachineInfo(kMaxXY, kMaxZ, 6);
-    p.m_nShapeType = ShapeType::Rectangle;
-    p.m_vStart = CVector(f.x0, f.y0, f.top);
-    p.m_vEnd = CVector(f.x1, f.y1, f.top);
-    p.m_dDepth = f.depth;
-    p.m_dToolUpHeight = f.up;
-    p.m_dToolRadius = f.R;
-    p.m_bResetZOrigin = f.resetZ;
-    p.m_nStockerNo = f.stocker;
-    return p;
-}
-
 // Every random area is faced to its depth all over, with the tool centre never leaving it below the
 // work top, no ramp steeper than the ramp angle and no fast move into uncut stock, on either
 // machine direction.
@@ -79,9 +54,9 @@ TEST(SurfaceProperties, RandomAreasAreFacedAllOverToTheirDepth)
     for (int n = 0; n < 40; ++n) {
         const Facing f = RandomFacing(rng);
         CSelectedDeviceGuard device(n % 2 ? DEVICE_NAME_DRUMO : DEVICE_NAME_HALVO);
-        SCOPED_TRACE(f.Describe());
+        SCOPED_TRACE(Describe(f));
         CSurfacePathGenerator generator;
-        CSurfaceParamManager record = Record(f);
+        CSurfaceParamManager record = SurfaceRecord(f);
         QByteArray bytes;
         ASSERT_TRUE(RunSurfaceJob(generator, record, bytes));
         const CJobTrace job(bytes);
