@@ -1,0 +1,36 @@
+#include "operations/surface/SurfaceParamManager.h"
+
+#include "common/MessageIds.h"
+#include "common/ResourceModule.h"
+
+namespace {
+
+// The id with its text.
+int Fail(int id, QString& strMessage)
+{
+    strMessage = CResourceModule::LoadString(id);
+    return id;
+}
+
+} // namespace
+
+int CSurfaceParamManager::Validate(QString& strMessage)
+{
+    if (IsZeroSizeRect())
+        return Fail(MessageId::RectangleSideZero, strMessage);
+    if (IsCornerOrderReversed())
+        return Fail(MessageId::ReorderRectangleCorners, strMessage);
+    if (IsToolUpHeightInvalid())
+        return Fail(MessageId::UpHeightNotPositive, strMessage);
+    return 0;
+}
+
+int CSurfaceParamManager::CheckTool(int, double dToolDiameter, double dToolEffectLength, QString& strMessage)
+{
+    if (IsTooDeep(dToolEffectLength))
+        return Fail(MessageId::ToolCannotCutDepth, strMessage);
+    // The tool must fit the area's shorter side.
+    if (IsToolTooLarge(dToolDiameter))
+        return Fail(MessageId::ToolCannotCutSize, strMessage);
+    return 0;
+}

@@ -1,0 +1,217 @@
+#include "operations/surface/SurfacePathGenerator.h"
+
+#include "common/Constants.h"
+#include "common/MessageService.h"
+#include "common/Units.h"
+#include "libraries/PreferenceInfo.h"
+#include "operations/AbstractParamManager.h"
+#include "operations/AbstractPostProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace {
+
+// A one-point ramp path is entered by a straight plunge at this share of the plunge feeds.
+constexpr double kSlowPlungeShare = 1.0 / 5.0;
+// Counts beyond these come only from absurd pitches; such a job is refused rather than run for ever.
+constexpr double kMaxRings = 1.0e6;
+constexpr double kMaxLevels = 1.0e6;
+
+bool IsGreaterOrEqual(double a, double b)
+{
+    return IsGreater(a, b) || IsEqual(a, b);
+}
+
+bool IsPositive(double v)
+{
+    return IsGreater(v, 0.0);
+}
+
+double WorkTop(const CAbstractParamManager& p)
+{
+    return p.m_vStart.z;
+}
+
+// How many steps of `step` cover `span` from its first position; 0 when the count is absurd.
+int StepCount(double span, double step, double limit)
+{
+    const double n = std::floor(span / step) + 1.0;
+    if (!(n >= 1.0) || n > limit)
+        return 0;
+    return static_cast<int>(n);
+}
+
+// Whether every loop of the job ends and the job cuts where it should. A negative depth would face
+// nothing and move the Z origin up into the air.
+bool HasFiniteJob(const CAbstractParamManager& p)
+{
+    if (!IsPositive(p.m_dRoughXYPitch) || !IsPositive(p.m_dRoughZPitch) || !IsPositive(p.m_dRampAngle))
+        return false;
+    if (IsGreater(0.0, p.m_dDepth))
+        return false;
+    return StepCount(std::max(p.m_dDepth, 0.0), p.m_dRoughZPitch, kMaxLevels) != 0;
+}
+
+} // namespace
+
+CSurfacePathGenerator::~CSurfacePathGenerator()
+{
+    m_aRings.RemoveAll();
+}
+
+bool CSurfacePathGenerator::Execute(CAbstractParamManager* pParam, CAbstractPostProcessor* pPost)
+{
+    m_aRings.RemoveAll();
+    const CAbstractParamManager& p = *pParam;
+    if (!HasFiniteJob(p))
+        return false;
+    return BuildRings(p) && CutSurface(p, pPost);
+}
+
+bool CSurfacePathGenerator::AddRing(const CAbstractParamManager& param, double left, double bottom, double right,
+                                    double top)
+{
+    CAbstractParamManager copy;
+    copy.Copy(param);
+    copy.m_vStart = CVector(left, bottom);
+    const bool xClosed = IsGreaterOrEqual(left, right);
+    const bool yClosed = IsGreaterOrEqual(bottom, top);
+    try {
+        auto ring = std::make_unique<TVArray<>>();
+        bool built;
+        if (xClosed && yClosed) {
+            built = MakePoint(*ring, copy);
+        } else if (xClosed || yClosed) {
+            copy.m_vEnd = yClosed ? CVector(right, bottom) : CVector(left, top);
+            built = MakeLine(*ring, copy, true);
+        } else {
+            copy.m_vEnd = CVector(right, top);
+            built = MakeRectangle(*ring, copy);
+        }
+        return built && m_aRings.Add(std::move(ring));
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory();
+        return false;
+    }
+}
+
+bool CSurfacePathGenerator::BuildRings(const CAbstractParamManager& param)
+{
+    m_aRings.RemoveAll();
+    CAbstractParamManager copy;
+    copy.Copy(param);
+    // The Drumo model runs the rectangles in the builder's default order; every other machine the
+    // other way round.
+    if (CPreferenceInfo::GetInstance()->GetSelectDevice() != DEVICE_NAME_DRUMO)
+        copy.m_bReverse = !copy.m_bReverse;
+
+    const CVector S = param.m_vStart, E = param.m_vEnd;
+    const double q = param.m_dRoughXYPitch;
+    if (!IsPositive(q))
+        return false;
+    const int count = StepCount(std::min(E.x - S.x, E.y - S.y) * 0.5, q, kMaxRings);
+    if (count == 0)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const double b = i * q;
+        if (!AddRing(copy, S.x + b, S.y + b, E.x - b, E.y - b))
+            return false;
+    }
+    return true;
+}
+
+bool CSurfacePathGenerator::CutSurface(const CAbstractParamManager& p, CAbstractPostProcessor* pPost)
+{
+    if (m_aRings.IsEmpty() || m_aRings[0]->IsEmpty())
+        return false;
+    const double z0 = WorkTop(p);
+    const double bottom = z0 - p.m_dDepth;
+    const double pitch = p.m_dRoughZPitch;
+    CVector P0 = (*m_aRings[0])[0];
+    P0.z = z0 + pitch + p.m_dToolUpHeight;
+    if (!pPost->BeginJob(p.m_vOrigin, P0, p.m_nRoughSpindle, p.m_dMaxXYSpeed, p.m_dMaxZSpeed, p.m_nStockerNo))
+        return false;
+
+    // The first level is the work top itself.
+    for (int i = 0;; ++i) {
+        const double previous = z0 - (i - 1) * pitch;
+        double z = z0 - i * pitch;
+        const bool last = IsGreaterOrEqual(bottom, z);
+        if (last)
+            z = bottom;
+        if (!SurfaceRamp(p, pPost, previous, z) || !SurfaceLevel(p, pPost, z))
+            return false;
+        if (last)
+            break;
+    }
+    if (p.m_bResetZOrigin && !ResetZOrigin(p, pPost))
+        return false;
+    return pPost->EndJob(p.m_dMaxZSpeed, p.m_nStockerNo);
+}
+
+bool CSurfacePathGenerator::SurfaceRamp(const CAbstractParamManager& p, CAbstractPostProcessor* pPost, double from,
+                                        double to)
+{
+    const double a = p.m_dRampAngle * PI / 180.0;
+    if (!IsPositive(a))
+        return false;
+    if (m_aRings.IsEmpty())
+        return true;
+    const TVArray<>& path = *m_aRings[0];
+    if (path.IsEmpty())
+        return false;
+    const CVector& first = path[0];
+    // Clearance counts from the previous level, which the tool has already faced.
+    const double above = p.m_dToolUpHeight + from;
+    if (!pPost->TraverseTo({first.x, first.y, above}, above, p.m_dMaxXYSpeed, p.m_dMaxZSpeed))
+        return false;
+    if (path.GetSize() == 1) {
+        return pPost->CutTo({first.x, first.y, from}, p.m_dPlungeXYSpeed, p.m_dPlungeZSpeed) &&
+               pPost->CutTo({first.x, first.y, to}, p.m_dPlungeXYSpeed * kSlowPlungeShare,
+                            p.m_dPlungeZSpeed * kSlowPlungeShare);
+    }
+
+    const double slope = std::tan(a);
+    double z = from;
+    bool reached = false;
+    // Whole laps until the level is reached; the lap in progress then finishes at the level.
+    while (!reached) {
+        if (!pPost->CutTo({first.x, first.y, z}, p.m_dPlungeXYSpeed, p.m_dPlungeZSpeed))
+            return false;
+        for (int k = 1; k < path.GetSize(); ++k) {
+            if (!reached) {
+                z -= std::hypot(path[k].x - path[k - 1].x, path[k].y - path[k - 1].y) * slope;
+                if (IsGreaterOrEqual(to, z)) {
+                    z = to;
+                    reached = true;
+                }
+            }
+            if (!pPost->CutTo({path[k].x, path[k].y, z}, p.m_dPlungeXYSpeed, p.m_dPlungeZSpeed))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool CSurfacePathGenerator::SurfaceLevel(const CAbstractParamManager& p, CAbstractPostProcessor* pPost, double z)
+{
+    for (int i = 0; i < m_aRings.GetSize(); ++i) {
+        for (const CVector& pt : *m_aRings[i]) {
+            if (!pPost->CutTo({pt.x, pt.y, z}, p.m_dRoughXYSpeed, p.m_dRoughZSpeed))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool CSurfacePathGenerator::ResetZOrigin(const CAbstractParamManager& p, CAbstractPostProcessor* pPost)
+{
+    const TVArray<>& innermost = *m_aRings[m_aRings.GetSize() - 1];
+    const CVector& last = innermost[innermost.GetSize() - 1];
+    return pPost->CutTo({last.x, last.y, WorkTop(p)}, p.m_dRoughXYSpeed, p.m_dRoughZSpeed) &&
+           pPost->ShiftZOrigin(-p.m_dDepth);
+}
