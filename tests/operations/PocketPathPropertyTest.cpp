@@ -227,33 +227,50 @@ CMaterialModel Stock(const Pocket& k)
     return stock;
 }
 
-// Cuts the stock move by move; a move at the fastest feed must not touch any stock left under the
-// tool (cells are taken a cell's width inside its edge). Retracts straight up are exempt.
-testing::AssertionResult CutWithoutFastEntry(const CJobTrace& job, CMaterialModel& stock, double R, double top)
+// The highest stock left under a flat tool of radius R centred on (x, y) (cells are taken a cell's
+// width inside its edge).
+double StockUnder(const CMaterialModel& stock, double x, double y, double R)
 {
     const double r = R - kCell;
+    double highest = -1e9;
+    for (double dx = -r; dx <= r; dx += kCell) {
+        for (double dy = -r; dy <= r; dy += kCell) {
+            if (dx * dx + dy * dy <= r * r)
+                highest = std::max(highest, stock.HeightAt(x + dx, y + dy));
+        }
+    }
+    return highest;
+}
+
+// Cuts the stock move by move: a move at the fastest feed must not touch any stock left under the
+// tool (retracts straight up are exempt), and a straight plunge must not sink the tool deeper into
+// stock than one depth of cut; deeper descents ramp.
+testing::AssertionResult CutSafely(const CJobTrace& job, CMaterialModel& stock, const Pocket& k)
+{
+    // Both heights are rounded to the device unit.
+    const double deepestPlunge = std::max(k.Rp, k.Fp) + 2 * kRounding;
     testing::AssertionResult result = testing::AssertionSuccess();
     for (const JobMove& mv : job.Moves()) {
         const bool retract = mv.LengthXY() == 0 && mv.to.z > mv.from.z;
-        if (result && mv.speed >= kMaxZ && !retract && std::min(mv.from.z, mv.to.z) < top) {
+        if (result && mv.speed >= kMaxZ && !retract && std::min(mv.from.z, mv.to.z) < k.top) {
             const double length = std::max(mv.LengthXY(), std::fabs(mv.to.z - mv.from.z));
             const int samples = std::max(1, static_cast<int>(std::ceil(length / kCell)));
             for (int s = 0; s <= samples && result; ++s) {
                 const double t = static_cast<double>(s) / samples;
                 const CVector p(mv.from.x + t * (mv.to.x - mv.from.x), mv.from.y + t * (mv.to.y - mv.from.y),
                                 mv.from.z + t * (mv.to.z - mv.from.z));
-                for (double dx = -r; dx <= r && result; dx += kCell) {
-                    for (double dy = -r; dy <= r; dy += kCell) {
-                        if (dx * dx + dy * dy <= r * r && stock.HeightAt(p.x + dx, p.y + dy) > p.z + kRounding) {
-                            result = testing::AssertionFailure()
-                                     << job.Where(mv.line).toStdString() << " runs into stock at the fastest feed";
-                            break;
-                        }
-                    }
-                }
+                if (StockUnder(stock, p.x, p.y, k.R) > p.z + kRounding)
+                    result = testing::AssertionFailure()
+                             << job.Where(mv.line).toStdString() << " runs into stock at the fastest feed";
             }
         }
-        stock.CutMove(mv.from, mv.to, ToolShape::Flat(R));
+        if (result && mv.LengthXY() == 0 && mv.to.z < mv.from.z) {
+            const double stockTop = StockUnder(stock, mv.to.x, mv.to.y, k.R);
+            if (stockTop - mv.to.z > deepestPlunge)
+                result = testing::AssertionFailure() << job.Where(mv.line).toStdString() << " plunges from stock at "
+                                                     << stockTop << " deeper than a depth of cut";
+        }
+        stock.CutMove(mv.from, mv.to, ToolShape::Flat(k.R));
     }
     return result;
 }
@@ -282,7 +299,7 @@ void CheckJob(const Pocket& k)
     EXPECT_TRUE(CheckInside(job, allowed, k.top));
 
     CMaterialModel stock = Stock(k);
-    EXPECT_TRUE(CutWithoutFastEntry(job, stock, k.R, k.top));
+    EXPECT_TRUE(CutSafely(job, stock, k));
     const double margin = 0.03 + (k.shape == ShapeType::Rectangle ? 0.0 : 0.002 * std::max(k.rx, k.ry));
     EXPECT_TRUE(stock.CheckHeights(Reachable(k, margin), k.Bottom(), 0.012)) << "the floor is reached everywhere";
     Region outside = Outside(Inset(k, -0.03));
@@ -312,6 +329,20 @@ TEST(PocketJobProperties, RandomPocketsAreCutSafelyToTheirFloor)
                 return;
         }
     }
+}
+
+// Pockets where a job that follows its levels too literally would hit stock: an allowance deeper
+// than the tool-up height above the last wall level, and an allowance that leaves nothing to rough.
+TEST(PocketJobProperties, LargeAllowancesAreEnteredSafely)
+{
+    const Pocket cases[] = {
+        {.x1 = 20, .y1 = 10, .depth = 3, .up = 0.5, .R = 2, .allowance = 1.5, .pitch = 1.5, .Rp = 1, .Fp = 0.5},
+        {.x1 = 20, .y1 = 10, .depth = 1, .up = 2, .R = 2, .allowance = 1.2, .pitch = 1.5, .Rp = 0.4, .Fp = 0.4},
+        {.shape = ShapeType::Circle, .rx = 8, .ry = 8, .depth = 1.5, .up = 0.5, .R = 2, .allowance = 1.5, .pitch = 1.5,
+         .Rp = 0.5, .Fp = 0.3},
+    };
+    for (const Pocket& k : cases)
+        CheckJob(k);
 }
 
 } // namespace
