@@ -319,6 +319,10 @@ TEST(PocketJob, RefusesRecordsWithoutAFiniteJob)
         {"not a pocket shape", {.shape = ShapeType::Line}},
         {"circle of radius zero", {.shape = ShapeType::Circle, .rx = 0, .ry = 0}},
         {"tool wider than the circle", {.shape = ShapeType::Circle, .rx = 1, .ry = 1, .R = 2}},
+        // Levels counted down from such a top would never reach the floor.
+        {"work top not a number", {.top = std::nan("")}},
+        {"work top infinite", {.top = INFINITY}},
+        {"corners only: work top infinite", {.top = -INFINITY, .R = 1, .cornersOnly = true}},
     };
     for (const auto& c : cases) {
         const JobRun run = Cut(c.pocket);
