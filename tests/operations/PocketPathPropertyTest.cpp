@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr double kMaxXY = 3600, kMaxZ = 1800; // machine's fastest feeds, mm/min
-constexpr double kRounding = 0.008;           // device units of 0.01 mm, in x and y together
-constexpr double kCell = 0.1;                 // resolution of the stock model
+constexpr double kMaxZ = kPocketMaxZ;
+constexpr double kRounding = 0.008; // device units of 0.01 mm, in x and y together
+constexpr double kCell = 0.1;       // resolution of the stock model
 
 enum class Option
 {
@@ -26,34 +26,17 @@ enum class Option
     CornersOnly,
 };
 
+using Pocket = PocketInputs;
+
 // A random pocket: its shape, size, tool and cutting conditions, within what the cut dialog offers
 // (a step-over no wider than the tool's radius, an allowance the finishing pass can take off).
-struct Pocket
-{
-    int shape = ShapeType::Rectangle;
-    Option option = Option::None;
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0; // rectangle corners, or the centre in (x0, y0)
-    double rx = 0, ry = 0;
-    double top = 0, depth = 0, up = 0, R = 0, allowance = 0, pitch = 0, Rp = 0, Fp = 0, finishPitch = 0, shank = 0;
-    int roughSpindle = 8000, finishSpindle = 8000, stocker = 0;
-
-    double Bottom() const { return top - depth; }
-    std::string Describe() const
-    {
-        return QString::asprintf("shape %d option %d (%.3f, %.3f)-(%.3f, %.3f) radii (%.3f, %.3f) top %.3f depth %.3f "
-                                 "up %.3f R %.3f allowance %.3f pitch %.3f Rp %.3f Fp %.3f c %.3f shank %.3f",
-                                 shape, static_cast<int>(option), x0, y0, x1, y1, rx, ry, top, depth, up, R, allowance,
-                                 pitch, Rp, Fp, finishPitch, shank)
-            .toStdString();
-    }
-};
-
 Pocket RandomPocket(std::mt19937& rng, int shape, Option option)
 {
     const auto U = [&rng](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
     Pocket k;
     k.shape = shape;
-    k.option = option;
+    k.squaring = option == Option::Squaring;
+    k.cornersOnly = option == Option::CornersOnly;
     k.R = U(0.8, 2.0);
     k.pitch = U(0.5, 1.0) * k.R;
     k.Rp = U(0.4, 1.2);
@@ -68,8 +51,7 @@ Pocket RandomPocket(std::mt19937& rng, int shape, Option option)
         k.depth = U(0.2, 0.8) * k.R;
         k.allowance = k.depth * U(1.0, 1.2);
     }
-    if (rng() % 2)
-        k.finishSpindle = 10000;
+    k.finishSpindle = rng() % 2 ? 10000 : k.roughSpindle;
     k.stocker = static_cast<int>(rng() % 3);
     k.x0 = U(-5, 5);
     k.y0 = U(-5, 5);
@@ -94,27 +76,6 @@ Pocket RandomPocket(std::mt19937& rng, int shape, Option option)
                  std::pow(std::min(k.rx, k.ry), 2) / std::max(k.rx, k.ry) < 1.2 * k.R);
     }
     return k;
-}
-
-CPocketParamManager Record(const Pocket& k)
-{
-    CPocketParamManager p;
-    tagMILLPARAM mp;
-    mp.Rough = {k.roughSpindle, 600, 300, k.pitch, k.Rp, k.allowance, 0};
-    mp.Finish = {k.finishSpindle, 400, 200, k.finishPitch, k.Fp, 0, 0};
-    p.SetMillParam(mp);
-    p.SetMachineInfo(kMaxXY, kMaxZ, k.shank);
-    p.m_nShapeType = k.shape;
-    p.m_vStart = CVector(k.x0, k.y0, k.top);
-    p.m_vEnd = CVector(k.x1, k.y1, k.top);
-    p.m_vSize = CVector(k.rx, k.ry);
-    p.m_dDepth = k.depth;
-    p.m_dToolUpHeight = k.up;
-    p.m_dToolRadius = k.R;
-    p.m_bCornerSquaring = k.option == Option::Squaring;
-    p.m_bCornersOnly = k.option == Option::CornersOnly;
-    p.m_nStockerNo = k.stocker;
-    return p;
 }
 
 // Distance from (px, py) to the ellipse x^2/a^2 + y^2/b^2 = 1 about the origin, by bisection on
@@ -196,7 +157,7 @@ Region Either(Region a, Region b)
 // chords and rounding.
 Region Reachable(const Pocket& k, double margin)
 {
-    if (k.shape != ShapeType::Rectangle || k.option == Option::Squaring)
+    if (k.shape != ShapeType::Rectangle || k.squaring)
         return Inset(k, margin);
     const double R = k.R;
     return [k, R, margin](double x, double y) {
@@ -216,7 +177,7 @@ CMaterialModel Stock(const Pocket& k)
     const double x1 = k.shape == ShapeType::Rectangle ? k.x1 + 2 : k.x0 + reach;
     const double y1 = k.shape == ShapeType::Rectangle ? k.y1 + 2 : k.y0 + reach;
     CMaterialModel stock(x0, y0, x1, y1, k.top, kCell);
-    if (k.option == Option::CornersOnly) {
+    if (k.cornersOnly) {
         const double h = k.shank / 2;
         const CVector c[] = {{k.x0 + h, k.y0 + h, k.Bottom()}, {k.x1 - h, k.y0 + h, k.Bottom()},
                              {k.x1 - h, k.y1 - h, k.Bottom()}, {k.x0 + h, k.y1 - h, k.Bottom()}};
@@ -278,7 +239,7 @@ testing::AssertionResult CutSafely(const CJobTrace& job, CMaterialModel& stock, 
 void CheckJob(const Pocket& k)
 {
     SCOPED_TRACE(k.Describe());
-    CPocketParamManager p = Record(k);
+    CPocketParamManager p = PocketRecord(k);
     QByteArray bytes;
     CPocketPathGenerator generator;
     ASSERT_TRUE(RunPocketJob(generator, p, bytes));
@@ -294,7 +255,7 @@ void CheckJob(const Pocket& k)
     // Elliptical offsets follow chords of the curve, so they may come a hair closer.
     const double slack = kRounding + (k.shape == ShapeType::Ellipse ? 0.01 * k.R : 0.0);
     Region allowed = Inset(k, k.R - slack);
-    if (k.option == Option::Squaring)
+    if (k.squaring)
         allowed = Either(allowed, NearCornerTrip(k, kRounding));
     EXPECT_TRUE(CheckInside(job, allowed, k.top));
 
@@ -303,7 +264,7 @@ void CheckJob(const Pocket& k)
     const double margin = 0.03 + (k.shape == ShapeType::Rectangle ? 0.0 : 0.002 * std::max(k.rx, k.ry));
     EXPECT_TRUE(stock.CheckHeights(Reachable(k, margin), k.Bottom(), 0.012)) << "the floor is reached everywhere";
     Region outside = Outside(Inset(k, -0.03));
-    if (k.option == Option::Squaring)
+    if (k.squaring)
         outside = [outside, corner = NearCornerTrip(k, k.R + 0.03)](double x, double y) {
             return outside(x, y) && !corner(x, y);
         };
