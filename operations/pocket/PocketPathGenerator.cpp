@@ -110,6 +110,9 @@ bool NeedsRoughing(const CAbstractParamManager& p)
 // Whether every loop of the job ends: positive sizes and steps, and level counts a job can hold.
 bool HasFiniteJob(const CAbstractParamManager& p)
 {
+    // Levels counted down from a top that is not a number never reach the floor.
+    if (!std::isfinite(WorkTop(p)))
+        return false;
     if (!IsPositive(p.m_dToolRadius) || !IsPositive(p.m_dFinishZPitch))
         return false;
     if (StepCount(std::max(p.m_dDepth, 0.0), p.m_dFinishZPitch, kMaxLevels) == 0)

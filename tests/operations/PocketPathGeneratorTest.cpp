@@ -16,42 +16,9 @@
 
 namespace {
 
-constexpr double kMaxXY = 3600, kMaxZ = 1800; // machine's fastest feeds, mm/min
-constexpr double kRoughZ = 300, kFinishZ = 200;
+constexpr double kMaxZ = kPocketMaxZ, kRoughZ = kPocketRoughZ;
 
-// The inputs of one pocket job: a rectangle (x0, y0)-(x1, y1), or a circle or ellipse centred on
-// (x0, y0) with radii (rx, ry).
-struct Pocket
-{
-    int shape = ShapeType::Rectangle;
-    double x0 = 0, y0 = 0, x1 = 20, y1 = 10, rx = 0, ry = 0, top = 0;
-    double depth = 1, up = 2, R = 2, allowance = 0.2, pitch = 1.5, Rp = 1, Fp = 1, finishPitch = 0.5;
-    double shank = 6, rampAngle = 5;
-    int roughSpindle = 8000, finishSpindle = 9000, stocker = 0;
-    bool squaring = false, cornersOnly = false;
-};
-
-CPocketParamManager Record(const Pocket& k)
-{
-    CPocketParamManager p;
-    tagMILLPARAM mp;
-    mp.Rough = {k.roughSpindle, 600, kRoughZ, k.pitch, k.Rp, k.allowance, 0};
-    mp.Finish = {k.finishSpindle, 400, kFinishZ, k.finishPitch, k.Fp, 0, 0};
-    p.SetMillParam(mp);
-    p.SetMachineInfo(kMaxXY, kMaxZ, k.shank);
-    p.m_dRampAngle = k.rampAngle;
-    p.m_nShapeType = k.shape;
-    p.m_vStart = CVector(k.x0, k.y0, k.top);
-    p.m_vEnd = CVector(k.x1, k.y1, k.top);
-    p.m_vSize = CVector(k.rx, k.ry);
-    p.m_dDepth = k.depth;
-    p.m_dToolUpHeight = k.up;
-    p.m_dToolRadius = k.R;
-    p.m_bCornerSquaring = k.squaring;
-    p.m_bCornersOnly = k.cornersOnly;
-    p.m_nStockerNo = k.stocker;
-    return p;
-}
+using Pocket = PocketInputs;
 
 struct JobRun
 {
@@ -61,7 +28,7 @@ struct JobRun
 
 JobRun Cut(const Pocket& k, CPocketPathGenerator& generator, int failFromWrite = 0)
 {
-    CPocketParamManager p = Record(k);
+    CPocketParamManager p = PocketRecord(k);
     JobRun run;
     run.result = RunPocketJob(generator, p, run.bytes, failFromWrite);
     return run;
@@ -127,7 +94,7 @@ TEST(PocketRings, RectangleRingsRunFromTheInnermostOutward)
     };
     for (const auto& c : cases) {
         CPocketPathGenerator g;
-        ASSERT_TRUE(g.BuildRectRings(Record(c.pocket))) << c.name;
+        ASSERT_TRUE(g.BuildRectRings(PocketRecord(c.pocket))) << c.name;
         ASSERT_EQ(g.Rings().GetSize(), c.rings) << c.name;
         if (c.rings == 0)
             continue;
@@ -173,7 +140,7 @@ TEST(PocketRings, CircleAndEllipseRingsShrinkByThePitch)
         k.x0 = 30;
         k.y0 = -7;
         CPocketPathGenerator g;
-        ASSERT_TRUE(k.shape == ShapeType::Circle ? g.BuildCircleRings(Record(k)) : g.BuildEllipseRings(Record(k)))
+        ASSERT_TRUE(k.shape == ShapeType::Circle ? g.BuildCircleRings(PocketRecord(k)) : g.BuildEllipseRings(PocketRecord(k)))
             << c.name;
         ASSERT_EQ(g.Rings().GetSize(), static_cast<int>(c.halfSpans.size())) << c.name;
         // An inward offset of an ellipse is trimmed where it meets its mirror image near the ends of
@@ -194,8 +161,8 @@ TEST(PocketRings, CircleAndEllipseRingsShrinkByThePitch)
         }
     }
     CPocketPathGenerator g;
-    EXPECT_FALSE(g.BuildCircleRings(Record({.shape = ShapeType::Circle, .rx = 0, .ry = 5})));
-    EXPECT_FALSE(g.BuildEllipseRings(Record({.shape = ShapeType::Ellipse, .rx = 5, .ry = -1})));
+    EXPECT_FALSE(g.BuildCircleRings(PocketRecord({.shape = ShapeType::Circle, .rx = 0, .ry = 5})));
+    EXPECT_FALSE(g.BuildEllipseRings(PocketRecord({.shape = ShapeType::Ellipse, .rx = 5, .ry = -1})));
 }
 
 TEST(PocketFinish, SquaredCornersVisitEachTrueCorner)
@@ -214,7 +181,7 @@ TEST(PocketFinish, SquaredCornersVisitEachTrueCorner)
     };
     for (const auto& c : cases) {
         CPocketPathGenerator g;
-        ASSERT_TRUE(g.BuildRectFinish(Record({.x1 = c.x1, .y1 = c.y1, .R = 2, .squaring = true}))) << c.name;
+        ASSERT_TRUE(g.BuildRectFinish(PocketRecord({.x1 = c.x1, .y1 = c.y1, .R = 2, .squaring = true}))) << c.name;
         const TVArray<>& contour = g.FinishContour();
         ASSERT_EQ(contour.GetSize(), static_cast<int>(c.points.size())) << c.name;
         for (int i = 0; i < contour.GetSize(); ++i)
@@ -241,7 +208,7 @@ TEST(PocketFinish, ContourKeepsTheToolEdgeOnTheWall)
     };
     for (const auto& c : cases) {
         CPocketPathGenerator g;
-        const CPocketParamManager p = Record(c.pocket);
+        const CPocketParamManager p = PocketRecord(c.pocket);
         const bool built = c.pocket.shape == ShapeType::Rectangle ? g.BuildRectFinish(p)
                            : c.pocket.shape == ShapeType::Circle  ? g.BuildCircleFinish(p)
                                                                   : g.BuildEllipseFinish(p);
@@ -257,7 +224,7 @@ TEST(PocketFinish, ContourKeepsTheToolEdgeOnTheWall)
         EXPECT_NEAR(b.y1, c.bounds.y1, 0.01) << c.name;
     }
     CPocketPathGenerator g;
-    ASSERT_TRUE(g.BuildCircleFinish(Record({.shape = ShapeType::Circle, .rx = 1.5, .ry = 1.5, .R = 2})));
+    ASSERT_TRUE(g.BuildCircleFinish(PocketRecord({.shape = ShapeType::Circle, .rx = 1.5, .ry = 1.5, .R = 2})));
     EXPECT_TRUE(g.FinishContour().IsEmpty()) << "a tool wider than the circle leaves no contour";
 }
 
@@ -265,7 +232,7 @@ TEST(PocketCornersOnly, LoopsGrowByTheFinishingPitchUpToTheWalls)
 {
     // S = 6, R = 1.5, c = 0.5: o = 1.5, three loops a corner.
     CPocketPathGenerator g;
-    ASSERT_TRUE(g.BuildCornerLoops(Record({.x1 = 20, .y1 = 10, .R = 1.5, .finishPitch = 0.5, .shank = 6, .cornersOnly = true})));
+    ASSERT_TRUE(g.BuildCornerLoops(PocketRecord({.x1 = 20, .y1 = 10, .R = 1.5, .finishPitch = 0.5, .shank = 6, .cornersOnly = true})));
     const struct
     {
         double ax, ay, sx, sy;
@@ -288,7 +255,7 @@ TEST(PocketCornersOnly, LoopsGrowByTheFinishingPitchUpToTheWalls)
     ExpectPoint(g.CornerLoop(0)[12], 1.5, 1.5, "lower-left reaches the walls");
 
     // A pitch that does not divide the reach: the last loop is clamped to it.
-    ASSERT_TRUE(g.BuildCornerLoops(Record({.R = 1.5, .finishPitch = 0.4, .shank = 6, .cornersOnly = true})));
+    ASSERT_TRUE(g.BuildCornerLoops(PocketRecord({.R = 1.5, .finishPitch = 0.4, .shank = 6, .cornersOnly = true})));
     ASSERT_EQ(g.CornerLoop(2).GetSize(), 20);
     ExpectPoint(g.CornerLoop(2)[17], 18.5, 8.5, "upper-right clamped to the walls");
 }
@@ -319,6 +286,10 @@ TEST(PocketJob, RefusesRecordsWithoutAFiniteJob)
         {"not a pocket shape", {.shape = ShapeType::Line}},
         {"circle of radius zero", {.shape = ShapeType::Circle, .rx = 0, .ry = 0}},
         {"tool wider than the circle", {.shape = ShapeType::Circle, .rx = 1, .ry = 1, .R = 2}},
+        // Levels counted down from such a top would never reach the floor.
+        {"work top not a number", {.top = std::nan("")}},
+        {"work top infinite", {.top = INFINITY}},
+        {"corners only: work top infinite", {.top = -INFINITY, .R = 1, .cornersOnly = true}},
     };
     for (const auto& c : cases) {
         const JobRun run = Cut(c.pocket);
@@ -461,7 +432,7 @@ TEST(PocketChamfer, OutlineGrowsByTheOffsetOrVanishes)
         {"ellipse far past it", ellipse, 0, -4, 0, {}},
     };
     for (const auto& c : cases) {
-        CPocketParamManager p = Record(c.pocket);
+        CPocketParamManager p = PocketRecord(c.pocket);
         p.m_dCornerR = c.cornerR;
         CPocketPathGenerator g;
         ASSERT_TRUE(g.MakeOutline(&p, c.offset, true)) << c.name;
@@ -474,7 +445,7 @@ TEST(PocketChamfer, OutlineGrowsByTheOffsetOrVanishes)
         EXPECT_NEAR(b.x1, c.bounds.x1, 0.05) << c.name;
         EXPECT_NEAR(b.y1, c.bounds.y1, 0.05) << c.name;
     }
-    CPocketParamManager line = Record({.shape = ShapeType::Line});
+    CPocketParamManager line = PocketRecord({.shape = ShapeType::Line});
     CPocketPathGenerator g;
     EXPECT_FALSE(g.MakeOutline(&line, 0, true));
 }
@@ -482,7 +453,7 @@ TEST(PocketChamfer, OutlineGrowsByTheOffsetOrVanishes)
 TEST(PocketChamfer, ChamfersTheEdgeOfANarrowEllipse)
 {
     // The first offsets lie inside the ellipse by more than its minor semi-axis.
-    CPocketParamManager p = Record({.shape = ShapeType::Ellipse, .rx = 10, .ry = 0.8, .pitch = 0.5});
+    CPocketParamManager p = PocketRecord({.shape = ShapeType::Ellipse, .rx = 10, .ry = 0.8, .pitch = 0.5});
     p.m_bChamferEdge = true;
     p.m_dChamferWidth = 1;
     p.m_dToolRadius = 1; // narrower than the chamfer: several offsets, the first ones vanish

@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr double kMaxXY = 3600, kMaxZ = 1800; // machine's fastest feeds, mm/min
-constexpr double kRounding = 0.008;           // device units of 0.01 mm, in x and y together
-constexpr double kCell = 0.1;                 // resolution of the stock model
+constexpr double kMaxZ = kPocketMaxZ;
+constexpr double kRounding = 0.008; // device units of 0.01 mm, in x and y together
+constexpr double kCell = 0.1;       // resolution of the stock model
 
 enum class Option
 {
@@ -26,34 +26,17 @@ enum class Option
     CornersOnly,
 };
 
+using Pocket = PocketInputs;
+
 // A random pocket: its shape, size, tool and cutting conditions, within what the cut dialog offers
 // (a step-over no wider than the tool's radius, an allowance the finishing pass can take off).
-struct Pocket
-{
-    int shape = ShapeType::Rectangle;
-    Option option = Option::None;
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0; // rectangle corners, or the centre in (x0, y0)
-    double rx = 0, ry = 0;
-    double top = 0, depth = 0, up = 0, R = 0, allowance = 0, pitch = 0, Rp = 0, Fp = 0, finishPitch = 0, shank = 0;
-    int roughSpindle = 8000, finishSpindle = 8000, stocker = 0;
-
-    double Bottom() const { return top - depth; }
-    std::string Describe() const
-    {
-        return QString::asprintf("shape %d option %d (%.3f, %.3f)-(%.3f, %.3f) radii (%.3f, %.3f) top %.3f depth %.3f "
-                                 "up %.3f R %.3f allowance %.3f pitch %.3f Rp %.3f Fp %.3f c %.3f shank %.3f",
-                                 shape, static_cast<int>(option), x0, y0, x1, y1, rx, ry, top, depth, up, R, allowance,
-                                 pitch, Rp, Fp, finishPitch, shank)
-            .toStdString();
-    }
-};
-
 Pocket RandomPocket(std::mt19937& rng, int shape, Option option)
 {
     const auto U = [&rng](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
     Pocket k;
     k.shape = shape;
-    k.option = option;
+    k.squaring = option == Option::Squaring;
+    k.cornersOnly = option == Option::CornersOnly;
     k.R = U(0.8, 2.0);
     k.pitch = U(0.5, 1.0) * k.R;
     k.Rp = U(0.4, 1.2);
@@ -68,8 +51,7 @@ Pocket RandomPocket(std::mt19937& rng, int shape, Option option)
         k.depth = U(0.2, 0.8) * k.R;
         k.allowance = k.depth * U(1.0, 1.2);
     }
-    if (rng() % 2)
-        k.finishSpindle = 10000;
+    k.finishSpindle = rng() % 2 ? 10000 : k.roughSpindle;
     k.stocker = static_cast<int>(rng() % 3);
     k.x0 = U(-5, 5);
     k.y0 = U(-5, 5);
@@ -94,27 +76,6 @@ Pocket RandomPocket(std::mt19937& rng, int shape, Option option)
                  std::pow(std::min(k.rx, k.ry), 2) / std::max(k.rx, k.ry) < 1.2 * k.R);
     }
     return k;
-}
-
-CPocketParamManager Record(const Pocket& k)
-{
-    CPocketParamManager p;
-    tagMILLPARAM mp;
-    mp.Rough = {k.roughSpindle, 600, 300, k.pitch, k.Rp, k.allowance, 0};
-    mp.Finish = {k.finishSpindle, 400, 200, k.finishPitch, k.Fp, 0, 0};
-    p.SetMillParam(mp);
-    p.SetMachineInfo(kMaxXY, kMaxZ, k.shank);
-    p.m_nShapeType = k.shape;
-    p.m_vStart = CVector(k.x0, k.y0, k.top);
-    p.m_vEnd = CVector(k.x1, k.y1, k.top);
-    p.m_vSize = CVector(k.rx, k.ry);
-    p.m_dDepth = k.depth;
-    p.m_dToolUpHeight = k.up;
-    p.m_dToolRadius = k.R;
-    p.m_bCornerSquaring = k.option == Option::Squaring;
-    p.m_bCornersOnly = k.option == Option::CornersOnly;
-    p.m_nStockerNo = k.stocker;
-    return p;
 }
 
 // Distance from (px, py) to the ellipse x^2/a^2 + y^2/b^2 = 1 about the origin, by bisection on
@@ -196,7 +157,7 @@ Region Either(Region a, Region b)
 // chords and rounding.
 Region Reachable(const Pocket& k, double margin)
 {
-    if (k.shape != ShapeType::Rectangle || k.option == Option::Squaring)
+    if (k.shape != ShapeType::Rectangle || k.squaring)
         return Inset(k, margin);
     const double R = k.R;
     return [k, R, margin](double x, double y) {
@@ -216,7 +177,7 @@ CMaterialModel Stock(const Pocket& k)
     const double x1 = k.shape == ShapeType::Rectangle ? k.x1 + 2 : k.x0 + reach;
     const double y1 = k.shape == ShapeType::Rectangle ? k.y1 + 2 : k.y0 + reach;
     CMaterialModel stock(x0, y0, x1, y1, k.top, kCell);
-    if (k.option == Option::CornersOnly) {
+    if (k.cornersOnly) {
         const double h = k.shank / 2;
         const CVector c[] = {{k.x0 + h, k.y0 + h, k.Bottom()}, {k.x1 - h, k.y0 + h, k.Bottom()},
                              {k.x1 - h, k.y1 - h, k.Bottom()}, {k.x0 + h, k.y1 - h, k.Bottom()}};
@@ -227,33 +188,50 @@ CMaterialModel Stock(const Pocket& k)
     return stock;
 }
 
-// Cuts the stock move by move; a move at the fastest feed must not touch any stock left under the
-// tool (cells are taken a cell's width inside its edge). Retracts straight up are exempt.
-testing::AssertionResult CutWithoutFastEntry(const CJobTrace& job, CMaterialModel& stock, double R, double top)
+// The highest stock left under a flat tool of radius R centred on (x, y) (cells are taken a cell's
+// width inside its edge).
+double StockUnder(const CMaterialModel& stock, double x, double y, double R)
 {
     const double r = R - kCell;
+    double highest = -1e9;
+    for (double dx = -r; dx <= r; dx += kCell) {
+        for (double dy = -r; dy <= r; dy += kCell) {
+            if (dx * dx + dy * dy <= r * r)
+                highest = std::max(highest, stock.HeightAt(x + dx, y + dy));
+        }
+    }
+    return highest;
+}
+
+// Cuts the stock move by move: a move at the fastest feed must not touch any stock left under the
+// tool (retracts straight up are exempt), and a straight plunge must not sink the tool deeper into
+// stock than one depth of cut; deeper descents ramp.
+testing::AssertionResult CutSafely(const CJobTrace& job, CMaterialModel& stock, const Pocket& k)
+{
+    // Both heights are rounded to the device unit.
+    const double deepestPlunge = std::max(k.Rp, k.Fp) + 2 * kRounding;
     testing::AssertionResult result = testing::AssertionSuccess();
     for (const JobMove& mv : job.Moves()) {
         const bool retract = mv.LengthXY() == 0 && mv.to.z > mv.from.z;
-        if (result && mv.speed >= kMaxZ && !retract && std::min(mv.from.z, mv.to.z) < top) {
+        if (result && mv.speed >= kMaxZ && !retract && std::min(mv.from.z, mv.to.z) < k.top) {
             const double length = std::max(mv.LengthXY(), std::fabs(mv.to.z - mv.from.z));
             const int samples = std::max(1, static_cast<int>(std::ceil(length / kCell)));
             for (int s = 0; s <= samples && result; ++s) {
                 const double t = static_cast<double>(s) / samples;
                 const CVector p(mv.from.x + t * (mv.to.x - mv.from.x), mv.from.y + t * (mv.to.y - mv.from.y),
                                 mv.from.z + t * (mv.to.z - mv.from.z));
-                for (double dx = -r; dx <= r && result; dx += kCell) {
-                    for (double dy = -r; dy <= r; dy += kCell) {
-                        if (dx * dx + dy * dy <= r * r && stock.HeightAt(p.x + dx, p.y + dy) > p.z + kRounding) {
-                            result = testing::AssertionFailure()
-                                     << job.Where(mv.line).toStdString() << " runs into stock at the fastest feed";
-                            break;
-                        }
-                    }
-                }
+                if (StockUnder(stock, p.x, p.y, k.R) > p.z + kRounding)
+                    result = testing::AssertionFailure()
+                             << job.Where(mv.line).toStdString() << " runs into stock at the fastest feed";
             }
         }
-        stock.CutMove(mv.from, mv.to, ToolShape::Flat(R));
+        if (result && mv.LengthXY() == 0 && mv.to.z < mv.from.z) {
+            const double stockTop = StockUnder(stock, mv.to.x, mv.to.y, k.R);
+            if (stockTop - mv.to.z > deepestPlunge)
+                result = testing::AssertionFailure() << job.Where(mv.line).toStdString() << " plunges from stock at "
+                                                     << stockTop << " deeper than a depth of cut";
+        }
+        stock.CutMove(mv.from, mv.to, ToolShape::Flat(k.R));
     }
     return result;
 }
@@ -261,7 +239,7 @@ testing::AssertionResult CutWithoutFastEntry(const CJobTrace& job, CMaterialMode
 void CheckJob(const Pocket& k)
 {
     SCOPED_TRACE(k.Describe());
-    CPocketParamManager p = Record(k);
+    CPocketParamManager p = PocketRecord(k);
     QByteArray bytes;
     CPocketPathGenerator generator;
     ASSERT_TRUE(RunPocketJob(generator, p, bytes));
@@ -277,16 +255,16 @@ void CheckJob(const Pocket& k)
     // Elliptical offsets follow chords of the curve, so they may come a hair closer.
     const double slack = kRounding + (k.shape == ShapeType::Ellipse ? 0.01 * k.R : 0.0);
     Region allowed = Inset(k, k.R - slack);
-    if (k.option == Option::Squaring)
+    if (k.squaring)
         allowed = Either(allowed, NearCornerTrip(k, kRounding));
     EXPECT_TRUE(CheckInside(job, allowed, k.top));
 
     CMaterialModel stock = Stock(k);
-    EXPECT_TRUE(CutWithoutFastEntry(job, stock, k.R, k.top));
+    EXPECT_TRUE(CutSafely(job, stock, k));
     const double margin = 0.03 + (k.shape == ShapeType::Rectangle ? 0.0 : 0.002 * std::max(k.rx, k.ry));
     EXPECT_TRUE(stock.CheckHeights(Reachable(k, margin), k.Bottom(), 0.012)) << "the floor is reached everywhere";
     Region outside = Outside(Inset(k, -0.03));
-    if (k.option == Option::Squaring)
+    if (k.squaring)
         outside = [outside, corner = NearCornerTrip(k, k.R + 0.03)](double x, double y) {
             return outside(x, y) && !corner(x, y);
         };
@@ -312,6 +290,20 @@ TEST(PocketJobProperties, RandomPocketsAreCutSafelyToTheirFloor)
                 return;
         }
     }
+}
+
+// Pockets where a job that follows its levels too literally would hit stock: an allowance deeper
+// than the tool-up height above the last wall level, and an allowance that leaves nothing to rough.
+TEST(PocketJobProperties, LargeAllowancesAreEnteredSafely)
+{
+    const Pocket cases[] = {
+        {.x1 = 20, .y1 = 10, .depth = 3, .up = 0.5, .R = 2, .allowance = 1.5, .pitch = 1.5, .Rp = 1, .Fp = 0.5},
+        {.x1 = 20, .y1 = 10, .depth = 1, .up = 2, .R = 2, .allowance = 1.2, .pitch = 1.5, .Rp = 0.4, .Fp = 0.4},
+        {.shape = ShapeType::Circle, .rx = 8, .ry = 8, .depth = 1.5, .up = 0.5, .R = 2, .allowance = 1.5, .pitch = 1.5,
+         .Rp = 0.5, .Fp = 0.3},
+    };
+    for (const Pocket& k : cases)
+        CheckJob(k);
 }
 
 } // namespace
