@@ -1,0 +1,117 @@
+#include "platform/IniSection.h"
+
+#include <fstream>
+#include <optional>
+#include <string_view>
+
+namespace ini {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kWhiteSpace = " \t\r\n\v\f\x1a";
+
+std::string_view TrimLeft(std::string_view s)
+{
+    const auto first = s.find_first_not_of(kWhiteSpace);
+    return first == std::string_view::npos ? std::string_view() : s.substr(first);
+}
+
+std::string_view TrimRight(std::string_view s)
+{
+    const auto last = s.find_last_not_of(kWhiteSpace);
+    return last == std::string_view::npos ? std::string_view() : s.substr(0, last + 1);
+}
+
+std::string_view Trim(std::string_view s)
+{
+    return TrimRight(TrimLeft(s));
+}
+
+// ASCII only, so the user's locale never changes which section is found.
+char FoldCase(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (FoldCase(a[i]) != FoldCase(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// The name of a section header line (already trimmed); nothing for any other line.
+std::optional<std::string_view> HeaderName(std::string_view line)
+{
+    if (line.empty() || line.front() != '[')
+        return std::nullopt;
+    const auto close = line.rfind(']');
+    if (close == std::string_view::npos)
+        return std::nullopt; // an unclosed "[" line is an ordinary line
+    return Trim(line.substr(1, close - 1));
+}
+
+// A trimmed line as the section lists it: no white space around its first "=".
+std::string Entry(std::string_view line)
+{
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos)
+        return std::string(line);
+    std::string entry(TrimRight(line.substr(0, equals)));
+    entry += '=';
+    entry += TrimLeft(line.substr(equals + 1));
+    return entry;
+}
+
+} // namespace
+
+Section ReadSection(const std::string& path, const std::string& name, std::size_t bufferSize) noexcept
+{
+    if (path.empty() || name.empty())
+        return {};
+    try {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return {};
+        Section section;
+        // One byte of the buffer ends the list; each line takes its length and a separator.
+        const std::size_t room = bufferSize > 0 ? bufferSize - 1 : 0;
+        std::size_t used = 0;
+        bool inSection = false;
+        bool firstLine = true;
+        std::string raw;
+        while (std::getline(in, raw)) {
+            std::string_view line = raw;
+            if (firstLine && line.starts_with(kByteOrderMark))
+                line.remove_prefix(kByteOrderMark.size());
+            firstLine = false;
+            line = Trim(line.substr(0, line.find('\0')));
+            if (const auto header = HeaderName(line)) {
+                if (inSection)
+                    break; // only the first section of a name counts
+                inSection = SameName(*header, name);
+                continue;
+            }
+            if (!inSection || line.empty() || line.front() == ';')
+                continue;
+            std::string entry = Entry(line);
+            if (entry.size() + 1 > room - used) {
+                section.truncated = true;
+                break;
+            }
+            used += entry.size() + 1;
+            section.lines.push_back(std::move(entry));
+        }
+        if (in.bad())
+            return {}; // a read error never passes for a shorter section
+        return section;
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace ini

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Reads one section of an INI file into a fixed-size buffer, as the device libraries' description
+// files expect. Nothing here depends on the locale, and no call throws.
+//
+// The file is read as bytes: a UTF-8 byte order mark at its start is skipped, lines end at LF (a CR
+// before it is white space), and a NUL byte ends the text of its line. Blanks, tabs, CR, VT, FF and
+// Ctrl-Z count as white space.
+//
+// A section starts at a line "[name]" (white space around the name ignored, text after the last "]"
+// ignored) and ends at the next such line. Names are compared with ASCII letters folded to one case;
+// other bytes must match exactly. Only the first section of a name is read. Lines before the first
+// section belong to none.
+//
+// Each line of the section is listed with white space around it and around its first "=" removed;
+// blank lines and lines starting with ";" are left out, everything else (a line without "=", a
+// repeated key, a "[" line without "]") is kept, in file order.
+namespace ini {
+
+// Bytes of the buffer one section is read into: each line takes its length plus one separator, and one
+// more byte ends the list.
+constexpr std::size_t SECTION_BUFFER_SIZE = 32767;
+
+struct Section
+{
+    std::vector<std::string> lines; // the whole lines that fit the buffer
+    bool truncated = false;         // further lines did not fit; a cut line is not listed
+};
+
+// The section `name` of the file at `path`. A missing or unreadable file, an empty path or name, or a
+// missing section gives an empty, untruncated result.
+Section ReadSection(const std::string& path, const std::string& name,
+                    std::size_t bufferSize = SECTION_BUFFER_SIZE) noexcept;
+
+} // namespace ini
