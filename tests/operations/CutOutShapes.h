@@ -40,14 +40,14 @@ private:
     double EllipseDistance(double px, double py) const
     {
         const auto d2 = [&](double t) { return std::pow(rx * std::cos(t) - px, 2) + std::pow(ry * std::sin(t) - py, 2); };
-        constexpr int kScan = 64;
+        constexpr int kScan = 32;
         double best = 0;
         for (int i = 1; i < kScan; ++i)
             if (d2(2 * M_PI * i / kScan) < d2(best))
                 best = 2 * M_PI * i / kScan;
         double a = best - 2 * M_PI / kScan, b = best + 2 * M_PI / kScan;
         const double g = (std::sqrt(5.0) - 1) / 2;
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < 32; ++i) {
             const double c = b - g * (b - a), e = a + g * (b - a);
             if (d2(c) < d2(e))
                 b = e;
