@@ -119,8 +119,10 @@ bool HasFiniteJob(const CAbstractParamManager& p)
         return false;
     if (p.m_bCornersOnly)
         return IsPositive(p.m_dFinishXYPitch);
-    // A negative allowance would cut below the floor and into the walls.
-    if (IsNegative(p.m_dRoughAllowance) || !IsPositive(p.m_dRoughXYPitch) || !IsPositive(p.m_dRampAngle))
+    // A negative allowance would cut below the floor and into the walls; a ramp steeper than a plunge
+    // never descends.
+    if (IsNegative(p.m_dRoughAllowance) || !IsPositive(p.m_dRoughXYPitch) || !IsPositive(p.m_dRampAngle) ||
+        p.m_dRampAngle >= 90.0)
         return false;
     if (NeedsRoughing(p)) {
         if (!IsPositive(p.m_dRoughZPitch))

@@ -276,6 +276,7 @@ TEST(PocketJob, RefusesRecordsWithoutAFiniteJob)
         {"finishing depth of cut zero", {.Fp = 0}},
         {"finishing depth of cut negative", {.Fp = -0.5}},
         {"ramp angle zero", {.rampAngle = 0}},
+        {"ramp angle past a plunge", {.rampAngle = 120}},
         {"negative allowance", {.allowance = -0.5}},
         {"absurdly fine depth of cut", {.depth = 100, .Rp = 1e-9}},
         {"absurdly fine pitch", {.pitch = 1e-9}},
