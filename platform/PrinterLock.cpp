@@ -17,13 +17,16 @@ struct CPrinterLock::Entry
 {
     ~Entry()
     {
-        if (!stale)
+        if (!stale && fd >= 0)
             close(fd);
     }
 
-    int fd = -1;
-    dev_t dev = 0;
-    ino_t ino = 0;
+    // Which lock file: the folder by its identity, so that two spellings of one folder share a record.
+    dev_t folderDev = 0;
+    ino_t folderIno = 0;
+    std::string fileName;
+    std::string path;
+    int fd = -1; // -1 while the file is being replaced
     std::thread::id owner; // meaningful while depth > 0
     int depth = 0;
     bool stale = false; // inherited through fork; its descriptor is the parent's lock
@@ -60,7 +63,8 @@ void ForgetInherited(Registry& registry)
         return;
     for (auto& weak : registry.entries) {
         if (auto entry = weak.lock()) {
-            close(entry->fd);
+            if (entry->fd >= 0)
+                close(entry->fd);
             entry->stale = true;
             entry->depth = 0;
         }
@@ -131,6 +135,35 @@ std::array<std::uint8_t, 32> Sha256(const std::string& text)
     return digest;
 }
 
+// Opens a lock file without following a link; -1 with errno set when it cannot be opened or is not a
+// regular file of this user. Non-blocking, so that a planted FIFO cannot stall the open.
+int OpenLockFile(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    return fd;
+}
+
+// True while `path` still names the file open on `fd`. A lock file that a cleaner of /tmp removed, or
+// that was replaced, would otherwise let two processes each hold a lock on a different file.
+bool StillNamed(int fd, const std::string& path)
+{
+    struct stat open{};
+    struct stat named{};
+    return fstat(fd, &open) == 0 && lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev
+           && open.st_ino == named.st_ino;
+}
+
+// How often a lock file found replaced right after locking it is opened again before giving up.
+constexpr int REOPEN_TRIES = 8;
+
 constexpr char HEX[] = "0123456789ABCDEF";
 constexpr std::size_t LONGEST_ESCAPED_NAME = 200;
 
@@ -179,39 +212,47 @@ bool CPrinterLock::Open(const std::string& printerName, const std::string& folde
         m_error = EINVAL;
         return false;
     }
-    const std::string path = folder + "/" + LockFileName(printerName);
-    // Non-blocking so that a planted FIFO cannot stall the open; the type is checked right after.
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600);
-    if (fd < 0) {
-        m_error = errno;
-        return false;
-    }
-    struct stat st{};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
-        m_error = EPERM;
-        close(fd);
-        return false;
-    }
-
-    Registry& registry = TheRegistry();
-    std::lock_guard guard(registry.mutex);
-    ForgetInherited(registry);
-    std::erase_if(registry.entries, [](const auto& weak) { return weak.expired(); });
-    for (const auto& weak : registry.entries) {
-        auto entry = weak.lock();
-        if (entry && entry->dev == st.st_dev && entry->ino == st.st_ino) {
-            close(fd);
-            m_entry = std::move(entry);
-            return true;
+    try {
+        struct stat dir{};
+        if (stat(folder.c_str(), &dir) != 0) {
+            m_error = errno;
+            return false;
         }
+        if (!S_ISDIR(dir.st_mode)) {
+            m_error = ENOTDIR;
+            return false;
+        }
+        const std::string fileName = LockFileName(printerName);
+
+        Registry& registry = TheRegistry();
+        std::lock_guard guard(registry.mutex);
+        ForgetInherited(registry);
+        std::erase_if(registry.entries, [](const auto& weak) { return weak.expired(); });
+        for (const auto& weak : registry.entries) {
+            auto entry = weak.lock();
+            if (entry && entry->folderDev == dir.st_dev && entry->folderIno == dir.st_ino
+                && entry->fileName == fileName) {
+                m_entry = std::move(entry);
+                return true;
+            }
+        }
+        auto entry = std::make_shared<Entry>();
+        entry->folderDev = dir.st_dev;
+        entry->folderIno = dir.st_ino;
+        entry->fileName = fileName;
+        entry->path = folder + "/" + fileName;
+        entry->fd = OpenLockFile(entry->path);
+        if (entry->fd < 0) {
+            m_error = errno;
+            return false;
+        }
+        registry.entries.push_back(entry);
+        m_entry = std::move(entry);
+        return true;
+    } catch (const std::bad_alloc&) {
+        m_error = ENOMEM;
+        return false;
     }
-    auto entry = std::make_shared<Entry>();
-    entry->fd = fd;
-    entry->dev = st.st_dev;
-    entry->ino = st.st_ino;
-    registry.entries.push_back(entry);
-    m_entry = std::move(entry);
-    return true;
 }
 
 void CPrinterLock::Close()
@@ -228,6 +269,25 @@ void CPrinterLock::Close()
     }
     m_held = 0;
     m_entry.reset();
+}
+
+int CPrinterLock::TryFileLock(Entry& entry)
+{
+    for (int tries = 0; tries < REOPEN_TRIES; ++tries) {
+        if (entry.fd < 0 && (entry.fd = OpenLockFile(entry.path)) < 0)
+            return errno;
+        int rc;
+        while ((rc = flock(entry.fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        if (rc != 0)
+            return errno;
+        if (StillNamed(entry.fd, entry.path))
+            return 0;
+        flock(entry.fd, LOCK_UN);
+        close(entry.fd);
+        entry.fd = -1;
+    }
+    return ESTALE;
 }
 
 LockResult CPrinterLock::Lock(std::uint32_t timeoutMs)
@@ -258,17 +318,15 @@ LockResult CPrinterLock::Lock(std::uint32_t timeoutMs)
                 return LockResult::Acquired;
             }
             if (entry.depth == 0) {
-                int rc;
-                while ((rc = flock(entry.fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-                }
-                if (rc == 0) {
+                const int error = TryFileLock(entry);
+                if (error == 0) {
                     entry.owner = self;
                     entry.depth = 1;
                     ++m_held;
                     return LockResult::Acquired;
                 }
-                if (errno != EWOULDBLOCK) {
-                    m_error = errno;
+                if (error != EWOULDBLOCK) {
+                    m_error = error;
                     return LockResult::Failed;
                 }
             }

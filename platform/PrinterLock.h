@@ -9,7 +9,8 @@
 // The lock that serialises whole device request sequences on one printer between every thread and
 // process of this user. Across processes it is an flock on "<folder>/<LockFileName(printer)>"; inside
 // a process one record per lock file keeps the owning thread and its depth, so the owner may take the
-// lock again (each hold is given back by one Unlock) while other threads wait.
+// lock again (each hold is given back by one Unlock) while other threads wait. A lock file that was
+// removed or replaced while unlocked is opened again, so processes always meet on the one file.
 //
 // A handle is used by one thread at a time. Its holds are the ones taken through it; destroying the
 // handle, closing it or opening another printer gives back those still held. A process that dies
@@ -39,8 +40,8 @@ public:
 
     // Opens (creating with mode 0600) the lock file of `printerName` inside `folder`, which should be
     // a private folder (runtime_folder). The holds of a printer opened before are given back first.
-    // False for an empty name, or when the file cannot be opened or is not a regular file of this user
-    // (a planted link is never followed).
+    // False for an empty name, a folder that is not a directory, or when the file cannot be opened or is
+    // not a regular file of this user (a planted link is never followed).
     bool Open(const std::string& printerName, const std::string& folder);
     // Gives back this handle's holds and forgets the printer.
     void Close();
@@ -64,6 +65,9 @@ public:
     struct Entry;
 
 private:
+    // Takes the file lock without waiting: 0, EWOULDBLOCK while another process has it, or the error.
+    static int TryFileLock(Entry& entry);
+
     IClock& m_clock;
     std::shared_ptr<Entry> m_entry;
     int m_held = 0;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +21,7 @@ bool EnsurePrivateFolder(const std::string& path)
 }
 
 bool Resolve(const char* xdgRuntimeDir, const std::string& tmpRoot, std::string& folder)
-{
+try {
     folder.clear();
     // The session folder itself must be private too; a folder of ours inside a shared one is not.
     if (xdgRuntimeDir && *xdgRuntimeDir == '/') {
@@ -38,6 +39,9 @@ bool Resolve(const char* xdgRuntimeDir, const std::string& tmpRoot, std::string&
         return false;
     folder = fallback;
     return true;
+} catch (const std::bad_alloc&) {
+    folder.clear();
+    return false;
 }
 
 bool Default(std::string& folder)

@@ -1,5 +1,6 @@
 #include "platform/PrinterLock.h"
 #include "platform/VirtualClock.h"
+#include "tests/platform/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -101,18 +102,17 @@ private:
     CVirtualClock m_time;
 };
 
-class PrinterLockTest : public testing::Test
+class PrinterLockTest : public CTempFolderTest
 {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/printer-lock-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        CTempFolderTest::SetUp();
+        if (HasFatalFailure())
+            return;
         folder = root + "/locks";
         ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     }
-    void TearDown() override { fs::remove_all(root); }
 
     // What a fresh handle in another process gets when it tries once.
     LockResult TryFromOtherProcess(const std::string& printer = PRINTER)
@@ -124,7 +124,6 @@ protected:
         return LockResult(code);
     }
 
-    std::string root;
     std::string folder;
 };
 
@@ -262,6 +261,35 @@ TEST_F(PrinterLockTest, DeathOfTheHolderEndsAWaitWithTheLock)
     EXPECT_GE(clock.NowMs(), 100u);
     EXPECT_LE(clock.NowMs(), 100u + 2 * CPrinterLock::POLL_MS);
     EXPECT_EQ(lock.HeldCount(), 1);
+}
+
+TEST_F(PrinterLockTest, MeetsOtherProcessesOnALockFileThatWasReplaced)
+{
+    CPrinterLock lock;
+    ASSERT_TRUE(lock.Open(PRINTER, folder + "/."));
+    const std::string path = folder + "/" + CPrinterLock::LockFileName(PRINTER);
+    ASSERT_EQ(unlink(path.c_str()), 0); // as a cleaner of /tmp would
+    {
+        CHoldingChild child(folder, PRINTER);
+        ASSERT_TRUE(child.Holding());
+        EXPECT_EQ(lock.Lock(0), LockResult::TimedOut);
+    }
+    EXPECT_EQ(lock.Lock(0), LockResult::Acquired);
+    EXPECT_TRUE(fs::exists(path));
+
+    // Another spelling of the folder reaches the same hold of this thread.
+    CPrinterLock other;
+    ASSERT_TRUE(other.Open(PRINTER, folder + "//"));
+    EXPECT_EQ(other.Lock(0), LockResult::Acquired);
+    EXPECT_TRUE(other.Unlock());
+    EXPECT_TRUE(lock.Unlock());
+
+    // A link planted in its place is not followed; the lock refuses instead.
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    fs::create_symlink(root + "/target", path);
+    EXPECT_EQ(lock.Lock(0), LockResult::Failed);
+    EXPECT_EQ(lock.Error(), ELOOP);
+    EXPECT_FALSE(fs::exists(root + "/target"));
 }
 
 TEST_F(PrinterLockTest, ClosingReopeningAndDestroyingGiveBackTheHolds)

@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 #include "platform/RuntimeFolder.h"
+#include "tests/platform/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,29 +14,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class RuntimeFolderTest : public testing::Test
+class RuntimeFolderTest : public CTempFolderTest
 {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/runtime-folder-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        CTempFolderTest::SetUp();
+        if (HasFatalFailure())
+            return;
         session = root + "/session";
         tmp = root + "/tmp";
         fallback = tmp + "/dravik-" + std::to_string(geteuid());
         ASSERT_EQ(mkdir(session.c_str(), 0700), 0);
         ASSERT_EQ(mkdir(tmp.c_str(), 01777), 0);
     }
-    void TearDown() override { fs::remove_all(root); }
-
     static mode_t Mode(const std::string& path)
     {
         struct stat st{};
         return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
     }
 
-    std::string root, session, tmp, fallback;
+    std::string session, tmp, fallback;
 };
 
 TEST_F(RuntimeFolderTest, UsesThePrivateSessionFolder)
