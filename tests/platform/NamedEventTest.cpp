@@ -27,6 +27,26 @@ int WaitLong(CNamedEvent& event)
 class NamedEventTest : public CIpcTest
 {
 protected:
+    void SetUp() override
+    {
+        CIpcTest::SetUp();
+        ASSERT_EQ(m_event.CreateOrOpen(kAcknowledge), IpcStatus::Ok);
+    }
+
+    // Starts count waiters in other processes, sets the event (and resets it at once when asked),
+    // and expects the set to release every one.
+    void ExpectSetReleasesWaiters(int count, bool resetAtOnce)
+    {
+        CPipe ready;
+        const std::vector<pid_t> waiters = StartWaiters(count, ready);
+        ASSERT_TRUE(m_event.Set());
+        if (resetAtOnce) {
+            ASSERT_TRUE(m_event.Reset());
+        }
+        for (const pid_t pid : waiters)
+            EXPECT_EQ(Join(pid), 0);
+    }
+
     // Children that open the event, report ready, and wait for it at most 10 s.
     std::vector<pid_t> StartWaiters(int count, CPipe& ready)
     {
@@ -55,40 +75,29 @@ protected:
             return static_cast<int>(event.Wait(timeoutMs));
         })));
     }
+
+    CNamedEvent m_event;
 };
 
 TEST_F(NamedEventTest, SetReleasesEveryWaiterElsewhereAndStaysSetUntilReset)
 {
-    CNamedEvent event;
-    ASSERT_EQ(event.CreateOrOpen(kAcknowledge), IpcStatus::Ok);
-    CPipe ready;
-    const std::vector<pid_t> waiters = StartWaiters(3, ready);
-    ASSERT_TRUE(event.Set());
-    for (const pid_t pid : waiters)
-        EXPECT_EQ(Join(pid), 0);
+    ExpectSetReleasesWaiters(3, false);
 
-    EXPECT_EQ(event.Wait(0), WaitResult::Signalled);
+    EXPECT_EQ(m_event.Wait(0), WaitResult::Signalled);
     EXPECT_EQ(WaitInChild(0), WaitResult::Signalled);
-    ASSERT_TRUE(event.Reset());
-    EXPECT_EQ(event.Wait(0), WaitResult::Timeout);
+    ASSERT_TRUE(m_event.Reset());
+    EXPECT_EQ(m_event.Wait(0), WaitResult::Timeout);
     EXPECT_EQ(WaitInChild(0), WaitResult::Timeout);
     // Setting twice and resetting once leaves it reset.
-    ASSERT_TRUE(event.Set());
-    ASSERT_TRUE(event.Set());
-    ASSERT_TRUE(event.Reset());
+    ASSERT_TRUE(m_event.Set());
+    ASSERT_TRUE(m_event.Set());
+    ASSERT_TRUE(m_event.Reset());
     EXPECT_EQ(WaitInChild(0), WaitResult::Timeout);
 }
 
 TEST_F(NamedEventTest, ASetUndoneAtOnceStillReleasesTheWaitersItFound)
 {
-    CNamedEvent event;
-    ASSERT_EQ(event.CreateOrOpen(kAcknowledge), IpcStatus::Ok);
-    CPipe ready;
-    const std::vector<pid_t> waiters = StartWaiters(2, ready);
-    ASSERT_TRUE(event.Set());
-    ASSERT_TRUE(event.Reset());
-    for (const pid_t pid : waiters)
-        EXPECT_EQ(Join(pid), 0);
+    ExpectSetReleasesWaiters(2, true);
     EXPECT_EQ(WaitInChild(20), WaitResult::Timeout);
 }
 
@@ -108,12 +117,10 @@ TEST_F(NamedEventTest, WaitsEndAtTheirTimeout)
         {60, true, WaitResult::Signalled},
         {ipc::WAIT_FOREVER, true, WaitResult::Signalled},
     };
-    CNamedEvent event;
-    ASSERT_EQ(event.CreateOrOpen(kAcknowledge), IpcStatus::Ok);
     for (const Case& c : cases) {
-        ASSERT_TRUE(c.set ? event.Set() : event.Reset());
+        ASSERT_TRUE(c.set ? m_event.Set() : m_event.Reset());
         const Clock::time_point start = Clock::now();
-        EXPECT_EQ(event.Wait(c.timeoutMs), c.expected) << c.timeoutMs << " " << c.set;
+        EXPECT_EQ(m_event.Wait(c.timeoutMs), c.expected) << c.timeoutMs << " " << c.set;
         const auto waited = Clock::now() - start;
         if (c.expected == WaitResult::Timeout) {
             EXPECT_GE(waited, std::chrono::milliseconds(c.timeoutMs)) << c.timeoutMs;
