@@ -43,7 +43,7 @@ protected:
         ipc::SetNamePrefix(m_oldPrefix);
     }
 
-    // Runs body in a child process, which exits with body's result; nothing of the test runs on there.
+    // Runs body in a child process that exits with body's result and never returns into the test.
     static pid_t Spawn(const std::function<int()>& body)
     {
         const pid_t pid = fork();
@@ -114,7 +114,7 @@ public:
             close(m_fd[1]);
         m_fd[1] = -1;
     }
-    // Reads count bytes, waiting at most 10 s for each; after CloseWrite by all, ends at once.
+    // Reads count bytes, waiting at most 10 s for each; false when they do not all come.
     bool Await(int count)
     {
         for (int i = 0; i < count; ++i) {
