@@ -1,0 +1,139 @@
+#pragma once
+
+#include "platform/SharedName.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+// Puts every shared object of a test under a prefix of its own process, and removes them all after
+// the test, those its child processes made included.
+class CIpcTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_oldPrefix = ipc::NamePrefix();
+        m_prefix = "dravik-test-" + std::to_string(getpid());
+        ASSERT_TRUE(ipc::SetNamePrefix(m_prefix));
+    }
+
+    void TearDown() override
+    {
+        if (DIR* dir = opendir("/dev/shm")) {
+            while (const dirent* entry = readdir(dir)) {
+                const std::string name = entry->d_name;
+                if (name.rfind(m_prefix + ".", 0) == 0)
+                    shm_unlink(("/" + name).c_str());
+            }
+            closedir(dir);
+        }
+        ipc::SetNamePrefix(m_oldPrefix);
+    }
+
+    // Runs body in a child process that exits with body's result and never returns into the test.
+    static pid_t Spawn(const std::function<int()>& body)
+    {
+        const pid_t pid = fork();
+        if (pid == 0)
+            _exit(body());
+        return pid;
+    }
+
+    // The child's exit code; -1 when it did not exit normally.
+    static int Join(pid_t pid)
+    {
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
+
+    static bool IsRunning(pid_t pid)
+    {
+        int status = 0;
+        return waitpid(pid, &status, WNOHANG) == 0;
+    }
+
+    // Returns once the child sleeps in a futex wait (or after a pause where the system does not tell).
+    static void AwaitBlocked(pid_t pid)
+    {
+        const std::string futex = std::to_string(SYS_futex) + " ";
+        for (int i = 0; i < 1000; ++i) {
+            std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+            std::string line;
+            if (!std::getline(file, line)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                return;
+            }
+            if (line.rfind(futex, 0) == 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    std::string m_prefix;
+    std::string m_oldPrefix;
+};
+
+// A pipe on which child processes report that they are ready, and on which the parent can hold
+// them until it closes the pipe.
+class CPipe
+{
+public:
+    CPipe()
+    {
+        if (pipe(m_fd) != 0)
+            m_fd[0] = m_fd[1] = -1;
+    }
+    ~CPipe()
+    {
+        CloseWrite();
+        if (m_fd[0] >= 0)
+            close(m_fd[0]);
+    }
+    CPipe(const CPipe&) = delete;
+    CPipe& operator=(const CPipe&) = delete;
+
+    bool Signal() { return write(m_fd[1], "r", 1) == 1; }
+    void CloseWrite()
+    {
+        if (m_fd[1] >= 0)
+            close(m_fd[1]);
+        m_fd[1] = -1;
+    }
+    // Reads count bytes, waiting at most 10 s for each; false when they do not all come.
+    bool Await(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            pollfd p = {m_fd[0], POLLIN, 0};
+            char c = 0;
+            if (poll(&p, 1, 10000) != 1 || read(m_fd[0], &c, 1) != 1)
+                return false;
+        }
+        return true;
+    }
+    // Blocks until every writer has closed its end.
+    void AwaitClosed()
+    {
+        pollfd p = {m_fd[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&p, 1, 10000) == 1 && read(m_fd[0], &c, 1) == 1) {
+        }
+    }
+
+private:
+    int m_fd[2];
+};
