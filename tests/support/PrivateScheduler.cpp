@@ -31,6 +31,13 @@ if [ $# -ge 6 ]; then cat "$6"; else cat; fi > "$dir/job-$1.part" || exit 1
 mv "$dir/job-$1.part" "$dir/job-$1.prn"
 )";
 
+// Lets queues carry usb: device URIs without ever reaching a real device: lists nothing, fails every job.
+const char kUsbBackend[] = R"(#!/bin/sh
+[ $# -eq 0 ] && exit 0
+echo "ERROR: no USB device in a test scheduler" >&2
+exit 1
+)";
+
 bool WriteFile(const QString& path, const QByteArray& text, QFileDevice::Permissions perms)
 {
     QFile f(path);
@@ -106,8 +113,10 @@ bool CPrivateScheduler::Prepare()
             QFile::link(system.filePath(entry), root + QStringLiteral("/bin/") + entry);
     }
     const QDir backends(system.filePath(QStringLiteral("backend")));
-    for (const QString& entry : backends.entryList(QDir::Files | QDir::NoDotAndDotDot))
-        QFile::link(backends.filePath(entry), root + QStringLiteral("/bin/backend/") + entry);
+    for (const QString& entry : backends.entryList(QDir::Files | QDir::NoDotAndDotDot)) {
+        if (entry != QLatin1String("usb"))
+            QFile::link(backends.filePath(entry), root + QStringLiteral("/bin/backend/") + entry);
+    }
 
     const QByteArray r = root.toLocal8Bit();
     const QByteArray files = "ServerRoot " + r + "/conf\nServerBin " + r + "/bin\nRequestRoot " + r +
@@ -124,7 +133,8 @@ bool CPrivateScheduler::Prepare()
                             "  </Limit>\n</Policy>\n";
     if (!WriteFile(root + QStringLiteral("/conf/cups-files.conf"), files, kReadable) ||
         !WriteFile(root + QStringLiteral("/conf/cupsd.conf"), conf, kReadable) ||
-        !WriteFile(root + QStringLiteral("/bin/backend/capture"), kCaptureBackend, kExecutable)) {
+        !WriteFile(root + QStringLiteral("/bin/backend/capture"), kCaptureBackend, kExecutable) ||
+        !WriteFile(root + QStringLiteral("/bin/backend/usb"), kUsbBackend, kExecutable)) {
         m_error = QStringLiteral("cannot write the configuration");
         return false;
     }

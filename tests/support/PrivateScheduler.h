@@ -8,6 +8,8 @@
 // A print scheduler of the test's own: its configuration, spool and socket in a temporary folder,
 // CUPS_SERVER pointing at it while the object lives. Its queues hand every job to a capture backend
 // that stores the job's bytes and title in a folder, so a test sees exactly what a machine would get.
+// A queue may carry a usb: device URI instead; its backend is a stand-in that never reaches a device
+// and fails every job.
 class CPrivateScheduler
 {
 public:
