@@ -1,10 +1,12 @@
 #include "operations/AbstractParamManager.h"
 
 #include "common/LengthUnit.h"
+#include "common/MessageIds.h"
 #include "common/ResourceModule.h"
 #include "common/Units.h"
 #include "libraries/MillParam.h"
 #include "libraries/PreferenceInfo.h"
+#include "libraries/ToolSpec.h"
 #include "operations/ConfirmationService.h"
 
 #include <algorithm>
@@ -16,6 +18,7 @@ constexpr double kRampAngle = 5.0;
 constexpr double kArcTolerance = 0.5;
 constexpr double kFinishArcTolerance = 0.3;
 constexpr double kDefaultChamferOvershoot = 1.0;
+constexpr double kMaxChamferWidth = 5.0; // mm
 
 } // namespace
 
@@ -37,6 +40,32 @@ bool CAbstractParamManager::ConfirmDepth(double)
 bool CAbstractParamManager::AskChamferDepth(double dToolAngle) const
 {
     return ConfirmationService().ConfirmChamferDepth(GetChamferMinDepth(dToolAngle));
+}
+
+int CAbstractParamManager::Fail(int id, QString& strMessage)
+{
+    strMessage = CResourceModule::LoadString(id);
+    return id;
+}
+
+int CAbstractParamManager::FailWithLength(int id, double dValue, QString& strMessage) const
+{
+    strMessage = FormatMessage(id, dValue);
+    return id;
+}
+
+int CAbstractParamManager::CheckChamferWidth(double dWidth, QString& strMessage)
+{
+    // The width is checked in millimetres whatever the unit shown.
+    if (dWidth > 0.0 && dWidth <= kMaxChamferWidth)
+        return 0;
+    const bool inch = CPreferenceInfo::GetInstance()->Unit == 1;
+    return Fail(inch ? MessageId::ChamferWidthRangeInch : MessageId::ChamferWidthRangeMm, strMessage);
+}
+
+int CAbstractParamManager::RequireChamferTool(int nToolType, QString& strMessage)
+{
+    return nToolType != TOOL_TYPE_CHAMFER ? Fail(MessageId::SelectChamferTool, strMessage) : 0;
 }
 
 void CAbstractParamManager::Reset()

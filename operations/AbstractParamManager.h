@@ -108,6 +108,16 @@ protected:
     // The depth confirmation of the shapes that can chamfer their edge with a V tool.
     bool AskChamferDepth(double dToolAngle) const;
 
+    // The checks' failure: string id with its plain text in strMessage.
+    static int Fail(int id, QString& strMessage);
+    // String id with its %s replaced by dValue, as FormatMessage.
+    int FailWithLength(int id, double dValue, QString& strMessage) const;
+    // A chamfer width outside (0, 5] mm fails with the message that names the range in the unit
+    // shown; 0 otherwise.
+    static int CheckChamferWidth(double dWidth, QString& strMessage);
+    // Only a V tool cuts a chamfer.
+    static int RequireChamferTool(int nToolType, QString& strMessage);
+
 private:
     double SmallerSide() const;
 };

@@ -3,9 +3,12 @@
 #include "common/Units.h"
 #include "operations/AbstractParamManager.h"
 #include "operations/AbstractPostProcessor.h"
+#include "operations/PathMath.h"
 
 #include <algorithm>
 #include <cmath>
+
+using namespace PathMath;
 
 namespace {
 
@@ -16,16 +19,6 @@ constexpr double kRoughStepCap = 15.0; // degrees
 constexpr double kMaxDivisions = 1.0e6;
 // Point counts beyond this cannot be held by an outline.
 constexpr double kMaxPoints = 5.0e7;
-
-double Radians(double degrees)
-{
-    return degrees * PI / 180.0;
-}
-
-bool IsGreaterOrEqual(double a, double b)
-{
-    return IsGreater(a, b) || IsEqual(a, b);
-}
 
 // How many even steps divide dSweepDegrees within the chord tolerance; 0 when none can.
 int ArcDivisions(double dRadius, double dTolerance, double dSweepDegrees, bool bFinish)
@@ -43,12 +36,6 @@ int ArcDivisions(double dRadius, double dTolerance, double dSweepDegrees, bool b
 double ArcTolerance(const CAbstractParamManager& param, bool bFinish)
 {
     return bFinish ? param.m_dFinishArcTolerance : param.m_dRoughArcTolerance;
-}
-
-// Both radii of a size are greater than zero by the shared tolerance.
-bool HasPositiveRadii(const CVector& size)
-{
-    return IsGreater(size.x, 0.0) && IsGreater(size.y, 0.0);
 }
 
 CVector Flat(const CVector& p)
@@ -333,6 +320,51 @@ bool CAbstractPathGenerator::EmitPasses(CAbstractParamManager* pParam, CAbstract
             } else if (!pPost->CutTo(at, xySpeed, zSpeed)) {
                 return false;
             }
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// A ramp path without length is entered by a straight plunge at this share of the plunge feeds.
+constexpr double kSlowPlungeShare = 1.0 / 5.0;
+
+} // namespace
+
+bool CAbstractPathGenerator::RampAlongLaps(const TVArray<>& path, const CAbstractParamManager& p,
+                                           CAbstractPostProcessor* pPost, double dFrom, double dTo)
+{
+    const CVector first = path[0];
+    const double above = p.m_dToolUpHeight + dFrom;
+    if (!pPost->TraverseTo(At(first, above), above, p.m_dMaxXYSpeed, p.m_dMaxZSpeed))
+        return false;
+
+    double lap = 0.0;
+    for (int k = 1; k < path.GetSize(); ++k)
+        lap += std::hypot(path[k].x - path[k - 1].x, path[k].y - path[k - 1].y);
+    if (!IsPositive(lap)) {
+        return pPost->CutTo(At(first, dFrom), p.m_dPlungeXYSpeed, p.m_dPlungeZSpeed) &&
+               pPost->CutTo(At(first, dTo), p.m_dPlungeXYSpeed * kSlowPlungeShare,
+                            p.m_dPlungeZSpeed * kSlowPlungeShare);
+    }
+
+    const double slope = std::tan(Radians(p.m_dRampAngle));
+    double z = dFrom;
+    bool reached = false;
+    while (!reached) {
+        if (!pPost->CutTo(At(first, z), p.m_dPlungeXYSpeed, p.m_dPlungeZSpeed))
+            return false;
+        for (int k = 1; k < path.GetSize(); ++k) {
+            if (!reached) {
+                z -= std::hypot(path[k].x - path[k - 1].x, path[k].y - path[k - 1].y) * slope;
+                if (IsGreaterOrEqual(dTo, z)) {
+                    z = dTo;
+                    reached = true;
+                }
+            }
+            if (!pPost->CutTo(At(path[k], z), p.m_dPlungeXYSpeed, p.m_dPlungeZSpeed))
+                return false;
         }
     }
     return true;

@@ -53,6 +53,13 @@ public:
     bool ChamferWithVTool(CAbstractParamManager* pParam, CAbstractPostProcessor* pPost, bool bPlusSide);
 
 protected:
+    // Goes over the first point of path (which holds one) at clearance above dFrom, then descends
+    // from dFrom to dTo along its laps at the record's ramp angle and plunge feeds, each lap from
+    // the first point again; the lap that reaches dTo runs on at that height to the path's end. A
+    // path without length is plunged into instead, the last part slowly.
+    static bool RampAlongLaps(const TVArray<>& path, const CAbstractParamManager& p, CAbstractPostProcessor* pPost,
+                              double dFrom, double dTo);
+
     TVArray<> m_aOutline[2];
     int m_nOutlineCount = 1;
 };

@@ -37,7 +37,4 @@ std::string PosixName(ObjectKind kind, std::string_view name);
 // Unlinks the object of that name; the mappings that processes hold stay valid. True when it is gone.
 bool RemoveObject(ObjectKind kind, std::string_view name);
 
-// The SHA-256 of data as 64 lower-case hex digits.
-std::string Sha256Hex(std::string_view data);
-
 } // namespace ipc

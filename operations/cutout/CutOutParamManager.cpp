@@ -1,33 +1,16 @@
 #include "operations/cutout/CutOutParamManager.h"
 
 #include "common/MessageIds.h"
-#include "common/ResourceModule.h"
-#include "libraries/PreferenceInfo.h"
-#include "libraries/ToolSpec.h"
 
 #include <algorithm>
-
-namespace {
-
-constexpr double kMaxChamferWidth = 5.0; // mm
-
-// The id with its plain text.
-int Fail(int id, QString& strMessage)
-{
-    strMessage = CResourceModule::LoadString(id);
-    return id;
-}
-
-} // namespace
 
 int CCutOutParamManager::Validate(QString& strMessage)
 {
     if (const int id = ValidateShape(strMessage))
         return id;
-    // The width is checked in millimetres; the message names the range in the unit shown.
-    if (m_bChamferEdge && (m_dChamferWidth <= 0.0 || m_dChamferWidth > kMaxChamferWidth)) {
-        const bool inch = CPreferenceInfo::GetInstance()->Unit == 1;
-        return Fail(inch ? MessageId::ChamferWidthRangeInch : MessageId::ChamferWidthRangeMm, strMessage);
+    if (m_bChamferEdge) {
+        if (const int id = CheckChamferWidth(m_dChamferWidth, strMessage))
+            return id;
     }
     if (IsDepthInvalid())
         return Fail(MessageId::DepthNotPositive, strMessage);
@@ -65,6 +48,6 @@ int CCutOutParamManager::CheckTool(int nToolType, double, double dToolEffectLeng
 {
     // A V tool's depth follows from the chamfer width, so only its type matters.
     if (m_bChamferEdge)
-        return nToolType != TOOL_TYPE_CHAMFER ? Fail(MessageId::SelectChamferTool, strMessage) : 0;
+        return RequireChamferTool(nToolType, strMessage);
     return IsTooDeep(dToolEffectLength) ? Fail(MessageId::ToolCannotCutDepth, strMessage) : 0;
 }

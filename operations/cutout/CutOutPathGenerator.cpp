@@ -3,27 +3,18 @@
 #include "common/Units.h"
 #include "operations/AbstractParamManager.h"
 #include "operations/AbstractPostProcessor.h"
+#include "operations/PathMath.h"
 
 #include <algorithm>
 #include <cmath>
+
+using namespace PathMath;
 
 namespace {
 
 // A single-point roughing contour is entered by a straight plunge at this share of the plunge feeds.
 constexpr double kSlowPlungeShare = 1.0 / 5.0;
-// Level counts beyond this come only from absurd pitches; such a job is refused rather than run for ever.
-constexpr double kMaxLevels = 1.0e6;
 constexpr double kMaxRampDegrees = 90.0;
-
-bool IsGreaterOrEqual(double a, double b)
-{
-    return IsGreater(a, b) || IsEqual(a, b);
-}
-
-bool IsPositive(double v)
-{
-    return IsGreater(v, 0.0);
-}
 
 // A copy of the record whose outlines run against the primitives' usual direction.
 CAbstractParamManager Reversed(const CAbstractParamManager& param)
@@ -34,23 +25,10 @@ CAbstractParamManager Reversed(const CAbstractParamManager& param)
     return copy;
 }
 
-bool HasPositiveRadii(const CAbstractParamManager& param)
-{
-    return IsPositive(param.m_vSize.x) && IsPositive(param.m_vSize.y);
-}
-
 // Corners given upper-right first would grow into an inverted rectangle.
 bool HasOrderedCorners(const CAbstractParamManager& param)
 {
     return !IsGreater(param.m_vStart.x, param.m_vEnd.x) && !IsGreater(param.m_vStart.y, param.m_vEnd.y);
-}
-
-// The level loops stop at the bottom: every pitch positive, and no more levels than a job can hold.
-bool HasFiniteLevels(double depth, double pitch)
-{
-    if (!IsPositive(pitch))
-        return false;
-    return std::floor(std::max(depth, 0.0) / pitch) + 1.0 <= kMaxLevels;
 }
 
 bool HasFiniteJob(const CAbstractParamManager& p)
@@ -65,11 +43,6 @@ double SegmentLength(const CVector& a, const CVector& b)
 {
     const CVector d = b - a;
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-}
-
-CVector At(const CVector& pt, double z)
-{
-    return {pt.x, pt.y, z};
 }
 
 } // namespace
@@ -121,7 +94,7 @@ bool CCutOutPathGenerator::BuildRectangle(const CAbstractParamManager& param)
 
 bool CCutOutPathGenerator::BuildRoundRectangle(const CAbstractParamManager& param)
 {
-    return BuildGrownRectangle(param, HasPositiveRadii(param));
+    return BuildGrownRectangle(param, HasPositiveRadii(param.m_vSize));
 }
 
 bool CCutOutPathGenerator::BuildGrownRectangle(const CAbstractParamManager& param, bool bRounded)
@@ -154,7 +127,7 @@ bool CCutOutPathGenerator::BuildEllipse(const CAbstractParamManager& param)
 bool CCutOutPathGenerator::BuildGrownRound(const CAbstractParamManager& param)
 {
     // A radius typed negative would grow into an inverted curve.
-    if (!HasPositiveRadii(param))
+    if (!HasPositiveRadii(param.m_vSize))
         return false;
     const CAbstractParamManager copy = Reversed(param);
     const bool circle = IsEqual(param.m_vSize.x, param.m_vSize.y);
@@ -204,7 +177,7 @@ bool CCutOutPathGenerator::OffsetRoundRectangle(const CAbstractParamManager& par
     m_nOutlineCount = 1;
     // Rounding shrunk away, or a sharp rectangle: square corners. Radii typed negative count as sharp.
     const double rx = param.m_vSize.x + dOffset, ry = param.m_vSize.y + dOffset;
-    if (param.m_nShapeType != ShapeType::RoundRectangle || !HasPositiveRadii(param) || IsLessOrEqual(rx, 0.0) ||
+    if (param.m_nShapeType != ShapeType::RoundRectangle || !HasPositiveRadii(param.m_vSize) || IsLessOrEqual(rx, 0.0) ||
         IsLessOrEqual(ry, 0.0))
         return MakeRectangle(m_aOutline[0], copy);
     copy.m_vSize = CVector(rx, ry);
@@ -223,7 +196,7 @@ bool CCutOutPathGenerator::OffsetEllipse(const CAbstractParamManager& param, dou
 
 bool CCutOutPathGenerator::OffsetRound(const CAbstractParamManager& param, double dOffset, bool bFinish)
 {
-    if (!HasPositiveRadii(param))
+    if (!HasPositiveRadii(param.m_vSize))
         return false;
     const double rx = param.m_vSize.x + dOffset, ry = param.m_vSize.y + dOffset;
     if (!IsPositive(rx) || !IsPositive(ry)) {

@@ -1,23 +1,12 @@
 #include "operations/hole/HoleParamManager.h"
 
 #include "common/MessageIds.h"
-#include "common/ResourceModule.h"
-#include "libraries/PreferenceInfo.h"
-#include "libraries/ToolSpec.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr double kMaxChamferWidth = 5.0; // mm
-constexpr double kFullTurn = 360.0;      // degrees
-
-// The id with its plain text.
-int Fail(int id, QString& strMessage)
-{
-    strMessage = CResourceModule::LoadString(id);
-    return id;
-}
+constexpr double kFullTurn = 360.0; // degrees
 
 } // namespace
 
@@ -28,10 +17,9 @@ int CHoleParamManager::Validate(QString& strMessage)
         return Fail(MessageId::CircleDiameterZero, strMessage);
     if (IsAngleInvalid())
         return Fail(MessageId::AngleOutOfRange, strMessage);
-    // The width is checked in millimetres; the message names the range in the unit shown.
-    if (m_bChamferEdge && (m_dChamferWidth <= 0.0 || m_dChamferWidth > kMaxChamferWidth)) {
-        const bool inch = CPreferenceInfo::GetInstance()->Unit == 1;
-        return Fail(inch ? MessageId::ChamferWidthRangeInch : MessageId::ChamferWidthRangeMm, strMessage);
+    if (m_bChamferEdge) {
+        if (const int id = CheckChamferWidth(m_dChamferWidth, strMessage))
+            return id;
     }
     if (IsDepthInvalid())
         return Fail(MessageId::DepthNotPositive, strMessage);
@@ -44,7 +32,7 @@ int CHoleParamManager::CheckTool(int nToolType, double dToolDiameter, double dTo
                                  QString& strMessage)
 {
     if (m_bChamferEdge)
-        return nToolType != TOOL_TYPE_CHAMFER ? Fail(MessageId::SelectChamferTool, strMessage) : 0;
+        return RequireChamferTool(nToolType, strMessage);
     if (IsTooDeep(dToolEffectLength))
         return Fail(MessageId::ToolCannotCutDepth, strMessage);
     if (m_nShapeType == ShapeType::Slot)

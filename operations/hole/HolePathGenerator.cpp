@@ -3,12 +3,15 @@
 #include "common/Units.h"
 #include "operations/AbstractParamManager.h"
 #include "operations/AbstractPostProcessor.h"
+#include "operations/PathMath.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
 #include <utility>
+
+using namespace PathMath;
 
 namespace {
 
@@ -19,31 +22,9 @@ constexpr double kFinishHelixDegrees = 10.0;
 constexpr double kEntryShare = 1.0 / 5.0;
 // Below this a dwell rounds to nothing and is left out.
 constexpr double kMinDwell = 0.00002; // seconds
-// Counts beyond these come only from absurd pitches or sizes; such a job is refused rather than run
-// for ever.
-constexpr double kMaxLevels = 1.0e6;
+// Counts beyond these come only from absurd sizes; such a job is refused rather than run for ever.
 constexpr double kMaxOutlines = 1.0e6;
 constexpr double kMaxMoves = 1.0e7;
-
-bool IsGreaterOrEqual(double a, double b)
-{
-    return IsGreater(a, b) || IsEqual(a, b);
-}
-
-bool IsPositive(double v)
-{
-    return IsGreater(v, 0.0);
-}
-
-double Radians(double degrees)
-{
-    return degrees * PI / 180.0;
-}
-
-CVector At(const CVector& p, double z)
-{
-    return {p.x, p.y, z};
-}
 
 double ChordOf(const TVArray<>& path)
 {

@@ -1,23 +1,18 @@
 #include "operations/line/LineParamManager.h"
 
 #include "libraries/LibraryManager.h"
-#include "libraries/ToolSpec.h"
-#include "operations/chamfer/ChamferWidthCheck.h"
-
-using ChamferCheck::Fail;
+#include "common/MessageIds.h"
 
 int CLineParamManager::Validate(QString& strMessage)
 {
     if (IsSamePoint())
         return Fail(MessageId::StartEqualsEnd, strMessage);
     if (m_bChamferEdge) {
-        if (const int id = ChamferCheck::Width(m_dChamferWidth, strMessage))
+        if (const int id = CheckChamferWidth(m_dChamferWidth, strMessage))
             return id;
         const double largest = CLibraryManager::GetInstance()->GetLargestToolDiameter();
-        if (IsGrooveTooWide(largest)) {
-            strMessage = FormatMessage(MessageId::GrooveWidthTooLarge, largest);
-            return MessageId::GrooveWidthTooLarge;
-        }
+        if (IsGrooveTooWide(largest))
+            return FailWithLength(MessageId::GrooveWidthTooLarge, largest, strMessage);
     }
     if (IsDepthInvalid())
         return Fail(MessageId::DepthNotPositive, strMessage);
@@ -29,6 +24,6 @@ int CLineParamManager::Validate(QString& strMessage)
 int CLineParamManager::CheckTool(int nToolType, double, double dToolEffectLength, QString& strMessage)
 {
     if (m_bChamferEdge)
-        return nToolType != TOOL_TYPE_CHAMFER ? Fail(MessageId::SelectChamferTool, strMessage) : 0;
+        return RequireChamferTool(nToolType, strMessage);
     return IsTooDeep(dToolEffectLength) ? Fail(MessageId::ToolCannotCutDepth, strMessage) : 0;
 }

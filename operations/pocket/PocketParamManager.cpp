@@ -1,26 +1,10 @@
 #include "operations/pocket/PocketParamManager.h"
 
 #include "common/MessageIds.h"
-#include "common/ResourceModule.h"
 #include "libraries/LibraryManager.h"
-#include "libraries/PreferenceInfo.h"
-#include "libraries/ToolSpec.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-constexpr double kMaxChamferWidth = 5.0; // mm
-
-// The id with its plain text.
-int Fail(int id, QString& strMessage)
-{
-    strMessage = CResourceModule::LoadString(id);
-    return id;
-}
-
-} // namespace
 
 int CPocketParamManager::Validate(QString& strMessage)
 {
@@ -45,10 +29,8 @@ int CPocketParamManager::ValidateShape(QString& strMessage) const
             return Fail(MessageId::RectangleSideZero, strMessage);
         if (IsCornerOrderReversed())
             return Fail(MessageId::ReorderRectangleCorners, strMessage);
-        if (IsSmallerThanShank()) {
-            strMessage = FormatMessage(MessageId::SideTooShort, m_dShankDiameter);
-            return MessageId::SideTooShort;
-        }
+        if (IsSmallerThanShank())
+            return FailWithLength(MessageId::SideTooShort, m_dShankDiameter, strMessage);
         return 0;
     case ShapeType::Circle:
         return IsZeroRadius() ? Fail(MessageId::CircleDiameterZero, strMessage) : 0;
@@ -59,16 +41,11 @@ int CPocketParamManager::ValidateShape(QString& strMessage) const
 
 int CPocketParamManager::ValidateChamferEdge(QString& strMessage) const
 {
-    // The width is checked in millimetres; the message names the range in the unit shown.
-    if (m_dChamferWidth <= 0.0 || m_dChamferWidth > kMaxChamferWidth) {
-        const bool inch = CPreferenceInfo::GetInstance()->Unit == 1;
-        return Fail(inch ? MessageId::ChamferWidthRangeInch : MessageId::ChamferWidthRangeMm, strMessage);
-    }
+    if (const int id = CheckChamferWidth(m_dChamferWidth, strMessage))
+        return id;
     const double limit = GetCornerRLimit();
-    if (IsCornerRTooLarge(limit)) {
-        strMessage = FormatMessage(MessageId::CornerRadiusTooLarge, limit);
-        return MessageId::CornerRadiusTooLarge;
-    }
+    if (IsCornerRTooLarge(limit))
+        return FailWithLength(MessageId::CornerRadiusTooLarge, limit, strMessage);
     return 0;
 }
 
@@ -90,7 +67,7 @@ int CPocketParamManager::CheckTool(int nToolType, double dToolDiameter, double d
                                    QString& strMessage)
 {
     if (m_bChamferEdge)
-        return nToolType != TOOL_TYPE_CHAMFER ? Fail(MessageId::SelectChamferTool, strMessage) : 0;
+        return RequireChamferTool(nToolType, strMessage);
     if (IsTooDeep(dToolEffectLength))
         return Fail(MessageId::ToolCannotCutDepth, strMessage);
     switch (m_nShapeType) {

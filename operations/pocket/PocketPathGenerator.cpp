@@ -3,6 +3,7 @@
 #include "common/Units.h"
 #include "operations/AbstractParamManager.h"
 #include "operations/AbstractPostProcessor.h"
+#include "operations/PathMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,40 +11,14 @@
 #include <new>
 #include <utility>
 
+using namespace PathMath;
+
 namespace {
 
 // Chord tolerances of elliptical rings and contours are loosened by this factor.
 constexpr double kEllipseToleranceFactor = 1.5;
-// A single-point ramp path is entered by a straight plunge at this share of the plunge feeds.
-constexpr double kSlowPlungeShare = 1.0 / 5.0;
-// Counts beyond these come only from absurd pitches; such a job is refused rather than run for ever.
+// Ring counts beyond this come only from absurd pitches; such a job is refused rather than run for ever.
 constexpr double kMaxRings = 1.0e6;
-constexpr double kMaxLevels = 1.0e6;
-
-bool IsGreaterOrEqual(double a, double b)
-{
-    return IsGreater(a, b) || IsEqual(a, b);
-}
-
-bool IsPositive(double v)
-{
-    return IsGreater(v, 0.0);
-}
-
-// Negative by more than the shared tolerance.
-bool IsNegative(double v)
-{
-    return IsGreater(0.0, v);
-}
-
-// How many steps of `step` cover `span` from its first position; 0 when the count is absurd.
-int StepCount(double span, double step, double limit)
-{
-    const double n = std::floor(span / step) + 1.0;
-    if (!(n >= 1.0) || n > limit)
-        return 0;
-    return static_cast<int>(n);
-}
 
 CAbstractParamManager CopyOf(const CAbstractParamManager& param)
 {
@@ -89,11 +64,6 @@ bool MakeCircleOfRadius(TVArray<>& path, const CAbstractParamManager& param, dou
     CAbstractParamManager copy = CopyOf(param);
     copy.m_vSize = CVector(r, r);
     return CAbstractPathGenerator::MakeCircle(path, copy, bFinish, false);
-}
-
-bool HasPositiveRadii(const CAbstractParamManager& param)
-{
-    return IsPositive(param.m_vSize.x) && IsPositive(param.m_vSize.y);
 }
 
 double WorkTop(const CAbstractParamManager& p)
@@ -280,7 +250,7 @@ bool CPocketPathGenerator::BuildRectRings(const CAbstractParamManager& param)
 
 bool CPocketPathGenerator::BuildCircleRings(const CAbstractParamManager& param)
 {
-    if (!HasPositiveRadii(param))
+    if (!HasPositiveRadii(param.m_vSize))
         return false;
     if (!IsEqual(param.m_vSize.x, param.m_vSize.y))
         return BuildEllipseRings(param);
@@ -303,7 +273,7 @@ bool CPocketPathGenerator::BuildCircleRings(const CAbstractParamManager& param)
 
 bool CPocketPathGenerator::BuildEllipseRings(const CAbstractParamManager& param)
 {
-    if (!HasPositiveRadii(param))
+    if (!HasPositiveRadii(param.m_vSize))
         return false;
     if (IsEqual(param.m_vSize.x, param.m_vSize.y))
         return BuildCircleRings(param);
@@ -366,7 +336,7 @@ bool CPocketPathGenerator::BuildSquaredCorners(const CAbstractParamManager& para
 
 bool CPocketPathGenerator::BuildCircleFinish(const CAbstractParamManager& param)
 {
-    if (!HasPositiveRadii(param))
+    if (!HasPositiveRadii(param.m_vSize))
         return false;
     if (!IsEqual(param.m_vSize.x, param.m_vSize.y))
         return BuildEllipseFinish(param);
@@ -380,7 +350,7 @@ bool CPocketPathGenerator::BuildCircleFinish(const CAbstractParamManager& param)
 
 bool CPocketPathGenerator::BuildEllipseFinish(const CAbstractParamManager& param)
 {
-    if (!HasPositiveRadii(param))
+    if (!HasPositiveRadii(param.m_vSize))
         return false;
     if (IsEqual(param.m_vSize.x, param.m_vSize.y))
         return BuildCircleFinish(param);
@@ -462,43 +432,7 @@ bool CPocketPathGenerator::RampDown(const CAbstractParamManager& p, CAbstractPos
 {
     if (!m_pRampPath || !IsPositive(p.m_dRampAngle))
         return false;
-    const TVArray<>& path = *m_pRampPath;
-    if (path.IsEmpty())
-        return true;
-    const CVector first = path[0];
-    const double above = p.m_dToolUpHeight + from;
-    if (!pPost->TraverseTo({first.x, first.y, above}, above, p.m_dMaxXYSpeed, p.m_dMaxZSpeed))
-        return false;
-
-    double lap = 0.0;
-    for (int k = 1; k < path.GetSize(); ++k)
-        lap += std::hypot(path[k].x - path[k - 1].x, path[k].y - path[k - 1].y);
-    // A path that goes nowhere cannot be ramped along: it is plunged into like a point.
-    if (!IsPositive(lap)) {
-        return pPost->CutTo({first.x, first.y, from}, p.m_dPlungeXYSpeed, p.m_dPlungeZSpeed) &&
-               pPost->CutTo({first.x, first.y, to}, p.m_dPlungeXYSpeed * kSlowPlungeShare,
-                            p.m_dPlungeZSpeed * kSlowPlungeShare);
-    }
-
-    const double slope = std::tan(p.m_dRampAngle * PI / 180.0);
-    double z = from;
-    bool reached = false;
-    while (!reached) {
-        if (!pPost->CutTo({first.x, first.y, z}, p.m_dPlungeXYSpeed, p.m_dPlungeZSpeed))
-            return false;
-        for (int k = 1; k < path.GetSize(); ++k) {
-            if (!reached) {
-                z -= std::hypot(path[k].x - path[k - 1].x, path[k].y - path[k - 1].y) * slope;
-                if (IsGreaterOrEqual(to, z)) {
-                    z = to;
-                    reached = true;
-                }
-            }
-            if (!pPost->CutTo({path[k].x, path[k].y, z}, p.m_dPlungeXYSpeed, p.m_dPlungeZSpeed))
-                return false;
-        }
-    }
-    return true;
+    return m_pRampPath->IsEmpty() || RampAlongLaps(*m_pRampPath, p, pPost, from, to);
 }
 
 bool CPocketPathGenerator::CutRings(const CAbstractParamManager& p, CAbstractPostProcessor* pPost, double level,

@@ -1,18 +1,6 @@
 #include "operations/surface/SurfaceParamManager.h"
 
 #include "common/MessageIds.h"
-#include "common/ResourceModule.h"
-
-namespace {
-
-// The id with its text.
-int Fail(int id, QString& strMessage)
-{
-    strMessage = CResourceModule::LoadString(id);
-    return id;
-}
-
-} // namespace
 
 int CSurfaceParamManager::Validate(QString& strMessage)
 {

@@ -6,6 +6,7 @@
 #include "libraries/PreferenceInfo.h"
 #include "operations/AbstractParamManager.h"
 #include "operations/AbstractPostProcessor.h"
+#include "operations/PathMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,47 +14,25 @@
 #include <new>
 #include <utility>
 
+using namespace PathMath;
+
 namespace {
 
-// A one-point ramp path is entered by a straight plunge at this share of the plunge feeds.
-constexpr double kSlowPlungeShare = 1.0 / 5.0;
-// Counts beyond these come only from absurd pitches; such a job is refused rather than run for ever.
+// Ring counts beyond this come only from absurd pitches; such a job is refused rather than run for ever.
 constexpr double kMaxRings = 1.0e6;
-constexpr double kMaxLevels = 1.0e6;
-
-bool IsGreaterOrEqual(double a, double b)
-{
-    return IsGreater(a, b) || IsEqual(a, b);
-}
-
-bool IsPositive(double v)
-{
-    return IsGreater(v, 0.0);
-}
 
 double WorkTop(const CAbstractParamManager& p)
 {
     return p.m_vStart.z;
 }
 
-// How many steps of `step` cover `span` from its first position; 0 when the count is absurd.
-int StepCount(double span, double step, double limit)
-{
-    const double n = std::floor(span / step) + 1.0;
-    if (!(n >= 1.0) || n > limit)
-        return 0;
-    return static_cast<int>(n);
-}
-
 // Whether every loop of the job ends and the job cuts where it should. A negative depth would face
 // nothing and move the Z origin up into the air.
 bool HasFiniteJob(const CAbstractParamManager& p)
 {
-    if (!IsPositive(p.m_dRoughXYPitch) || !IsPositive(p.m_dRoughZPitch) || !IsPositive(p.m_dRampAngle))
+    if (!IsPositive(p.m_dRoughXYPitch) || !IsPositive(p.m_dRampAngle) || IsNegative(p.m_dDepth))
         return false;
-    if (IsGreater(0.0, p.m_dDepth))
-        return false;
-    return StepCount(std::max(p.m_dDepth, 0.0), p.m_dRoughZPitch, kMaxLevels) != 0;
+    return HasFiniteLevels(p.m_dDepth, p.m_dRoughZPitch);
 }
 
 } // namespace
@@ -156,45 +135,15 @@ bool CSurfacePathGenerator::CutSurface(const CAbstractParamManager& p, CAbstract
 bool CSurfacePathGenerator::SurfaceRamp(const CAbstractParamManager& p, CAbstractPostProcessor* pPost, double from,
                                         double to)
 {
-    const double a = p.m_dRampAngle * PI / 180.0;
-    if (!IsPositive(a))
+    if (!IsPositive(Radians(p.m_dRampAngle)))
         return false;
     if (m_aRings.IsEmpty())
         return true;
     const TVArray<>& path = *m_aRings[0];
     if (path.IsEmpty())
         return false;
-    const CVector& first = path[0];
     // Clearance counts from the previous level, which the tool has already faced.
-    const double above = p.m_dToolUpHeight + from;
-    if (!pPost->TraverseTo({first.x, first.y, above}, above, p.m_dMaxXYSpeed, p.m_dMaxZSpeed))
-        return false;
-    if (path.GetSize() == 1) {
-        return pPost->CutTo({first.x, first.y, from}, p.m_dPlungeXYSpeed, p.m_dPlungeZSpeed) &&
-               pPost->CutTo({first.x, first.y, to}, p.m_dPlungeXYSpeed * kSlowPlungeShare,
-                            p.m_dPlungeZSpeed * kSlowPlungeShare);
-    }
-
-    const double slope = std::tan(a);
-    double z = from;
-    bool reached = false;
-    // Whole laps until the level is reached; the lap in progress then finishes at the level.
-    while (!reached) {
-        if (!pPost->CutTo({first.x, first.y, z}, p.m_dPlungeXYSpeed, p.m_dPlungeZSpeed))
-            return false;
-        for (int k = 1; k < path.GetSize(); ++k) {
-            if (!reached) {
-                z -= std::hypot(path[k].x - path[k - 1].x, path[k].y - path[k - 1].y) * slope;
-                if (IsGreaterOrEqual(to, z)) {
-                    z = to;
-                    reached = true;
-                }
-            }
-            if (!pPost->CutTo({path[k].x, path[k].y, z}, p.m_dPlungeXYSpeed, p.m_dPlungeZSpeed))
-                return false;
-        }
-    }
-    return true;
+    return RampAlongLaps(path, p, pPost, from, to);
 }
 
 bool CSurfacePathGenerator::SurfaceLevel(const CAbstractParamManager& p, CAbstractPostProcessor* pPost, double z)

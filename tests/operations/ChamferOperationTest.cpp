@@ -12,6 +12,7 @@
 #include "tests/support/JobChecker.h"
 #include "tests/support/LanguageBundle.h"
 #include "tests/support/MemoryStream.h"
+#include "tests/support/RecordingControlHost.h"
 #include "tests/support/UnitGuard.h"
 
 #include <gtest/gtest.h>
@@ -88,16 +89,7 @@ TEST(ChamferChecks, OnlyAChamferToolCutsAChamfer)
     }
 }
 
-class CRecordingHost : public IControlHost
-{
-public:
-    void EnableControl(int nID, bool bEnable) override
-    {
-        EXPECT_FALSE(bEnable);
-        switched.push_back(nID);
-    }
-    std::vector<int> switched;
-};
+using CRecordingHost = CDisablingControlHost;
 
 TEST(ChamferSwitcherAndSelector, SameFieldsAndToolsInEveryMode)
 {

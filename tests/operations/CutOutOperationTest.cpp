@@ -11,6 +11,7 @@
 #include "tests/support/FakeMillingPage.h"
 #include "tests/support/JobChecker.h"
 #include "tests/support/LanguageBundle.h"
+#include "tests/support/RecordingControlHost.h"
 #include "tests/support/UnitGuard.h"
 
 #include <gtest/gtest.h>
@@ -133,17 +134,7 @@ TEST_F(CutOutChecks, CheckToolWantsAChamferToolOnlyForTheEdge)
     }
 }
 
-class CRecordingHost : public IControlHost
-{
-public:
-    void EnableControl(int nID, bool bEnable) override
-    {
-        switched.push_back(nID);
-        states.push_back(bEnable);
-    }
-    std::vector<int> switched;
-    std::vector<bool> states;
-};
+using CRecordingHost = CRecordingControlHost;
 
 TEST(CutOutSwitcher, SwitchesTheFieldsEachModeDoesNotUse)
 {

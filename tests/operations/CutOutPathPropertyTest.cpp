@@ -4,13 +4,12 @@
 #include "operations/cutout/CutOutPostProcessor.h"
 #include "tests/operations/CutOutShapes.h"
 #include "tests/support/JobChecker.h"
-#include "tests/support/MemoryStream.h"
+#include "tests/support/JobRun.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <random>
 #include <string>
 
@@ -93,9 +92,7 @@ CCutOutParamManager Record(const Job& k)
 bool RunJob(CCutOutParamManager& record, QByteArray& bytes)
 {
     CCutOutPathGenerator generator;
-    CCutOutPostProcessor writer;
-    writer.AttachStream(std::make_unique<CMemoryStream>(&bytes));
-    return generator.Execute(&record, &writer);
+    return RunJobInMemory<CCutOutPostProcessor>(generator, record, bytes);
 }
 
 CMaterialModel Stock(const Job& k, double reach)

@@ -4,11 +4,9 @@
 #include "operations/hole/HoleParamManager.h"
 #include "operations/hole/HolePathGenerator.h"
 #include "operations/hole/HolePostProcessor.h"
-#include "tests/support/MemoryStream.h"
+#include "tests/support/JobRun.h"
 
 #include <QByteArray>
-
-#include <memory>
 
 // The machine's fastest feeds in the hole jobs of the tests, mm/min.
 constexpr double kHoleMaxXY = 3600, kHoleMaxZ = 1800;
@@ -46,7 +44,5 @@ inline CHoleParamManager SlotRecord(double ry, double length, double r, double a
 inline bool RunHoleJob(CHolePathGenerator& generator, CHoleParamManager& record, QByteArray& bytes,
                        int failFromWrite = 0)
 {
-    CHolePostProcessor writer;
-    writer.AttachStream(std::make_unique<CMemoryStream>(&bytes, failFromWrite));
-    return generator.Execute(&record, &writer);
+    return RunJobInMemory<CHolePostProcessor>(generator, record, bytes, failFromWrite);
 }

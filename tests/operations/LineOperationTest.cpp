@@ -10,6 +10,7 @@
 #include "tests/support/FakeMillingPage.h"
 #include "tests/support/JobChecker.h"
 #include "tests/support/LanguageBundle.h"
+#include "tests/support/RecordingControlHost.h"
 #include "tests/support/UnitGuard.h"
 
 #include <gtest/gtest.h>
@@ -159,16 +160,7 @@ TEST(LineParamManager, PrepareTurnsTheSideIntoTheToolCentresDistance)
     }
 }
 
-class CRecordingHost : public IControlHost
-{
-public:
-    void EnableControl(int nID, bool bEnable) override
-    {
-        EXPECT_FALSE(bEnable);
-        switched.push_back(nID);
-    }
-    std::vector<int> switched;
-};
+using CRecordingHost = CDisablingControlHost;
 
 TEST(LineSwitcher, DisablesTheFieldsEachModeDoesNotUse)
 {

@@ -3,7 +3,7 @@
 #include "operations/line/LinePathGenerator.h"
 #include "operations/line/LinePostProcessor.h"
 #include "tests/support/JobChecker.h"
-#include "tests/support/MemoryStream.h"
+#include "tests/support/JobRun.h"
 
 #include <gtest/gtest.h>
 
@@ -69,9 +69,7 @@ CLineParamManager Record(const Line& l)
 
 bool RunGroove(CLinePathGenerator& generator, CLineParamManager& record, QByteArray& bytes, int failFromWrite = 0)
 {
-    CLinePostProcessor writer;
-    writer.AttachStream(std::make_unique<CMemoryStream>(&bytes, failFromWrite));
-    return generator.Execute(&record, &writer);
+    return RunJobInMemory<CLinePostProcessor>(generator, record, bytes, failFromWrite);
 }
 
 void ExpectPoint(const CVector& p, double x, double y, const char* what)

@@ -4,12 +4,11 @@
 #include "operations/pocket/PocketParamManager.h"
 #include "operations/pocket/PocketPathGenerator.h"
 #include "operations/pocket/PocketPostProcessor.h"
-#include "tests/support/MemoryStream.h"
+#include "tests/support/JobRun.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <memory>
 #include <string>
 
 constexpr double kPocketMaxXY = 3600, kPocketMaxZ = 1800; // machine's fastest feeds, mm/min
@@ -64,7 +63,5 @@ inline CPocketParamManager PocketRecord(const PocketInputs& k)
 inline bool RunPocketJob(CPocketPathGenerator& generator, CPocketParamManager& record, QByteArray& bytes,
                          int failFromWrite = 0)
 {
-    CPocketPostProcessor writer;
-    writer.AttachStream(std::make_unique<CMemoryStream>(&bytes, failFromWrite));
-    return generator.Execute(&record, &writer);
+    return RunJobInMemory<CPocketPostProcessor>(generator, record, bytes, failFromWrite);
 }

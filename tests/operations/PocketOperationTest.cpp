@@ -1,7 +1,7 @@
 #include "common/MessageIds.h"
 #include "libraries/LibraryManager.h"
-#include "operations/ControlHost.h"
 #include "libraries/MillParam.h"
+#include "operations/ControlHost.h"
 #include "operations/pocket/PocketBuiltinCalcurationMillParam.h"
 #include "operations/pocket/PocketFactory.h"
 #include "operations/pocket/PocketParamManager.h"
@@ -10,6 +10,7 @@
 #include "tests/support/FakeMillingPage.h"
 #include "tests/support/JobChecker.h"
 #include "tests/support/LanguageBundle.h"
+#include "tests/support/RecordingControlHost.h"
 #include "tests/support/UnitGuard.h"
 
 #include <gtest/gtest.h>
@@ -167,16 +168,7 @@ TEST_F(PocketChecks, CheckToolRefusesToolsThatCannotCutThePocket)
     }
 }
 
-class CRecordingHost : public IControlHost
-{
-public:
-    void EnableControl(int nID, bool bEnable) override
-    {
-        EXPECT_FALSE(bEnable);
-        switched.push_back(nID);
-    }
-    std::vector<int> switched;
-};
+using CRecordingHost = CDisablingControlHost;
 
 TEST(PocketSwitcher, DisablesTheFieldsEachModeDoesNotUse)
 {

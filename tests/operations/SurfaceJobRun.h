@@ -5,12 +5,10 @@
 #include "operations/surface/SurfaceParamManager.h"
 #include "operations/surface/SurfacePathGenerator.h"
 #include "operations/surface/SurfacePostProcessor.h"
-#include "tests/support/MemoryStream.h"
+#include "tests/support/JobRun.h"
 
 #include <QByteArray>
 #include <QString>
-
-#include <memory>
 
 namespace SurfaceTest {
 constexpr double kMaxXY = 3600, kMaxZ = 1800; // machine's fastest feeds, mm/min
@@ -51,9 +49,7 @@ inline CSurfaceParamManager SurfaceRecord(const SurfaceJob& a)
 inline bool RunSurfaceJob(CSurfacePathGenerator& generator, CSurfaceParamManager& record, QByteArray& bytes,
                           int failFromWrite = 0)
 {
-    CSurfacePostProcessor writer;
-    writer.AttachStream(std::make_unique<CMemoryStream>(&bytes, failFromWrite));
-    return generator.Execute(&record, &writer);
+    return RunJobInMemory<CSurfacePostProcessor>(generator, record, bytes, failFromWrite);
 }
 
 // Selects a machine by name for one test and restores the previous selection.

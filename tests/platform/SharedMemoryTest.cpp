@@ -1,5 +1,6 @@
 #include "platform/NamedEvent.h"
 #include "platform/SharedMemory.h"
+#include "platform/Sha256.h"
 #include "tests/platform/IpcFixture.h"
 
 #include <sys/stat.h>
@@ -20,10 +21,10 @@ using SharedMemoryTest = CIpcTest;
 
 TEST(Sha256, KnownDigests)
 {
-    EXPECT_EQ(ipc::Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(ipc::Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     // 56 bytes: the length no longer fits in the first block.
-    EXPECT_EQ(ipc::Sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+    EXPECT_EQ(Sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
               "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
 }
 
