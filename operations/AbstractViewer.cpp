@@ -67,6 +67,9 @@ QString CAbstractViewer::LabelText(const CLengthUnit& unit, LabelKind kind, cons
         return FormatPoint(unit, value.x, value.y);
     case LabelKind::LengthOverUnit:
         return unit.FormatLength(value.x) + QLatin1Char('\n') + unit.GetUnitText();
+    case LabelKind::Angle:
+        // The length's decimals, but never converted to inches.
+        return QString::number(value.x, 'f', unit.m_nDecimals) + QStringLiteral("\ndeg");
     case LabelKind::LengthOneLine:
         break;
     }

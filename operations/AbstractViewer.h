@@ -1,13 +1,16 @@
 #pragma once
 
+#include "common/LengthUnit.h"
+#include "operations/PreviewCanvas.h"
 #include "operations/Vector.h"
 
 #include <QImage>
 #include <QRect>
 #include <QString>
 
-class CLengthUnit;
-class IPreviewCanvas;
+#include <map>
+#include <span>
+#include <vector>
 
 // Base of the shape previews: a fixed illustration of the language bundle with the entered values
 // written onto it as labels. The page pushes its values through the setters before every repaint;
@@ -16,8 +19,8 @@ class CAbstractViewer
 {
 public:
     // How a value label reads: a length in the display unit with its unit under it or after a
-    // blank, or a point "(x,y)" without a unit.
-    enum class LabelKind { LengthOverUnit, LengthOneLine, Point };
+    // blank, a point "(x,y)" without a unit, or an angle in degrees over "deg".
+    enum class LabelKind { LengthOverUnit, LengthOneLine, Point, Angle };
     // A label's kind and place: a rectangle in the main window's client coordinates (left, top,
     // right, bottom) and its alignment, IPreviewCanvas::TextAlign.
     struct LabelPlace
@@ -26,6 +29,26 @@ public:
         int left, top, right, bottom;
         int align;
     };
+    // A label of a shape's picture: which of the viewer's values it shows, and where.
+    template <class Value>
+    struct TLabel
+    {
+        Value value;
+        LabelPlace place;
+    };
+    // A viewer's labels by picture id, each list in drawing order.
+    template <class Label>
+    using TLabelTable = std::map<unsigned int, std::vector<Label>>;
+
+    // The labels of a picture; none for an id the table lacks.
+    template <class Label>
+    static std::span<const Label> LabelsIn(const TLabelTable<Label>& table, unsigned int bitmapId)
+    {
+        const auto it = table.find(bitmapId);
+        if (it == table.end())
+            return {};
+        return it->second;
+    }
 
     CAbstractViewer() = default;
     CAbstractViewer(const CAbstractViewer&) = delete;
@@ -69,8 +92,36 @@ protected:
     // The length unit of the user's setting, read at each drawing.
     static CLengthUnit DisplayUnit();
     static QString FormatPoint(const CLengthUnit& unit, double x, double y);
-    // The text of a label; a length label shows value.x.
+    // The text of a label; a length or angle label shows value.x.
     static QString LabelText(const CLengthUnit& unit, LabelKind kind, const CVector& value);
     static void DrawLabel(IPreviewCanvas& canvas, const CLengthUnit& unit, const LabelPlace& place,
                           const CVector& value);
+    // Draws a picture's labels in order, each with what valueOf gives for its value, in the display
+    // unit of this drawing.
+    template <class Label, class ValueOf>
+    static void DrawLabelTable(IPreviewCanvas& canvas, std::span<const Label> labels, ValueOf valueOf)
+    {
+        const CLengthUnit unit = DisplayUnit();
+        for (const Label& label : labels)
+            DrawLabel(canvas, unit, label.place, valueOf(label.value));
+    }
 };
+
+// Short names for writing a viewer's label table: the label kinds and the text alignments.
+namespace label_table {
+constexpr CAbstractViewer::LabelKind LF = CAbstractViewer::LabelKind::LengthOverUnit;
+constexpr CAbstractViewer::LabelKind SP = CAbstractViewer::LabelKind::LengthOneLine;
+constexpr CAbstractViewer::LabelKind PT = CAbstractViewer::LabelKind::Point;
+constexpr CAbstractViewer::LabelKind AG = CAbstractViewer::LabelKind::Angle;
+constexpr int L = IPreviewCanvas::AlignLeft;
+constexpr int C = IPreviewCanvas::AlignCentre;
+constexpr int R = IPreviewCanvas::AlignRight;
+
+// A shared list of labels with one more at its end.
+template <class Label>
+std::vector<Label> With(std::vector<Label> labels, const Label& more)
+{
+    labels.push_back(more);
+    return labels;
+}
+} // namespace label_table

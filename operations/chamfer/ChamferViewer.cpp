@@ -1,19 +1,12 @@
 #include "operations/chamfer/ChamferViewer.h"
 
-#include "common/LengthUnit.h"
-#include "operations/PreviewCanvas.h"
-
 #include <cmath>
 
 namespace {
 
 using Label = CChamferViewer::Label;
 using Value = CChamferViewer::Value;
-
-constexpr auto LF = CAbstractViewer::LabelKind::LengthOverUnit;
-constexpr auto PT = CAbstractViewer::LabelKind::Point;
-constexpr int L = IPreviewCanvas::AlignLeft;
-constexpr int R = IPreviewCanvas::AlignRight;
+using namespace label_table;
 
 // Chamfer on the left: the edge length stands on the open side, right of the edge.
 constexpr Label kLeft[] = {
@@ -49,9 +42,7 @@ std::span<const CChamferViewer::Label> CChamferViewer::LabelsOf(unsigned int bit
 
 void CChamferViewer::DrawLabels(IPreviewCanvas& canvas)
 {
-    const CLengthUnit unit = DisplayUnit();
-    for (const Label& label : LabelsOf(m_nBitmapID))
-        DrawLabel(canvas, unit, label.place, ValueOf(label.value));
+    DrawLabelTable(canvas, LabelsOf(m_nBitmapID), [this](Value value) { return ValueOf(value); });
 }
 
 CVector CChamferViewer::ValueOf(Value value) const

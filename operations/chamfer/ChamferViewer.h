@@ -2,8 +2,6 @@
 
 #include "operations/AbstractViewer.h"
 
-#include <span>
-
 // The Chamfer preview: the edge with its chamfer on the left (1726) or the right (1727) of the
 // travel direction. The depth follows from the tool and is not shown.
 class CChamferViewer : public CAbstractViewer
@@ -23,11 +21,7 @@ public:
         EndPoint,
         EdgeLength,
     };
-    struct Label
-    {
-        Value value;
-        LabelPlace place;
-    };
+    using Label = TLabel<Value>;
     // The labels of a picture in drawing order: those of the left chamfer for 1726, those of the
     // right one for any other id.
     static std::span<const Label> LabelsOf(unsigned int bitmapId);

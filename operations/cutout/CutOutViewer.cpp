@@ -1,21 +1,12 @@
 #include "operations/cutout/CutOutViewer.h"
 
-#include "common/LengthUnit.h"
-#include "operations/PreviewCanvas.h"
-
-#include <map>
 #include <vector>
 
 namespace {
 
 using Label = CCutOutViewer::Label;
 using Value = CCutOutViewer::Value;
-
-constexpr CAbstractViewer::LabelKind LF = CAbstractViewer::LabelKind::LengthOverUnit;
-constexpr CAbstractViewer::LabelKind PT = CAbstractViewer::LabelKind::Point;
-constexpr int L = IPreviewCanvas::AlignLeft;
-constexpr int C = IPreviewCanvas::AlignCentre;
-constexpr int R = IPreviewCanvas::AlignRight;
+using namespace label_table;
 
 constexpr unsigned int kFirstPicture = 1716;
 
@@ -45,15 +36,9 @@ const std::vector<Label> kChamferRectangle = {
 };
 const Label kChamferRectangleCentre = {Value::CenterPoint, {PT, 570, 330, 770, 380, L}};
 
-std::vector<Label> With(std::vector<Label> labels, const Label& more)
+const CAbstractViewer::TLabelTable<Label>& LabelTable()
 {
-    labels.push_back(more);
-    return labels;
-}
-
-const std::map<unsigned int, std::vector<Label>>& LabelTable()
-{
-    static const std::map<unsigned int, std::vector<Label>> table = {
+    static const CAbstractViewer::TLabelTable<Label> table = {
         {1716, kRectangle},
         {1718, kRectangle},
         {1720, With(kRectangle, kRectangleCentre)},
@@ -97,18 +82,12 @@ CCutOutViewer::CCutOutViewer()
 
 std::span<const CCutOutViewer::Label> CCutOutViewer::LabelsOf(unsigned int bitmapId)
 {
-    const auto& table = LabelTable();
-    const auto it = table.find(bitmapId);
-    if (it == table.end())
-        return {};
-    return it->second;
+    return LabelsIn(LabelTable(), bitmapId);
 }
 
 void CCutOutViewer::DrawLabels(IPreviewCanvas& canvas)
 {
-    const CLengthUnit unit = DisplayUnit();
-    for (const Label& label : LabelsOf(m_nBitmapID))
-        DrawLabel(canvas, unit, label.place, ValueOf(label.value));
+    DrawLabelTable(canvas, LabelsOf(m_nBitmapID), [this](Value value) { return ValueOf(value); });
 }
 
 CVector CCutOutViewer::ValueOf(Value value) const

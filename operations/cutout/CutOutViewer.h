@@ -2,8 +2,6 @@
 
 #include "operations/AbstractViewer.h"
 
-#include <span>
-
 // The CutOut preview: ten pictures, one for each way of giving the shape, cut out or with its edge
 // chamfered, each labelled with the values it shows.
 class CCutOutViewer : public CAbstractViewer
@@ -34,11 +32,7 @@ public:
         TwiceRadiusX,
         TwiceRadiusY,
     };
-    struct Label
-    {
-        Value value;
-        LabelPlace place;
-    };
+    using Label = TLabel<Value>;
     // The labels of a picture in drawing order; none for an id that is not a CutOut picture.
     static std::span<const Label> LabelsOf(unsigned int bitmapId);
 

@@ -2,8 +2,6 @@
 
 #include "operations/AbstractViewer.h"
 
-#include <span>
-
 // The Hole preview: a milled or drilled round hole, a slot, and either with its edge chamfered,
 // each picture labelled with the values it shows.
 class CHoleViewer : public CAbstractViewer
@@ -30,11 +28,7 @@ public:
         Angle,        // degrees whatever the length unit
         ChamferWidth,
     };
-    struct Label
-    {
-        Value value;
-        LabelPlace place; // the kind of an angle label is ignored: it reads "<degrees>\ndeg"
-    };
+    using Label = TLabel<Value>;
     // The labels of a picture in drawing order; none for an id that is not a Hole picture.
     static std::span<const Label> LabelsOf(unsigned int bitmapId);
 

@@ -1,19 +1,12 @@
 #include "operations/line/LineViewer.h"
 
-#include "common/LengthUnit.h"
-#include "operations/PreviewCanvas.h"
-
 #include <cmath>
 
 namespace {
 
 using Label = CLineViewer::Label;
 using Value = CLineViewer::Value;
-
-constexpr auto LF = CAbstractViewer::LabelKind::LengthOverUnit;
-constexpr auto PT = CAbstractViewer::LabelKind::Point;
-constexpr int L = IPreviewCanvas::AlignLeft;
-constexpr int R = IPreviewCanvas::AlignRight;
+using namespace label_table;
 
 // Section along the groove with tool-up height and depth, plan with the line and its extensions.
 constexpr Label kCut[] = {
@@ -59,9 +52,7 @@ std::span<const CLineViewer::Label> CLineViewer::LabelsOf(unsigned int bitmapId)
 
 void CLineViewer::DrawLabels(IPreviewCanvas& canvas)
 {
-    const CLengthUnit unit = DisplayUnit();
-    for (const Label& label : LabelsOf(m_nBitmapID))
-        DrawLabel(canvas, unit, label.place, ValueOf(label.value));
+    DrawLabelTable(canvas, LabelsOf(m_nBitmapID), [this](Value value) { return ValueOf(value); });
 }
 
 CVector CLineViewer::ValueOf(Value value) const

@@ -2,8 +2,6 @@
 
 #include "operations/AbstractViewer.h"
 
-#include <span>
-
 // The Line preview: a groove to the right of, to the left of or centred on the line, cut or with its
 // edges chamfered; the side shows only in the choice of picture.
 class CLineViewer : public CAbstractViewer
@@ -31,11 +29,7 @@ public:
         ChamferWidth,
         GrooveWidth,
     };
-    struct Label
-    {
-        Value value;
-        LabelPlace place;
-    };
+    using Label = TLabel<Value>;
     // The labels of a picture in drawing order: those of the cut grooves for 1728, 1730 and 1732,
     // those of the chamfered ones for any other id.
     static std::span<const Label> LabelsOf(unsigned int bitmapId);

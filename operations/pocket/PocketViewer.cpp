@@ -1,23 +1,12 @@
 #include "operations/pocket/PocketViewer.h"
 
-#include "common/LengthUnit.h"
-#include "operations/PreviewCanvas.h"
-
-#include <map>
 #include <vector>
 
 namespace {
 
 using Label = CPocketViewer::Label;
 using Value = CPocketViewer::Value;
-using LabelKind = CAbstractViewer::LabelKind;
-
-constexpr LabelKind LF = LabelKind::LengthOverUnit;
-constexpr LabelKind SP = LabelKind::LengthOneLine;
-constexpr LabelKind PT = LabelKind::Point;
-constexpr int L = IPreviewCanvas::AlignLeft;
-constexpr int C = IPreviewCanvas::AlignCentre;
-constexpr int R = IPreviewCanvas::AlignRight;
+using namespace label_table;
 
 // Rectangle pocket without chamfer: section with tool-up height and depth, plan with both corners.
 const std::vector<Label> kRectangle = {
@@ -42,15 +31,9 @@ const std::vector<Label> kChamferRectangle = {
 };
 const Label kChamferRectangleCentre = {Value::CenterPoint, {PT, 489, 320, 689, 370, C}};
 
-std::vector<Label> With(std::vector<Label> labels, const Label& more)
+const CAbstractViewer::TLabelTable<Label>& LabelTable()
 {
-    labels.push_back(more);
-    return labels;
-}
-
-const std::map<unsigned int, std::vector<Label>>& LabelTable()
-{
-    static const std::map<unsigned int, std::vector<Label>> table = {
+    static const CAbstractViewer::TLabelTable<Label> table = {
         {1700, kRectangle},
         {1702, kRectangle},
         {1703, kRectangle},
@@ -100,18 +83,12 @@ CPocketViewer::CPocketViewer()
 
 std::span<const CPocketViewer::Label> CPocketViewer::LabelsOf(unsigned int bitmapId)
 {
-    const auto& table = LabelTable();
-    const auto it = table.find(bitmapId);
-    if (it == table.end())
-        return {};
-    return it->second;
+    return LabelsIn(LabelTable(), bitmapId);
 }
 
 void CPocketViewer::DrawLabels(IPreviewCanvas& canvas)
 {
-    const CLengthUnit unit = DisplayUnit();
-    for (const Label& label : LabelsOf(m_nBitmapID))
-        DrawLabel(canvas, unit, label.place, ValueOf(label.value));
+    DrawLabelTable(canvas, LabelsOf(m_nBitmapID), [this](Value value) { return ValueOf(value); });
 }
 
 CVector CPocketViewer::ValueOf(Value value) const

@@ -2,8 +2,6 @@
 
 #include "operations/AbstractViewer.h"
 
-#include <span>
-
 // The Pocket preview: sixteen pictures, one for each way of giving the shape and each option, each labelled
 // with the values it shows.
 class CPocketViewer : public CAbstractViewer
@@ -36,11 +34,7 @@ public:
         TwiceRadiusX,
         TwiceRadiusY,
     };
-    struct Label
-    {
-        Value value;
-        LabelPlace place;
-    };
+    using Label = TLabel<Value>;
     // The labels of a picture in drawing order; none for an id that is not a Pocket picture.
     static std::span<const Label> LabelsOf(unsigned int bitmapId);
 

@@ -1,20 +1,12 @@
 #include "operations/surface/SurfaceViewer.h"
 
-#include "common/LengthUnit.h"
-#include "operations/PreviewCanvas.h"
-
 #include <array>
 
 namespace {
 
 using Label = CSurfaceViewer::Label;
 using Value = CSurfaceViewer::Value;
-
-constexpr CAbstractViewer::LabelKind LF = CAbstractViewer::LabelKind::LengthOverUnit;
-constexpr CAbstractViewer::LabelKind PT = CAbstractViewer::LabelKind::Point;
-constexpr int L = IPreviewCanvas::AlignLeft;
-constexpr int C = IPreviewCanvas::AlignCentre;
-constexpr int R = IPreviewCanvas::AlignRight;
+using namespace label_table;
 
 constexpr unsigned int kByCorners = 1739;
 constexpr unsigned int kByCentre = 1741;
@@ -54,9 +46,7 @@ std::span<const CSurfaceViewer::Label> CSurfaceViewer::LabelsOf(unsigned int bit
 
 void CSurfaceViewer::DrawLabels(IPreviewCanvas& canvas)
 {
-    const CLengthUnit unit = DisplayUnit();
-    for (const Label& label : LabelsOf(m_nBitmapID))
-        DrawLabel(canvas, unit, label.place, ValueOf(label.value));
+    DrawLabelTable(canvas, LabelsOf(m_nBitmapID), [this](Value value) { return ValueOf(value); });
 }
 
 CVector CSurfaceViewer::ValueOf(Value value) const

@@ -2,8 +2,6 @@
 
 #include "operations/AbstractViewer.h"
 
-#include <span>
-
 // The Surface preview: the area given by its corners or by its lower-left corner and sides (1739),
 // or by its centre and sides (1741), labelled with the values it shows.
 class CSurfaceViewer : public CAbstractViewer
@@ -27,11 +25,7 @@ public:
         Width,       // end x - start x
         Height,      // end y - start y
     };
-    struct Label
-    {
-        Value value;
-        LabelPlace place;
-    };
+    using Label = TLabel<Value>;
     // The labels of a picture in drawing order. Every picture shows the tool-up height and the
     // depth; the two Surface pictures add the area's corners and sides, 1741 its centre.
     static std::span<const Label> LabelsOf(unsigned int bitmapId);

@@ -187,6 +187,8 @@ TEST_F(AbstractViewerTest, LabelTextsFollowTheUnitSetting)
         {1, K::LengthOneLine, {50.0, 0.0}, "1.9685 inch"},
         {1, K::Point, {10.0, 20.0}, "(0.3937,0.7874)"},
         {2, K::LengthOneLine, {50.0, 0.0}, "50.00 mm"}, // any setting but 1 is millimetres
+        {0, K::Angle, {30.0, 0.0}, "30.00\ndeg"},
+        {1, K::Angle, {30.0, 0.0}, "30.0000\ndeg"}, // an angle takes the decimals but stays in degrees
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

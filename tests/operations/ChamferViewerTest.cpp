@@ -1,11 +1,8 @@
 #include "operations/chamfer/ChamferViewer.h"
-#include "tests/operations/LineChamferPreviewRender.h"
 #include "tests/support/GuiApplication.h"
-#include "tests/support/LanguageBundle.h"
 #include "tests/support/RecordingCanvas.h"
 #include "tests/support/UnitGuard.h"
-
-#include <QDir>
+#include "tests/support/ViewerPreview.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +11,7 @@
 namespace {
 
 // Sample values, each different; the depth and chamfer width are pushed but not shown.
-void PushSample(CAbstractViewer& viewer)
-{
-    viewer.SetDepth(91.0);
-    viewer.SetToolUpHeight(5.0);
-    viewer.SetStartPoint({10.0, 20.0});
-    viewer.SetEndPoint({10.0, 32.5});
-    viewer.SetWidth(1.25);
-    viewer.SetChamferWidth(92.0);
-    viewer.SetStartExtension(93.0);
-}
+const ViewerSample kSample{.depth = 91.0, .end = {10.0, 32.5}, .startExtension = 93.0, .width = 1.25, .chamferWidth = 92.0};
 
 class ChamferViewerTest : public testing::Test
 {
@@ -53,7 +41,7 @@ TEST_F(ChamferViewerTest, EachSideWritesItsLabelsInOrder)
         SCOPED_TRACE(c.id);
         CChamferViewer viewer;
         viewer.m_nBitmapID = c.id;
-        PushSample(viewer);
+        kSample.PushTo(viewer);
         ExpectLabels(viewer, c.labels);
     }
 }
@@ -63,29 +51,9 @@ TEST_F(ChamferViewerTest, ANewViewerShowsTheLeftChamfer)
     EXPECT_EQ(CChamferViewer().m_nBitmapID, 1726u);
 }
 
-// Renders both pictures with the sample values into previews/chamfer/ of the build tree, for looking
-// at, and checks that each label prints inside its own rectangle.
 TEST_F(ChamferViewerTest, RenderedLabelsPrintInsideTheirRectangles)
 {
-    CLanguageBundleGuard bundle;
-    ASSERT_TRUE(bundle.loaded);
-    const QString folder = QStringLiteral(DRAVIK_PREVIEW_OUTPUT_DIR "/chamfer");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    for (const int unit : {0, 1}) {
-        CUnitGuard setting(unit);
-        for (unsigned int id : {1726u, 1727u}) {
-            SCOPED_TRACE(testing::Message() << id << (unit ? " inch" : " mm"));
-            CChamferViewer viewer;
-            viewer.m_nBitmapID = id;
-            PushSample(viewer);
-            const QImage labelled = RenderPreview(viewer, true);
-            EXPECT_TRUE(labelled.save(QStringLiteral("%1/%2-%3.png").arg(folder).arg(id).arg(unit ? "inch" : "mm")));
-            std::vector<CAbstractViewer::LabelPlace> places;
-            for (const auto& label : CChamferViewer::LabelsOf(id))
-                places.push_back(label.place);
-            ExpectLabelsInsideTheirPlaces(labelled, RenderPreview(viewer, false), places);
-        }
-    }
+    ExpectRenderedLabelsInTheirPlaces<CChamferViewer>(QStringLiteral(DRAVIK_PREVIEW_OUTPUT_DIR "/chamfer"), {1726u, 1727u}, kSample);
 }
 
 } // namespace

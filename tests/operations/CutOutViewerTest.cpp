@@ -1,14 +1,8 @@
-#include "operations/PainterCanvas.h"
 #include "operations/cutout/CutOutViewer.h"
 #include "tests/support/GuiApplication.h"
-#include "tests/support/LanguageBundle.h"
 #include "tests/support/RecordingCanvas.h"
 #include "tests/support/UnitGuard.h"
-
-#include <QDir>
-#include <QImage>
-#include <QPainter>
-#include <QRegion>
+#include "tests/support/ViewerPreview.h"
 
 #include <gtest/gtest.h>
 
@@ -17,56 +11,30 @@
 
 namespace {
 
-constexpr QSize kClientSize(960, 480);
-constexpr QRect kPreviewRect(300, 85, 660, 390);
-
-struct Expected
-{
-    const char* text;
-    int left, top, right, bottom;
-    int align;
-};
-
 // Sample values, each different, so a label that shows the wrong value is seen.
-void PushSample(CAbstractViewer& viewer)
-{
-    viewer.SetDepth(3.0);
-    viewer.SetToolUpHeight(5.0);
-    viewer.SetSize({7.0, 4.0});
-    viewer.SetStartPoint({10.0, 20.0});
-    viewer.SetEndPoint({60.0, 45.0});
-    viewer.SetCenterPoint({35.0, 32.5});
-    viewer.SetStartExtension(91.0);
-    viewer.SetEndExtension(92.0);
-    viewer.SetAngle(93.0);
-    viewer.SetWidth(94.0);
-    viewer.SetOffset(95.0);
-    viewer.SetChamferWidth(0.5);
-    viewer.SetCornerR(1.5);
-    viewer.SetGrooveWidth(96.0);
-}
+const ViewerSample kSample;
 
 // The labels of every picture for the sample values in millimetres.
-const std::map<unsigned int, std::vector<Expected>>& ExpectedLabels()
+const std::map<unsigned int, std::vector<ExpectedLabel>>& ExpectedLabels()
 {
-    const std::vector<Expected> cut = {
+    const std::vector<ExpectedLabel> cut = {
         {"5.00\nmm", 585, 105, 785, 155, 0},   {"3.00\nmm", 745, 140, 945, 190, 0},
         {"(60.00,45.00)", 690, 195, 890, 245, 0}, {"25.00\nmm", 730, 290, 930, 340, 0},
         {"50.00\nmm", 584, 382, 784, 432, 0},  {"(10.00,20.00)", 390, 405, 510, 455, 2},
         {"7.00\nmm", 506, 230, 706, 280, 0},   {"4.00\nmm", 366, 257, 486, 307, 2},
     };
-    std::vector<Expected> cutByCentre = cut;
+    std::vector<ExpectedLabel> cutByCentre = cut;
     cutByCentre.push_back({"(35.00,32.50)", 575, 310, 775, 360, 0});
-    const std::vector<Expected> chamfer = {
+    const std::vector<ExpectedLabel> chamfer = {
         {"5.00\nmm", 437, 100, 637, 150, 2},   {"0.50\nmm", 675, 185, 875, 235, 0},
         {"(60.00,45.00)", 685, 215, 885, 265, 0}, {"25.00\nmm", 730, 310, 930, 360, 0},
         {"50.00\nmm", 584, 400, 784, 450, 0},  {"(10.00,20.00)", 395, 423, 515, 473, 2},
         {"7.00\nmm", 506, 245, 706, 295, 0},   {"4.00\nmm", 366, 275, 486, 325, 2},
     };
-    std::vector<Expected> chamferByCentre = chamfer;
+    std::vector<ExpectedLabel> chamferByCentre = chamfer;
     chamferByCentre.push_back({"(35.00,32.50)", 570, 330, 770, 380, 0});
 
-    static const std::map<unsigned int, std::vector<Expected>> table = {
+    static const std::map<unsigned int, std::vector<ExpectedLabel>> table = {
         {1716, cut},
         {1718, cut},
         {1720, cutByCentre},
@@ -114,17 +82,8 @@ TEST_F(CutOutViewerTest, EveryPictureWritesItsLabelsInOrder)
         SCOPED_TRACE(id);
         CCutOutViewer viewer;
         viewer.m_nBitmapID = id;
-        PushSample(viewer);
-        CRecordingCanvas canvas;
-        viewer.PaintLabels(canvas);
-        ASSERT_EQ(canvas.texts.size(), expected.size());
-        for (std::size_t i = 0; i < expected.size(); ++i) {
-            const Expected& e = expected[i];
-            const CRecordingCanvas::Text& t = canvas.texts[i];
-            EXPECT_EQ(t.text, QString::fromUtf8(e.text)) << "label " << i;
-            EXPECT_EQ(t.rect, QRect(QPoint(e.left, e.top), QPoint(e.right - 1, e.bottom - 1))) << "label " << i;
-            EXPECT_EQ(t.align, e.align) << "label " << i;
-        }
+        kSample.PushTo(viewer);
+        ExpectLabels(viewer, expected);
     }
 }
 
@@ -147,7 +106,7 @@ TEST_F(CutOutViewerTest, OtherIdsDrawTheBitmapWithoutLabels)
         SCOPED_TRACE(id);
         CCutOutViewer viewer;
         viewer.m_nBitmapID = id;
-        PushSample(viewer);
+        kSample.PushTo(viewer);
         CRecordingCanvas canvas;
         viewer.PaintLabels(canvas);
         EXPECT_TRUE(canvas.texts.empty());
@@ -165,50 +124,9 @@ TEST_F(CutOutViewerTest, ANewViewerShowsPicture1716WithZeros)
     EXPECT_EQ(canvas.texts[2].text, QStringLiteral("(0.00,0.00)"));
 }
 
-QImage Render(CCutOutViewer& viewer, bool withLabels)
-{
-    QImage image(kClientSize, QImage::Format_RGB32);
-    image.fill(QColor(240, 240, 240));
-    QPainter painter(&image);
-    CPainterCanvas canvas(painter);
-    viewer.Paint(canvas, kPreviewRect);
-    if (withLabels)
-        viewer.PaintLabels(canvas);
-    return image;
-}
-
-// Renders every picture with the sample values through a real painter into previews/cutout/ of the
-// build tree, for looking at, and checks that each label prints inside its own rectangle.
 TEST_F(CutOutViewerTest, RenderedLabelsPrintInsideTheirRectangles)
 {
-    CLanguageBundleGuard bundle;
-    ASSERT_TRUE(bundle.loaded);
-    const QString folder = QStringLiteral(DRAVIK_PREVIEW_OUTPUT_DIR "/cutout");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    for (const int unit : {0, 1}) {
-        CUnitGuard setting(unit);
-        for (unsigned int id = 1716; id <= 1725; ++id) {
-            SCOPED_TRACE(testing::Message() << id << (unit ? " inch" : " mm"));
-            CCutOutViewer viewer;
-            viewer.m_nBitmapID = id;
-            PushSample(viewer);
-            const QImage labelled = Render(viewer, true);
-            const QImage background = Render(viewer, false);
-            EXPECT_TRUE(labelled.save(QStringLiteral("%1/%2-%3.png").arg(folder).arg(id).arg(unit ? "inch" : "mm")));
-
-            const auto labels = CCutOutViewer::LabelsOf(id);
-            ASSERT_FALSE(labels.empty());
-            QRegion places;
-            for (const auto& label : labels)
-                places += QRect(QPoint(label.place.left, label.place.top), QPoint(label.place.right - 1, label.place.bottom - 1));
-            int stray = 0;
-            for (int y = 0; y < labelled.height(); ++y)
-                for (int x = 0; x < labelled.width(); ++x)
-                    if (labelled.pixel(x, y) != background.pixel(x, y) && !places.contains(QPoint(x, y)))
-                        ++stray;
-            EXPECT_EQ(stray, 0) << "text outside the label rectangles";
-        }
-    }
+    ExpectRenderedLabelsInTheirPlaces<CCutOutViewer>(QStringLiteral(DRAVIK_PREVIEW_OUTPUT_DIR "/cutout"), PictureIds(1716, 1725), kSample);
 }
 
 } // namespace

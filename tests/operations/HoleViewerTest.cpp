@@ -1,14 +1,8 @@
-#include "operations/PainterCanvas.h"
 #include "operations/hole/HoleViewer.h"
 #include "tests/support/GuiApplication.h"
-#include "tests/support/LanguageBundle.h"
 #include "tests/support/RecordingCanvas.h"
 #include "tests/support/UnitGuard.h"
-
-#include <QDir>
-#include <QImage>
-#include <QPainter>
-#include <QRegion>
+#include "tests/support/ViewerPreview.h"
 
 #include <gtest/gtest.h>
 
@@ -17,40 +11,22 @@
 
 namespace {
 
-// The main window's client area and the preview's place in it.
-constexpr QSize kClientSize(960, 480);
-constexpr QRect kPreviewRect(300, 85, 660, 390);
-
-struct Expected
-{
-    const char* text;
-    int left, top, right, bottom;
-    int align;
-};
-
 // Sample values, each different, so a label that shows the wrong value is seen.
-void PushSample(CAbstractViewer& viewer)
-{
-    viewer.SetDepth(3.0);
-    viewer.SetToolUpHeight(5.0);
-    viewer.SetSize({4.0, 2.5});
-    viewer.SetStartPoint({10.0, 20.0});
-    viewer.SetEndPoint({91.0, 92.0});
-    viewer.SetCenterPoint({93.0, 94.0});
-    viewer.SetStartExtension(95.0);
-    viewer.SetEndExtension(96.0);
-    viewer.SetAngle(30.0);
-    viewer.SetWidth(18.0);
-    viewer.SetOffset(97.0);
-    viewer.SetChamferWidth(0.5);
-    viewer.SetCornerR(98.0);
-    viewer.SetGrooveWidth(99.0);
-}
+const ViewerSample kSample{.size = {4.0, 2.5},
+                           .end = {91.0, 92.0},
+                           .centre = {93.0, 94.0},
+                           .startExtension = 95.0,
+                           .endExtension = 96.0,
+                           .angle = 30.0,
+                           .width = 18.0,
+                           .offset = 97.0,
+                           .cornerR = 98.0,
+                           .grooveWidth = 99.0};
 
 // The labels of every picture for the sample values in millimetres.
-const std::map<unsigned int, std::vector<Expected>>& ExpectedLabels()
+const std::map<unsigned int, std::vector<ExpectedLabel>>& ExpectedLabels()
 {
-    static const std::map<unsigned int, std::vector<Expected>> table = {
+    static const std::map<unsigned int, std::vector<ExpectedLabel>> table = {
         {1734,
          {{"5.00\nmm", 600, 105, 800, 155, 0},
           {"3.00\nmm", 665, 135, 865, 185, 0},
@@ -96,17 +72,8 @@ TEST_F(HoleViewerTest, EveryPictureWritesItsLabelsInOrder)
         SCOPED_TRACE(id);
         CHoleViewer viewer;
         viewer.m_nBitmapID = id;
-        PushSample(viewer);
-        CRecordingCanvas canvas;
-        viewer.PaintLabels(canvas);
-        ASSERT_EQ(canvas.texts.size(), expected.size());
-        for (std::size_t i = 0; i < expected.size(); ++i) {
-            const Expected& e = expected[i];
-            const CRecordingCanvas::Text& t = canvas.texts[i];
-            EXPECT_EQ(t.text, QString::fromUtf8(e.text)) << "label " << i;
-            EXPECT_EQ(t.rect, QRect(QPoint(e.left, e.top), QPoint(e.right - 1, e.bottom - 1))) << "label " << i;
-            EXPECT_EQ(t.align, e.align) << "label " << i;
-        }
+        kSample.PushTo(viewer);
+        ExpectLabels(viewer, expected);
     }
 }
 
@@ -115,7 +82,7 @@ TEST_F(HoleViewerTest, InInchesLengthsAreConvertedButTheAngleStaysInDegrees)
     CUnitGuard inch(1);
     CHoleViewer viewer;
     viewer.m_nBitmapID = 1736;
-    PushSample(viewer);
+    kSample.PushTo(viewer);
     CRecordingCanvas canvas;
     viewer.PaintLabels(canvas);
     ASSERT_EQ(canvas.texts.size(), 6u);
@@ -135,68 +102,16 @@ TEST_F(HoleViewerTest, ANewViewerShowsTheMilledHoleAndOtherIdsNoLabels)
     for (unsigned int id : {0u, 1700u, 1733u, 1739u}) {
         CHoleViewer viewer;
         viewer.m_nBitmapID = id;
-        PushSample(viewer);
+        kSample.PushTo(viewer);
         CRecordingCanvas canvas;
         viewer.PaintLabels(canvas);
         EXPECT_TRUE(canvas.texts.empty()) << id;
     }
 }
 
-QImage Render(CHoleViewer& viewer, bool withLabels)
-{
-    QImage image(kClientSize, QImage::Format_RGB32);
-    image.fill(QColor(240, 240, 240));
-    QPainter painter(&image);
-    CPainterCanvas canvas(painter);
-    viewer.Paint(canvas, kPreviewRect);
-    if (withLabels)
-        viewer.PaintLabels(canvas);
-    return image;
-}
-
-// Renders every picture with the sample values through a real painter into previews/hole/ of the
-// build tree, for looking at, and checks that each label prints inside its own rectangle.
 TEST_F(HoleViewerTest, RenderedLabelsPrintInsideTheirRectangles)
 {
-    CLanguageBundleGuard bundle;
-    ASSERT_TRUE(bundle.loaded);
-    const QString folder = QStringLiteral(DRAVIK_PREVIEW_OUTPUT_DIR "/hole");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    for (const int unit : {0, 1}) {
-        CUnitGuard setting(unit);
-        for (unsigned int id = 1734; id <= 1738; ++id) {
-            SCOPED_TRACE(testing::Message() << id << (unit ? " inch" : " mm"));
-            CHoleViewer viewer;
-            viewer.m_nBitmapID = id;
-            PushSample(viewer);
-            const QImage labelled = Render(viewer, true);
-            const QImage background = Render(viewer, false);
-            EXPECT_TRUE(labelled.save(QStringLiteral("%1/%2-%3.png").arg(folder).arg(id).arg(unit ? "inch" : "mm")));
-
-            const auto labels = CHoleViewer::LabelsOf(id);
-            ASSERT_FALSE(labels.empty());
-            QRegion places;
-            std::vector<int> inked(labels.size(), 0);
-            for (const auto& label : labels)
-                places += QRect(QPoint(label.place.left, label.place.top), QPoint(label.place.right - 1, label.place.bottom - 1));
-            int stray = 0;
-            for (int y = 0; y < labelled.height(); ++y)
-                for (int x = 0; x < labelled.width(); ++x) {
-                    if (labelled.pixel(x, y) == background.pixel(x, y))
-                        continue;
-                    if (!places.contains(QPoint(x, y)))
-                        ++stray;
-                    for (std::size_t i = 0; i < labels.size(); ++i) {
-                        const auto& p = labels[i].place;
-                        if (x >= p.left && x < p.right && y >= p.top && y < p.bottom)
-                            ++inked[i];
-                    }
-                }
-            EXPECT_EQ(stray, 0) << "text outside the label rectangles";
-            for (std::size_t i = 0; i < labels.size(); ++i)
-                EXPECT_GT(inked[i], 20) << "label " << i << " printed nothing";
-        }
-    }
+    ExpectRenderedLabelsInTheirPlaces<CHoleViewer>(QStringLiteral(DRAVIK_PREVIEW_OUTPUT_DIR "/hole"), PictureIds(1734, 1738), kSample);
 }
 
 } // namespace

@@ -1,11 +1,8 @@
 #include "operations/line/LineViewer.h"
-#include "tests/operations/LineChamferPreviewRender.h"
 #include "tests/support/GuiApplication.h"
-#include "tests/support/LanguageBundle.h"
 #include "tests/support/RecordingCanvas.h"
 #include "tests/support/UnitGuard.h"
-
-#include <QDir>
+#include "tests/support/ViewerPreview.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +11,16 @@
 namespace {
 
 // Sample values, each different, so a label that shows the wrong value is seen.
-void PushSample(CAbstractViewer& viewer)
-{
-    viewer.SetDepth(3.0);
-    viewer.SetToolUpHeight(5.0);
-    viewer.SetSize({91.0, 92.0});
-    viewer.SetStartPoint({10.0, 20.0});
-    viewer.SetEndPoint({40.0, 60.0});
-    viewer.SetCenterPoint({93.0, 94.0});
-    viewer.SetStartExtension(2.0);
-    viewer.SetEndExtension(1.5);
-    viewer.SetAngle(95.0);
-    viewer.SetWidth(96.0);
-    viewer.SetOffset(97.0);
-    viewer.SetChamferWidth(0.5);
-    viewer.SetCornerR(98.0);
-    viewer.SetGrooveWidth(4.0);
-}
+const ViewerSample kSample{.size = {91.0, 92.0},
+                           .end = {40.0, 60.0},
+                           .centre = {93.0, 94.0},
+                           .startExtension = 2.0,
+                           .endExtension = 1.5,
+                           .angle = 95.0,
+                           .width = 96.0,
+                           .offset = 97.0,
+                           .cornerR = 98.0,
+                           .grooveWidth = 4.0};
 
 const std::vector<ExpectedLabel> kPlan = {
     {"(10.00,20.00)", 440, 255, 560, 305, 2},
@@ -68,7 +58,7 @@ TEST_F(LineViewerTest, EveryPictureWritesItsLabelsInOrder)
         SCOPED_TRACE(c.id);
         CLineViewer viewer;
         viewer.m_nBitmapID = c.id;
-        PushSample(viewer);
+        kSample.PushTo(viewer);
         ExpectLabels(viewer, c.labels);
     }
 }
@@ -89,29 +79,9 @@ TEST_F(LineViewerTest, ANewViewerShowsTheCentredGrooveInInches)
     EXPECT_EQ(canvas.texts[6].text, QStringLiteral("1.0000\ninch"));
 }
 
-// Renders every picture with the sample values into previews/line/ of the build tree, for looking
-// at, and checks that each label prints inside its own rectangle.
 TEST_F(LineViewerTest, RenderedLabelsPrintInsideTheirRectangles)
 {
-    CLanguageBundleGuard bundle;
-    ASSERT_TRUE(bundle.loaded);
-    const QString folder = QStringLiteral(DRAVIK_PREVIEW_OUTPUT_DIR "/line");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    for (const int unit : {0, 1}) {
-        CUnitGuard setting(unit);
-        for (unsigned int id = 1728; id <= 1733; ++id) {
-            SCOPED_TRACE(testing::Message() << id << (unit ? " inch" : " mm"));
-            CLineViewer viewer;
-            viewer.m_nBitmapID = id;
-            PushSample(viewer);
-            const QImage labelled = RenderPreview(viewer, true);
-            EXPECT_TRUE(labelled.save(QStringLiteral("%1/%2-%3.png").arg(folder).arg(id).arg(unit ? "inch" : "mm")));
-            std::vector<CAbstractViewer::LabelPlace> places;
-            for (const auto& label : CLineViewer::LabelsOf(id))
-                places.push_back(label.place);
-            ExpectLabelsInsideTheirPlaces(labelled, RenderPreview(viewer, false), places);
-        }
-    }
+    ExpectRenderedLabelsInTheirPlaces<CLineViewer>(QStringLiteral(DRAVIK_PREVIEW_OUTPUT_DIR "/line"), PictureIds(1728, 1733), kSample);
 }
 
 } // namespace

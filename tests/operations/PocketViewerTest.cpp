@@ -1,14 +1,9 @@
-#include "operations/PainterCanvas.h"
 #include "operations/pocket/PocketViewer.h"
 #include "tests/support/GuiApplication.h"
 #include "tests/support/LanguageBundle.h"
 #include "tests/support/RecordingCanvas.h"
 #include "tests/support/UnitGuard.h"
-
-#include <QDir>
-#include <QImage>
-#include <QPainter>
-#include <QRegion>
+#include "tests/support/ViewerPreview.h"
 
 #include <gtest/gtest.h>
 
@@ -17,40 +12,16 @@
 
 namespace {
 
-// The main window's client area and the preview's place in it.
-constexpr QSize kClientSize(960, 480);
+// The preview's place in the main window's client area.
 constexpr QRect kPreviewRect(300, 85, 660, 390);
 
-struct Expected
-{
-    const char* text;
-    int left, top, right, bottom;
-    int align;
-};
-
 // Sample values, each different, so a label that shows the wrong value is seen.
-void PushSample(CAbstractViewer& viewer)
-{
-    viewer.SetDepth(3.0);
-    viewer.SetToolUpHeight(5.0);
-    viewer.SetSize({7.0, 4.0});
-    viewer.SetStartPoint({10.0, 20.0});
-    viewer.SetEndPoint({60.0, 45.0});
-    viewer.SetCenterPoint({35.0, 32.5});
-    viewer.SetStartExtension(91.0);
-    viewer.SetEndExtension(92.0);
-    viewer.SetAngle(93.0);
-    viewer.SetWidth(94.0);
-    viewer.SetOffset(95.0);
-    viewer.SetChamferWidth(0.5);
-    viewer.SetCornerR(1.5);
-    viewer.SetGrooveWidth(96.0);
-}
+const ViewerSample kSample;
 
 // The labels of every picture for the sample values in millimetres.
-const std::map<unsigned int, std::vector<Expected>>& ExpectedLabels()
+const std::map<unsigned int, std::vector<ExpectedLabel>>& ExpectedLabels()
 {
-    const std::vector<Expected> rectangle = {
+    const std::vector<ExpectedLabel> rectangle = {
         {"5.00\nmm", 590, 105, 790, 155, 0},
         {"3.00\nmm", 745, 140, 945, 190, 0},
         {"(60.00,45.00)", 685, 200, 885, 250, 0},
@@ -58,9 +29,9 @@ const std::map<unsigned int, std::vector<Expected>>& ExpectedLabels()
         {"50.00 mm", 584, 374, 784, 424, 0},
         {"(10.00,20.00)", 395, 405, 515, 455, 2},
     };
-    std::vector<Expected> rectangleByCentre = rectangle;
+    std::vector<ExpectedLabel> rectangleByCentre = rectangle;
     rectangleByCentre.push_back({"(35.00,32.50)", 500, 310, 700, 360, 1});
-    const std::vector<Expected> chamfer = {
+    const std::vector<ExpectedLabel> chamfer = {
         {"5.00\nmm", 750, 95, 950, 145, 0},
         {"0.50 mm", 675, 190, 875, 240, 0},
         {"1.50 mm", 515, 280, 715, 330, 0},
@@ -69,10 +40,10 @@ const std::map<unsigned int, std::vector<Expected>>& ExpectedLabels()
         {"50.00 mm", 574, 390, 774, 440, 0},
         {"(10.00,20.00)", 385, 410, 505, 460, 2},
     };
-    std::vector<Expected> chamferByCentre = chamfer;
+    std::vector<ExpectedLabel> chamferByCentre = chamfer;
     chamferByCentre.push_back({"(35.00,32.50)", 489, 320, 689, 370, 1});
 
-    static const std::map<unsigned int, std::vector<Expected>> table = {
+    static const std::map<unsigned int, std::vector<ExpectedLabel>> table = {
         {1700, rectangle},
         {1702, rectangle},
         {1703, rectangle},
@@ -127,17 +98,8 @@ TEST_F(PocketViewerTest, EveryPictureWritesItsLabelsInOrder)
         SCOPED_TRACE(id);
         CPocketViewer viewer;
         viewer.m_nBitmapID = id;
-        PushSample(viewer);
-        CRecordingCanvas canvas;
-        viewer.PaintLabels(canvas);
-        ASSERT_EQ(canvas.texts.size(), expected.size());
-        for (std::size_t i = 0; i < expected.size(); ++i) {
-            const Expected& e = expected[i];
-            const CRecordingCanvas::Text& t = canvas.texts[i];
-            EXPECT_EQ(t.text, QString::fromUtf8(e.text)) << "label " << i;
-            EXPECT_EQ(t.rect, QRect(QPoint(e.left, e.top), QPoint(e.right - 1, e.bottom - 1))) << "label " << i;
-            EXPECT_EQ(t.align, e.align) << "label " << i;
-        }
+        kSample.PushTo(viewer);
+        ExpectLabels(viewer, expected);
     }
 }
 
@@ -177,7 +139,7 @@ TEST_F(PocketViewerTest, OtherIdsDrawTheBitmapWithoutLabels)
         SCOPED_TRACE(id);
         CPocketViewer viewer;
         viewer.m_nBitmapID = id;
-        PushSample(viewer);
+        kSample.PushTo(viewer);
         CRecordingCanvas canvas;
         viewer.Paint(canvas, kPreviewRect);
         viewer.PaintLabels(canvas);
@@ -201,61 +163,9 @@ TEST_F(PocketViewerTest, ANewViewerShowsPicture1700WithZerosEvenWithoutItsBitmap
     EXPECT_EQ(canvas.texts[4].text, QStringLiteral("0.00 mm"));
 }
 
-QImage Render(CPocketViewer& viewer, bool withLabels)
-{
-    QImage image(kClientSize, QImage::Format_RGB32);
-    image.fill(QColor(240, 240, 240));
-    QPainter painter(&image);
-    CPainterCanvas canvas(painter);
-    viewer.Paint(canvas, kPreviewRect);
-    if (withLabels)
-        viewer.PaintLabels(canvas);
-    return image;
-}
-
-// Renders every picture with the sample values through a real painter into previews/pocket/ of the
-// build tree, for looking at, and checks that each label prints inside its own rectangle.
 TEST_F(PocketViewerTest, RenderedLabelsPrintInsideTheirRectangles)
 {
-    CLanguageBundleGuard bundle;
-    ASSERT_TRUE(bundle.loaded);
-    const QString folder = QStringLiteral(DRAVIK_PREVIEW_OUTPUT_DIR "/pocket");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    for (const int unit : {0, 1}) {
-        CUnitGuard setting(unit);
-        for (unsigned int id = 1700; id <= 1715; ++id) {
-            SCOPED_TRACE(testing::Message() << id << (unit ? " inch" : " mm"));
-            CPocketViewer viewer;
-            viewer.m_nBitmapID = id;
-            PushSample(viewer);
-            const QImage labelled = Render(viewer, true);
-            const QImage background = Render(viewer, false);
-            EXPECT_TRUE(labelled.save(QStringLiteral("%1/%2-%3.png").arg(folder).arg(id).arg(unit ? "inch" : "mm")));
-
-            const auto labels = CPocketViewer::LabelsOf(id);
-            ASSERT_FALSE(labels.empty());
-            QRegion places;
-            std::vector<int> inked(labels.size(), 0);
-            for (const auto& label : labels)
-                places += QRect(QPoint(label.place.left, label.place.top), QPoint(label.place.right - 1, label.place.bottom - 1));
-            int stray = 0;
-            for (int y = 0; y < labelled.height(); ++y)
-                for (int x = 0; x < labelled.width(); ++x) {
-                    if (labelled.pixel(x, y) == background.pixel(x, y))
-                        continue;
-                    if (!places.contains(QPoint(x, y)))
-                        ++stray;
-                    for (std::size_t i = 0; i < labels.size(); ++i) {
-                        const auto& p = labels[i].place;
-                        if (x >= p.left && x < p.right && y >= p.top && y < p.bottom)
-                            ++inked[i];
-                    }
-                }
-            EXPECT_EQ(stray, 0) << "text outside the label rectangles";
-            for (std::size_t i = 0; i < labels.size(); ++i)
-                EXPECT_GT(inked[i], 20) << "label " << i << " printed nothing";
-        }
-    }
+    ExpectRenderedLabelsInTheirPlaces<CPocketViewer>(QStringLiteral(DRAVIK_PREVIEW_OUTPUT_DIR "/pocket"), PictureIds(1700, 1715), kSample);
 }
 
 } // namespace

@@ -1,8 +1,5 @@
-#include "common/ResourceModule.h"
 #include "tests/support/LanguageBundle.h"
-
-#include <QImage>
-#include <QRect>
+#include "tests/support/PreviewBitmaps.h"
 
 #include <gtest/gtest.h>
 
@@ -11,33 +8,7 @@
 
 namespace {
 
-// The preview area in the main window's client coordinates; label rectangles are given there.
-constexpr int kAreaLeft = 300;
-constexpr int kAreaTop = 85;
-constexpr int kWidth = 660;
-constexpr int kHeight = 390;
-
-enum Kind { LengthOverUnit, Point };
-enum Align { Left, Right };
-
-struct Label
-{
-    int l, t, r, b;
-    Kind kind;
-    Align align;
-};
-
-// Where a label can print inside its rectangle: top-aligned, from its aligned side, as wide as a long
-// value in the 9-point label font and as high as its lines. The drawing must stay off this box.
-QRect TextBox(const Label& label)
-{
-    const int width = label.kind == Point ? 110 : 70;
-    const int height = label.kind == LengthOverUnit ? 36 : 18;
-    const int l = label.l - kAreaLeft;
-    const int r = label.r - kAreaLeft;
-    const int left = label.align == Left ? l : r - width;
-    return QRect(left, label.t - kAreaTop, width, height).intersected(QRect(l, label.t - kAreaTop, r - l, label.b - label.t));
-}
+using namespace preview_bitmaps;
 
 // Angles print like a length over its unit.
 const std::vector<Label> kSlotPlan = {
@@ -46,12 +17,6 @@ const std::vector<Label> kSlotPlan = {
     {644, 258, 844, 308, LengthOverUnit, Left}, // angle
     {475, 230, 595, 280, Point, Right},         // centre
 };
-
-std::vector<Label> Join(std::vector<Label> labels, const std::vector<Label>& more)
-{
-    labels.insert(labels.end(), more.begin(), more.end());
-    return labels;
-}
 
 const std::map<int, std::vector<Label>>& PictureLabels()
 {
@@ -76,24 +41,6 @@ const std::map<int, std::vector<Label>>& PictureLabels()
     return table;
 }
 
-QImage LoadPicture(int id)
-{
-    return QImage(CResourceModule::ResourcePath(QStringLiteral("bitmaps/%1.png").arg(id)));
-}
-
-// Pixels darker than a faint anti-aliasing fringe.
-int InkedPixels(const QImage& image, const QRect& area)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb c = image.pixel(x, y);
-            if (qRed(c) < 235 || qGreen(c) < 235 || qBlue(c) < 235)
-                ++count;
-        }
-    return count;
-}
-
 class HolePreviewBitmaps : public testing::TestWithParam<int>
 {
 };
@@ -102,31 +49,15 @@ TEST_P(HolePreviewBitmaps, EveryPictureIsAnOpaqueDrawingWithItsLabelPlacesLeftBl
 {
     CLanguageBundleGuard bundle(GetParam());
     ASSERT_TRUE(bundle.loaded);
-    for (const auto& [id, labels] : PictureLabels()) {
-        SCOPED_TRACE(id);
-        const QImage image = LoadPicture(id);
-        ASSERT_FALSE(image.isNull());
-        EXPECT_EQ(image.size(), QSize(kWidth, kHeight));
-        EXPECT_FALSE(image.hasAlphaChannel());
-        EXPECT_GT(InkedPixels(image, image.rect()), kWidth * kHeight / 50) << "the picture is nearly empty";
-        for (const Label& label : labels) {
-            const QRect box = TextBox(label);
-            ASSERT_TRUE(image.rect().contains(box));
-            EXPECT_EQ(InkedPixels(image, box), 0) << "drawing under the label at " << label.l << ", " << label.t;
-        }
-    }
+    for (const auto& [id, labels] : PictureLabels())
+        ExpectDrawingWithLabelPlacesBlank(id, labels);
 }
 
 TEST_P(HolePreviewBitmaps, EachKindOfHoleHasItsOwnPicture)
 {
     CLanguageBundleGuard bundle(GetParam());
     ASSERT_TRUE(bundle.loaded);
-    std::vector<QImage> images;
-    for (int id = 1734; id <= 1738; ++id)
-        images.push_back(LoadPicture(id));
-    for (std::size_t i = 0; i < images.size(); ++i)
-        for (std::size_t j = i + 1; j < images.size(); ++j)
-            EXPECT_NE(images[i], images[j]) << 1734 + i << " and " << 1734 + j;
+    ExpectDistinctPictures(PictureRange(1734, 1738));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, HolePreviewBitmaps, testing::Values(1033, 1041));

@@ -1,44 +1,14 @@
-#include "common/ResourceModule.h"
 #include "tests/support/LanguageBundle.h"
-
-#include <QImage>
-#include <QRect>
+#include "tests/support/PreviewBitmaps.h"
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <map>
 #include <vector>
 
 namespace {
 
-// The preview area in the main window's client coordinates; label rectangles are given there.
-constexpr int kAreaLeft = 300;
-constexpr int kAreaTop = 85;
-constexpr int kWidth = 660;
-constexpr int kHeight = 390;
-
-enum Kind { LengthOverUnit, LengthOneLine, Point };
-enum Align { Left, Centre, Right };
-
-struct Label
-{
-    int l, t, r, b;
-    Kind kind;
-    Align align;
-};
-
-// Where a label can print inside its rectangle: top-aligned, from its aligned side, as wide as a long
-// value in the 9-point label font and as high as its lines. The drawing must stay off this box.
-QRect TextBox(const Label& label)
-{
-    const int width = label.kind == Point ? 110 : label.kind == LengthOneLine ? 90 : 70;
-    const int height = label.kind == LengthOverUnit ? 36 : 18;
-    const int l = label.l - kAreaLeft;
-    const int r = label.r - kAreaLeft;
-    const int left = label.align == Left ? l : label.align == Right ? r - width : (l + r - width) / 2;
-    return QRect(left, label.t - kAreaTop, width, height).intersected(QRect(l, label.t - kAreaTop, r - l, label.b - label.t));
-}
+using namespace preview_bitmaps;
 
 const std::vector<Label> kRectangleLabels = {
     {590, 105, 790, 155, LengthOverUnit, Left}, // tool-up height
@@ -60,12 +30,6 @@ const std::vector<Label> kChamferLabels = {
 };
 const Label kChamferCentre = {489, 320, 689, 370, Point, Centre};
 
-std::vector<Label> Join(std::vector<Label> labels, const Label& more)
-{
-    labels.push_back(more);
-    return labels;
-}
-
 const std::map<int, std::vector<Label>>& PictureLabels()
 {
     static const std::map<int, std::vector<Label>> table = {
@@ -75,12 +39,12 @@ const std::map<int, std::vector<Label>>& PictureLabels()
         {1704, kRectangleLabels},
         {1706, kRectangleLabels},
         {1707, kRectangleLabels},
-        {1708, Join(kRectangleLabels, kCentre)},
-        {1710, Join(kRectangleLabels, kCentre)},
-        {1711, Join(kRectangleLabels, kCentre)},
+        {1708, Join(kRectangleLabels, {kCentre})},
+        {1710, Join(kRectangleLabels, {kCentre})},
+        {1711, Join(kRectangleLabels, {kCentre})},
         {1701, kChamferLabels},
         {1705, kChamferLabels},
-        {1709, Join(kChamferLabels, kChamferCentre)},
+        {1709, Join(kChamferLabels, {kChamferCentre})},
         {1712,
          {{590, 105, 790, 155, LengthOverUnit, Left},
           {745, 140, 945, 190, LengthOverUnit, Left},
@@ -109,24 +73,6 @@ const std::map<int, std::vector<Label>>& PictureLabels()
     return table;
 }
 
-QImage LoadPicture(int id)
-{
-    return QImage(CResourceModule::ResourcePath(QStringLiteral("bitmaps/%1.png").arg(id)));
-}
-
-// Pixels darker than a faint anti-aliasing fringe.
-int InkedPixels(const QImage& image, const QRect& area)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb c = image.pixel(x, y);
-            if (qRed(c) < 235 || qGreen(c) < 235 || qBlue(c) < 235)
-                ++count;
-        }
-    return count;
-}
-
 class PocketPreviewBitmaps : public testing::TestWithParam<int>
 {
 };
@@ -135,19 +81,8 @@ TEST_P(PocketPreviewBitmaps, EveryPictureIsAnOpaqueDrawingWithItsLabelPlacesLeft
 {
     CLanguageBundleGuard bundle(GetParam());
     ASSERT_TRUE(bundle.loaded);
-    for (const auto& [id, labels] : PictureLabels()) {
-        SCOPED_TRACE(id);
-        const QImage image = LoadPicture(id);
-        ASSERT_FALSE(image.isNull());
-        EXPECT_EQ(image.size(), QSize(kWidth, kHeight));
-        EXPECT_FALSE(image.hasAlphaChannel());
-        EXPECT_GT(InkedPixels(image, image.rect()), kWidth * kHeight / 50) << "the picture is nearly empty";
-        for (const Label& label : labels) {
-            const QRect box = TextBox(label);
-            ASSERT_TRUE(image.rect().contains(box));
-            EXPECT_EQ(InkedPixels(image, box), 0) << "drawing under the label at " << label.l << ", " << label.t;
-        }
-    }
+    for (const auto& [id, labels] : PictureLabels())
+        ExpectDrawingWithLabelPlacesBlank(id, labels);
 }
 
 TEST_P(PocketPreviewBitmaps, EachOptionOfAShapeHasItsOwnPicture)
@@ -156,17 +91,8 @@ TEST_P(PocketPreviewBitmaps, EachOptionOfAShapeHasItsOwnPicture)
     ASSERT_TRUE(bundle.loaded);
     // none, chamfer the edge, corners only, corner squaring of each way to give a rectangle; circle and
     // ellipse without and with chamfer.
-    for (const std::initializer_list<int> group : {std::initializer_list<int>{1700, 1701, 1702, 1703},
-                                                    {1704, 1705, 1706, 1707},
-                                                    {1708, 1709, 1710, 1711},
-                                                    {1712, 1713, 1714, 1715}}) {
-        std::vector<QImage> images;
-        for (int id : group)
-            images.push_back(LoadPicture(id));
-        for (std::size_t i = 0; i < images.size(); ++i)
-            for (std::size_t j = i + 1; j < images.size(); ++j)
-                EXPECT_NE(images[i], images[j]) << *(group.begin() + i) << " and " << *(group.begin() + j);
-    }
+    for (int first : {1700, 1704, 1708, 1712})
+        ExpectDistinctPictures(PictureRange(first, first + 3));
 }
 
 TEST_P(PocketPreviewBitmaps, CentreAndSidesPicturesMarkTheCentre)
@@ -175,7 +101,7 @@ TEST_P(PocketPreviewBitmaps, CentreAndSidesPicturesMarkTheCentre)
     ASSERT_TRUE(bundle.loaded);
     // Same labels but the centre: the pictures differ from the two-corner ones only by the centre mark.
     for (const auto& [corners, centre] : {std::pair{1700, 1708}, std::pair{1702, 1710}, std::pair{1703, 1711}, std::pair{1701, 1709}})
-        EXPECT_NE(LoadPicture(corners), LoadPicture(centre)) << corners << " and " << centre;
+        ExpectDistinctPictures({corners, centre});
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PocketPreviewBitmaps, testing::Values(1033, 1041));

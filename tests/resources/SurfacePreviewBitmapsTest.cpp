@@ -1,8 +1,5 @@
-#include "common/ResourceModule.h"
 #include "tests/support/LanguageBundle.h"
-
-#include <QImage>
-#include <QRect>
+#include "tests/support/PreviewBitmaps.h"
 
 #include <gtest/gtest.h>
 
@@ -10,34 +7,7 @@
 
 namespace {
 
-// The preview area in the main window's client coordinates; label rectangles are given there.
-constexpr int kAreaLeft = 300;
-constexpr int kAreaTop = 85;
-constexpr int kWidth = 660;
-constexpr int kHeight = 390;
-
-enum Kind { LengthOverUnit, Point };
-enum Align { Left, Centre, Right };
-
-struct Label
-{
-    int l, t, r, b;
-    Kind kind;
-    Align align;
-};
-
-// Where a label prints inside its rectangle: at the top, from its aligned side, as wide as a long
-// value in the 9-point label font and as high as its lines.
-QRect TextBox(const Label& label)
-{
-    const int width = label.kind == Point ? 110 : 70;
-    const int height = label.kind == LengthOverUnit ? 36 : 18;
-    const int l = label.l - kAreaLeft;
-    const int r = label.r - kAreaLeft;
-    const int left = label.align == Left ? l : label.align == Right ? r - width : (l + r - width) / 2;
-    return QRect(left, label.t - kAreaTop, width, height)
-        .intersected(QRect(l, label.t - kAreaTop, r - l, label.b - label.t));
-}
+using namespace preview_bitmaps;
 
 const std::vector<Label> kAreaLabels = {
     {585, 105, 785, 155, LengthOverUnit, Left}, // tool-up height
@@ -49,24 +19,6 @@ const std::vector<Label> kAreaLabels = {
 };
 const Label kCentre = {500, 310, 700, 360, Point, Centre};
 
-QImage LoadPicture(int id)
-{
-    return QImage(CResourceModule::ResourcePath(QStringLiteral("bitmaps/%1.png").arg(id)));
-}
-
-// Pixels darker than a faint anti-aliasing fringe.
-int InkedPixels(const QImage& image, const QRect& area)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb c = image.pixel(x, y);
-            if (qRed(c) < 235 || qGreen(c) < 235 || qBlue(c) < 235)
-                ++count;
-        }
-    return count;
-}
-
 class SurfacePreviewBitmaps : public testing::TestWithParam<int>
 {
 };
@@ -75,21 +27,8 @@ TEST_P(SurfacePreviewBitmaps, BothPicturesAreOpaqueDrawingsWithTheirLabelPlacesL
 {
     CLanguageBundleGuard bundle(GetParam());
     ASSERT_TRUE(bundle.loaded);
-    std::vector<Label> byCentre = kAreaLabels;
-    byCentre.push_back(kCentre);
-    for (const auto& [id, labels] : {std::pair{1739, kAreaLabels}, std::pair{1741, byCentre}}) {
-        SCOPED_TRACE(id);
-        const QImage image = LoadPicture(id);
-        ASSERT_FALSE(image.isNull());
-        EXPECT_EQ(image.size(), QSize(kWidth, kHeight));
-        EXPECT_FALSE(image.hasAlphaChannel());
-        EXPECT_GT(InkedPixels(image, image.rect()), kWidth * kHeight / 50) << "the picture is nearly empty";
-        for (const Label& label : labels) {
-            const QRect box = TextBox(label);
-            ASSERT_TRUE(image.rect().contains(box));
-            EXPECT_EQ(InkedPixels(image, box), 0) << "drawing under the label at " << label.l << ", " << label.t;
-        }
-    }
+    ExpectDrawingWithLabelPlacesBlank(1739, kAreaLabels);
+    ExpectDrawingWithLabelPlacesBlank(1741, Join(kAreaLabels, {kCentre}));
 }
 
 TEST_P(SurfacePreviewBitmaps, TheCentrePictureDiffersOnlyInsideTheArea)
