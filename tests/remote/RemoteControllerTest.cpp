@@ -87,6 +87,42 @@ constexpr std::uint32_t BUSY = CRemoteController::STATUS_BUSY;
 constexpr std::uint32_t NOT_DONE = CRemoteController::STATUS_NOT_DONE;
 constexpr std::uint32_t ERROR_BIT = CRemoteController::STATUS_ERROR;
 
+using Sequence = std::function<bool(CRemoteController&)>;
+
+// One sequence on a scripted machine: its result, and its trace or its length on virtual time where
+// the case gives them. The lock always comes back.
+struct SequenceCase
+{
+    const char* name;
+    Script script;
+    Sequence run;
+    bool result;
+    const char* trace = nullptr;
+    std::int64_t elapsedMs = -1;
+};
+
+void RunCases(std::initializer_list<SequenceCase> cases)
+{
+    for (const SequenceCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        c.script(m.port);
+        EXPECT_EQ(c.run(m.controller), c.result);
+        if (c.trace)
+        {
+            EXPECT_EQ(m.port.Trace(), c.trace);
+        }
+        if (c.elapsedMs >= 0)
+        {
+            EXPECT_EQ(m.Elapsed(), static_cast<std::uint64_t>(c.elapsedMs));
+        }
+        m.ExpectLockReleased();
+        for (std::uint32_t timeout : m.port.lockTimeouts)
+            EXPECT_EQ(timeout, 10000u);
+    }
+}
+
 TEST(RemoteControllerTest, RequestReplySequenceReadsTheAnnouncedBytesUnderOneLock)
 {
     struct Case
@@ -141,83 +177,59 @@ TEST(RemoteControllerTest, RequestReplySequenceReadsTheAnnouncedBytesUnderOneLoc
 TEST(RemoteControllerTest, WaitsEndAtTheirLimitsOnVirtualTime)
 {
     // Polls fall at 5, 15, 25, ... ms; the limit is tested after each pause.
-    struct Case
-    {
-        const char* name;
-        Script script;
-        std::function<bool(CRemoteController&)> run;
-        bool result;
-        std::uint64_t elapsedMs;
-    };
-    const auto read = [](CRemoteController& c) {
+    const Sequence read = [](CRemoteController& c) {
         Bytes buf(4);
         return c.ReadBytes(0x0207, buf.data(), 4);
     };
-    const auto command = [](CRemoteController& c) { return c.SendCommand(0x0240); };
-    const auto done = [](CRemoteController& c) { return c.WaitCommandDone(); };
-    const Case cases[] = {
-        {"reply never announced", [](auto&) {}, read, false, 3005},
-        {"reply at the last poll within the limit", [](auto& p) { p.QueueReply(Counting(4), 299); }, read, true, 2995},
-        {"busy that never clears", [](auto& p) { p.idleStatus = BUSY; }, command, false, 10005},
-        {"busy for three polls", [](auto& p) { p.QueueStatus(BUSY, 3); }, command, true, 35},
+    const Sequence command = [](CRemoteController& c) { return c.SendCommand(0x0240); };
+    const Sequence done = [](CRemoteController& c) { return c.WaitCommandDone(); };
+    RunCases({
+        {"reply never announced", [](auto&) {}, read, false, nullptr, 3005},
+        {"reply at the last poll within the limit", [](auto& p) { p.QueueReply(Counting(4), 299); }, read, true,
+         nullptr, 2995},
+        {"busy that never clears", [](auto& p) { p.idleStatus = BUSY; }, command, false, nullptr, 10005},
+        {"busy for three polls", [](auto& p) { p.QueueStatus(BUSY, 3); }, command, true, nullptr, 35},
         {"busy clears at the last poll within the limit", [](auto& p) { p.QueueStatus(BUSY, 999); }, command, true,
-         9995},
-        {"not done is not awaited by a command", [](auto& p) { p.idleStatus = NOT_DONE; }, command, true, 5},
-        {"not done that never clears", [](auto& p) { p.idleStatus = NOT_DONE; }, done, false, 3005},
-        {"not done for two polls", [](auto& p) { p.QueueStatus(NOT_DONE, 2); }, done, true, 25},
+         nullptr, 9995},
+        {"not done is not awaited by a command", [](auto& p) { p.idleStatus = NOT_DONE; }, command, true, nullptr, 5},
+        {"not done that never clears", [](auto& p) { p.idleStatus = NOT_DONE; }, done, false, nullptr, 3005},
+        {"not done for two polls", [](auto& p) { p.QueueStatus(NOT_DONE, 2); }, done, true, nullptr, 25},
         {"error bit while busy",
          [](auto& p) {
              p.QueueStatus(BUSY, 2);
              p.idleStatus = BUSY | ERROR_BIT;
          },
-         command, false, 25},
-        {"error bit with the awaited bit clear", [](auto& p) { p.idleStatus = ERROR_BIT; }, done, false, 5},
-        {"status word 0 unreadable", [](auto& p) { p.statusWord0 = 0xFFFFFFFF; }, command, false, 5},
-        {"status read fails", [](auto& p) { p.failIn = {0x0001}; }, command, false, 5},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        Machine m;
-        c.script(m.port);
-        EXPECT_EQ(c.run(m.controller), c.result);
-        EXPECT_EQ(m.Elapsed(), c.elapsedMs);
-        m.ExpectLockReleased();
-    }
+         command, false, nullptr, 25},
+        {"error bit with the awaited bit clear", [](auto& p) { p.idleStatus = ERROR_BIT; }, done, false, nullptr, 5},
+        {"status word 0 unreadable", [](auto& p) { p.statusWord0 = 0xFFFFFFFF; }, command, false, nullptr, 5},
+        {"status read fails", [](auto& p) { p.failIn = {0x0001}; }, command, false, nullptr, 5},
+        {"poll refused the lock after waiting for it", [](auto& p) { p.failLockFrom = 2; }, command, false,
+         "L O0240 L! U", 10005},
+    });
 }
 
 TEST(RemoteControllerTest, EachLockedSequenceMakesItsTransfersInOrderAndGivesTheLockBack)
 {
-    struct Case
-    {
-        const char* name;
-        Script script;
-        std::function<bool(CRemoteController&)> run;
-        bool result;
-        const char* trace;
-    };
-    const auto command = [](CRemoteController& c) {
+    const Sequence command = [](CRemoteController& c) {
         const std::uint8_t payload[] = {7, 8, 9};
         return c.SendCommand(0x0240, payload, 3);
     };
-    const auto status = [](CRemoteController& c) { return c.GetStatus().word0 != CRemoteController::STATUS_FAILED; };
-    const auto handshake = [](CRemoteController& c) { return c.Handshake() == 1; };
-    const auto statusBlock = [](CRemoteController& c) {
+    const Sequence status = [](CRemoteController& c) { return c.GetStatus().word0 != CRemoteController::STATUS_FAILED; };
+    const Sequence handshake = [](CRemoteController& c) { return c.Handshake() == 1; };
+    const Sequence statusBlock = [](CRemoteController& c) {
         Bytes block(56);
         return c.ReadStatusBlock(block.data(), 56) == 56;
     };
-    const auto deviceId = [](CRemoteController& c) {
+    const Sequence deviceId = [](CRemoteController& c) {
         std::string id;
         return c.GetDeviceId(id) && id == "ID";
     };
-    const auto send0004 = [](CRemoteController& c) { return c.Send0004(); };
+    const Sequence send0004 = [](CRemoteController& c) { return c.Send0004(); };
     const Script idText = [](auto& p) { p.bulkPieces = {{'I', 'D', 0}}; };
-    const Case cases[] = {
+    const std::initializer_list<SequenceCase> cases = {
         {"command, busy for one poll", [](auto& p) { p.QueueStatus(BUSY, 1); }, command, true,
          "L O0240 L I0001:8 U L I0001:8 U U"},
         {"command refused", [](auto& p) { p.failOut = {0x0240}; }, command, false, "L O0240 U"},
-        {"command whose poll cannot take the lock again", [](auto& p) { p.failLockFrom = 2; }, command, false,
-         "L O0240 L! U"},
         {"status", [](auto&) {}, status, true, "L I0001:8 U"},
         {"identification", [](auto&) {}, handshake, true, "L I0002:4 U"},
         {"status block", [](auto& p) { p.directReplies[0x0100] = Bytes(56); }, statusBlock, true, "L I0100:56 U"},
@@ -231,18 +243,12 @@ TEST(RemoteControllerTest, EachLockedSequenceMakesItsTransfersInOrderAndGivesThe
          deviceId, false, "L O020C L I0001:8 U U"},
         {"request 0004 waits for nothing", [](auto&) {}, send0004, true, "L O0004 U"},
     };
-    for (const Case& c : cases)
+    RunCases(cases);
+
+    // Without the lock no sequence touches the device.
+    for (const SequenceCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Machine m;
-        c.script(m.port);
-        EXPECT_EQ(c.run(m.controller), c.result);
-        EXPECT_EQ(m.port.Trace(), c.trace);
-        m.ExpectLockReleased();
-        for (std::uint32_t timeout : m.port.lockTimeouts)
-            EXPECT_EQ(timeout, 10000u);
-
-        // Without the lock no sequence touches the device.
         Machine locked;
         c.script(locked.port);
         locked.port.failLockFrom = 1;
