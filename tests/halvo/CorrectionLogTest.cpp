@@ -21,7 +21,7 @@ std::time_t FixedTime()
     return kMorning;
 }
 
-// Puts the process in a fixed time zone nine hours east of UTC for one scope.
+// Puts the process in the given time zone for one scope.
 class CTimeZoneGuard
 {
 public:
