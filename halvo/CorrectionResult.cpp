@@ -1,0 +1,38 @@
+#include "halvo/CorrectionResult.h"
+
+#include <array>
+
+namespace {
+
+// Indexed by the code.
+constexpr std::array<const char*, 20> kNames = {
+    "CORRECTION_RESULT_SUCCESS",
+    "CORRECTION_RESULT_USB_DISCONNECTED",
+    "CORRECTION_RESULT_FATAL_ERROR",
+    "CORRECTION_RESULT_SYSTEM_ERROR",
+    "CORRECTION_RESULT_COVER_OPEN",
+    "CORRECTION_RESULT_USER_CANCEL",
+    "CORRECTION_RESULT_UNKNOWN",
+    "CORRECTION_RESULT_INVALID_VALUE",
+    "CORRECTION_RESULT_MACHINE_BUSY",
+    "CORRECTION_RESULT_INIFILE_LOAD_ERROR",
+    "CORRECTION_RESULT_INIFILE_VERSION_ERROR",
+    "CORRECTION_RESULT_DETECTION_PIN_UNDETECTED",
+    "CORRECTION_RESULT_SCAN_HIT_FIRST",
+    "CORRECTION_RESULT_SCAN_HIT_FAILURE",
+    "CORRECTION_RESULT_SCAN_RELEASE_FAILURE",
+    "CORRECTION_RESULT_BUTTON_PRESSED",
+    "CORRECTION_RESULT_USB_COMM_FAILURE",
+    "CORRECTION_RESULT_DETECTION_PIN_ERROR",
+    "CORRECTION_RESULT_UNCORRECTION_MAGAZINE",
+    "CORRECTION_RESULT_MACHINE_CANCEL",
+};
+
+} // namespace
+
+const char* CorrectionResultName(int code) noexcept
+{
+    if (code < 0 || static_cast<std::size_t>(code) >= kNames.size())
+        return "(UNKNOWN)";
+    return kNames[static_cast<std::size_t>(code)];
+}
