@@ -63,7 +63,12 @@ int CMillingRemoteController::GetStatusBlock(void* block, int len)
 }
 
 bool CMillingRemoteController::GetOrigin(int rec[AXES]) { return ReadDwords(0x3106, rec, AXES); }
-bool CMillingRemoteController::SetOrigin(const int rec[AXES]) { return Completed(*this, WriteDwords(0x3107, rec, AXES)); }
+
+bool CMillingRemoteController::SetOrigin(const int rec[AXES])
+{
+    return Completed(*this, WriteDwords(0x3107, rec, AXES));
+}
+
 bool CMillingRemoteController::GetExternalOffset(int rec[AXES]) { return ReadDwords(0x3202, rec, AXES); }
 
 bool CMillingRemoteController::SetExternalOffset(const int rec[AXES])

@@ -1,5 +1,6 @@
 #include "remote/FailureReport.h"
 #include "remote/MillingRemoteController.h"
+#include "tests/support/ConnectionlessController.h"
 #include "tests/support/FakeRemotePort.h"
 #include "platform/VirtualClock.h"
 
@@ -20,18 +21,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Controller = CMillingRemoteController;
 
-// The connection operations belong to the concrete controller; these tests drive the requests.
-class CRequestController final : public CMillingRemoteController
-{
-public:
-    using CMillingRemoteController::CMillingRemoteController;
-    int EnumeratePrinters() override { return -1; }
-    const std::string& GetPrinterName() override { return m_pPort->GetPrinterName(); }
-    const std::string* GetPrinterNameAt(int) override { return nullptr; }
-    bool Connect(const std::string&) override { return Open(); }
-    void Disconnect() override { Close(); }
-    bool UseSimulator(NotifyWindow) override { return false; }
-};
+using CRequestController = TConnectionlessController<CMillingRemoteController>;
 
 // A controller that has learned the byte order of a scripted machine, on virtual time.
 struct Machine
@@ -126,13 +116,45 @@ std::string Out(bool ok, const std::vector<long long>& values = {})
 using Record = std::array<int, 6>;
 const Record REC{1, -2, 3, -40000, 500000, 0x7FFFFFFF};
 const Wire REC_WIRE = D({1, -2, 3, -40000, 500000, 0x7FFFFFFF});
-
-Record Untouched() { return {77, 77, 77, 77, 77, 77}; }
+const std::string REC_READ = "true 1 -2 3 -40000 500000 2147483647";
 
 std::vector<long long> Values(const int* values, int count)
 {
     return {values, values + count};
 }
+
+// A text read's result and the text.
+std::function<std::string(Controller&)> TextRead(std::function<bool(Controller&, std::string&)> read)
+{
+    return [read](Controller& c) {
+        std::string text = "old";
+        const bool ok = read(c, text);
+        return Out(ok) + " " + text;
+    };
+}
+
+// A read into one out-parameter: its result and the value.
+template <typename T>
+std::function<std::string(Controller&)> ValueRead(std::function<bool(Controller&, T*)> read)
+{
+    return [read](Controller& c) {
+        T value{};
+        const bool ok = read(c, &value);
+        return Out(ok, {static_cast<long long>(value)});
+    };
+}
+
+// A read of a six-axis record: its result and the record.
+std::function<std::string(Controller&)> RecordRead(std::function<bool(Controller&, int*)> read)
+{
+    return [read](Controller& c) {
+        Record values{};
+        const bool ok = read(c, values.data());
+        return Out(ok, Values(values.data(), 6));
+    };
+}
+
+Record Untouched() { return {77, 77, 77, 77, 77, 77}; }
 
 // One request method on a scripted machine, once for each device byte order: its result and
 // outputs as text, its transfers, and the data of its last control OUT when given.
@@ -195,7 +217,9 @@ TEST(RemoteRequestsTest, WritesSendTheirCodeAndPayloadInTheDevicesByteOrder)
         {"Send0276Value2", {}, [](Controller& c) { return Out(c.Send0276Value2()); }, "true", C(0x0276), B({2})},
         {"Send0276Value3", {}, [](Controller& c) { return Out(c.Send0276Value3()); }, "true", C(0x0276), B({3})},
         {"Send0276Value255", {}, [](Controller& c) { return Out(c.Send0276Value255()); }, "true", C(0x0276), B({255})},
-        {"Set0279 bare", {}, [](Controller& c) { return Out(c.Set0279(0x01020304)); }, "true", "O0279", D({0x01020304})},
+        {"Set0279 bare", {}, [](Controller& c) {
+             return Out(c.Set0279(0x01020304));
+         }, "true", "O0279", D({0x01020304})},
         {"Set0290", {}, [](Controller& c) { return Out(c.Set0290(1, -2, 3)); }, "true", C(0x0290),
          D({1, -2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
         // Axes.
@@ -262,73 +286,55 @@ TEST(RemoteRequestsTest, ReadsTakeTheirRepliesInTheDevicesByteOrder)
 {
     RunRequestCases({
         // General requests.
-        {"GetString0101 first", {Text({'A', 'B', 0, 'x'})}, [](Controller& c) {
-             std::string t;
-             const bool ok = c.GetString0101(t, 0);
-             return Out(ok) + " " + t;
-         },
+        {"GetString0101 first", {Text({'A', 'B', 0, 'x'})},
+         TextRead([](Controller& c, std::string& t) { return c.GetString0101(t, 0); }),
          "true AB", R(0x0101, 4)},
-        {"GetString0101 last", {Text("Z")}, [](Controller& c) {
-             std::string t;
-             const bool ok = c.GetString0101(t, 254);
-             return Out(ok) + " " + t;
-         },
+        {"GetString0101 last", {Text("Z")},
+         TextRead([](Controller& c, std::string& t) { return c.GetString0101(t, 254); }),
          "true Z", R(0x01FF, 1)},
-        {"GetString0200", {Text("V1")}, [](Controller& c) {
-             std::string t;
-             const bool ok = c.GetString0200(t);
-             return Out(ok) + " " + t;
-         },
+        {"GetString0200", {Text("V1")},
+         TextRead([](Controller& c, std::string& t) { return c.GetString0200(t); }),
          "true V1", R(0x0200, 2)},
-        {"GetString0202", {Text("V2")}, [](Controller& c) {
-             std::string t;
-             const bool ok = c.GetString0202(t);
-             return Out(ok) + " " + t;
-         },
+        {"GetString0202", {Text("V2")},
+         TextRead([](Controller& c, std::string& t) { return c.GetString0202(t); }),
          "true V2", R(0x0202, 2)},
-        {"GetString0211", {Text("V3")}, [](Controller& c) {
-             std::string t;
-             const bool ok = c.GetString0211(t);
-             return Out(ok) + " " + t;
-         },
+        {"GetString0211", {Text("V3")},
+         TextRead([](Controller& c, std::string& t) { return c.GetString0211(t); }),
          "true V3", R(0x0211, 2)},
-        {"Get0207", {D({-7})}, [](Controller& c) { int v = 0; const bool ok = c.Get0207(&v); return Out(ok, {v}); }, "true -7", R(0x0207, 4)},
-        {"Get0230", {D({0x01020304})}, [](Controller& c) { int v = 0; const bool ok = c.Get0230(&v); return Out(ok, {v}); },
+        {"Get0207", {D({-7})}, ValueRead<int>(&Controller::Get0207), "true -7", R(0x0207, 4)},
+        {"Get0230", {D({0x01020304})}, ValueRead<int>(&Controller::Get0230),
          "true 16909060", R(0x0230, 4)},
-        {"Get023A", {D({8})}, [](Controller& c) { int v = 0; const bool ok = c.Get023A(&v); return Out(ok, {v}); }, "true 8", R(0x023A, 4)},
+        {"Get023A", {D({8})}, ValueRead<int>(&Controller::Get023A), "true 8", R(0x023A, 4)},
         {"Get02A3", {D({0x12345678})}, [](Controller& c) { return std::to_string(c.Get02A3()); }, "305419896",
          R(0x02A3, 4)},
         {"Get02A4", {D({-2})}, [](Controller& c) { return std::to_string(c.Get02A4()); }, "-2", R(0x02A4, 4)},
         {"Get02A5", {D({9})}, [](Controller& c) { return std::to_string(c.Get02A5()); }, "9", R(0x02A5, 4)},
-        {"Get0248 direct", {}, [](Controller& c) { int a = 0, b = 0; const bool ok = c.Get0248(&a, &b); return Out(ok, {a, b}); },
+        {"Get0248 direct", {}, [](Controller& c) {
+             int a = 0, b = 0;
+             const bool ok = c.Get0248(&a, &b);
+             return Out(ok, {a, b});
+         },
          "true 5 -6", "L I0248:8 U", std::nullopt,
          [](CFakeRemotePort& p) { p.directReplies[0x0248] = D({5, -6}).Encode(p.bigEndian); }},
         {"Get02C3", {W({0x0102, 0xA0B0})}, [](Controller& c) {
              std::uint16_t a = 0, b = 0;
-             const bool ok = c.Get02C3(&a, &b); return Out(ok, {a, b});
+             const bool ok = c.Get02C3(&a, &b);
+             return Out(ok, {a, b});
          },
          "true 258 41136", R(0x02C3, 4)},
         {"Get02C8", {W({3, 4})}, [](Controller& c) {
              std::uint16_t a = 0, b = 0;
-             const bool ok = c.Get02C8(&a, &b); return Out(ok, {a, b});
+             const bool ok = c.Get02C8(&a, &b);
+             return Out(ok, {a, b});
          },
          "true 3 4", R(0x02C8, 4)},
         // Axes.
-        {"GetCurrentPosition", {REC_WIRE}, [](Controller& c) {
-             Record v{};
-             const bool ok = c.GetCurrentPosition(v.data()); return Out(ok, Values(v.data(), 6));
-         },
-         "true 1 -2 3 -40000 500000 2147483647", R(0x0251, 24)},
-        {"Get0252", {REC_WIRE}, [](Controller& c) { Record v{}; const bool ok = c.Get0252(v.data()); return Out(ok, Values(v.data(), 6)); },
-         "true 1 -2 3 -40000 500000 2147483647", R(0x0252, 24)},
-        {"Get0253", {REC_WIRE}, [](Controller& c) { Record v{}; const bool ok = c.Get0253(v.data()); return Out(ok, Values(v.data(), 6)); },
-         "true 1 -2 3 -40000 500000 2147483647", R(0x0253, 24)},
-        {"Get0284", {REC_WIRE}, [](Controller& c) { Record v{}; const bool ok = c.Get0284(v.data()); return Out(ok, Values(v.data(), 6)); },
-         "true 1 -2 3 -40000 500000 2147483647", R(0x0284, 24)},
-        {"Get34F6", {REC_WIRE}, [](Controller& c) { Record v{}; const bool ok = c.Get34F6(v.data()); return Out(ok, Values(v.data(), 6)); },
-         "true 1 -2 3 -40000 500000 2147483647", R(0x34F6, 24)},
-        {"Get34F7", {REC_WIRE}, [](Controller& c) { Record v{}; const bool ok = c.Get34F7(v.data()); return Out(ok, Values(v.data(), 6)); },
-         "true 1 -2 3 -40000 500000 2147483647", R(0x34F7, 24)},
+        {"GetCurrentPosition", {REC_WIRE}, RecordRead(&Controller::GetCurrentPosition), REC_READ, R(0x0251, 24)},
+        {"Get0252", {REC_WIRE}, RecordRead(&Controller::Get0252), REC_READ, R(0x0252, 24)},
+        {"Get0253", {REC_WIRE}, RecordRead(&Controller::Get0253), REC_READ, R(0x0253, 24)},
+        {"Get0284", {REC_WIRE}, RecordRead(&Controller::Get0284), REC_READ, R(0x0284, 24)},
+        {"Get34F6", {REC_WIRE}, RecordRead(&Controller::Get34F6), REC_READ, R(0x34F6, 24)},
+        {"Get34F7", {REC_WIRE}, RecordRead(&Controller::Get34F7), REC_READ, R(0x34F7, 24)},
         {"GetLimits", {D({-1, -2, -3, -4, -5, -6, 1, 2, 3, 4, 5, 6})}, [](Controller& c) {
              Record lower{}, upper{};
              const bool ok = c.GetLimits(lower.data(), upper.data());
@@ -354,85 +360,94 @@ TEST(RemoteRequestsTest, ReadsTakeTheirRepliesInTheDevicesByteOrder)
          {D({1000500, 999750, 2, -2, 5, 2000001, 1000000, 1000000, 3, 3, 0, 2})},
          [](Controller& c) {
              Record r{};
-             const bool ok = c.Get0280(r.data()); return Out(ok, Values(r.data(), 6));
+             const bool ok = c.Get0280(r.data());
+             return Out(ok, Values(r.data(), 6));
          },
          "true 500 -250 -333333 -1666667 -1000001 -1000001", R(0x0280, 48)},
         {"Get3A11", {D({44})}, [](Controller& c) { return std::to_string(c.Get3A11()); }, "44", R(0x3A11, 4)},
-        {"Get3504", {B({0xFE})}, [](Controller& c) { std::uint8_t v = 0; const bool ok = c.Get3504(&v); return Out(ok, {v}); }, "true 254",
+        {"Get3504", {B({0xFE})}, ValueRead<std::uint8_t>(&Controller::Get3504), "true 254",
          R(0x3504, 1)},
-        {"Get3506 nonzero", {B({2})}, [](Controller& c) { bool v = false; const bool ok = c.Get3506(&v); return Out(ok, {v}); }, "true 1",
+        {"Get3506 nonzero", {B({2})}, ValueRead<bool>(&Controller::Get3506), "true 1",
          R(0x3506, 1)},
-        {"Get3506 zero", {B({0})}, [](Controller& c) { bool v = true; const bool ok = c.Get3506(&v); return Out(ok, {v}); }, "true 0",
+        {"Get3506 zero", {B({0})}, [](Controller& c) {
+             bool v = true;
+             const bool ok = c.Get3506(&v);
+             return Out(ok, {v});
+         }, "true 0",
          R(0x3506, 1)},
         // Milling.
-        {"GetOrigin", {REC_WIRE}, [](Controller& c) { Record v{}; const bool ok = c.GetOrigin(v.data()); return Out(ok, Values(v.data(), 6)); },
-         "true 1 -2 3 -40000 500000 2147483647", R(0x3106, 24)},
-        {"GetExternalOffset", {REC_WIRE}, [](Controller& c) {
-             Record v{};
-             const bool ok = c.GetExternalOffset(v.data()); return Out(ok, Values(v.data(), 6));
-         },
-         "true 1 -2 3 -40000 500000 2147483647", R(0x3202, 24)},
-        {"GetWorkOffset 54", {REC_WIRE}, [](Controller& c) {
-             Record v{};
-             const bool ok = c.GetWorkOffset(54, v.data()); return Out(ok, Values(v.data(), 6));
-         },
-         "true 1 -2 3 -40000 500000 2147483647", R(0x3203, 24)},
-        {"GetWorkOffset 59", {REC_WIRE}, [](Controller& c) { Record v{}; return Out(c.GetWorkOffset(59, v.data())); },
-         "true", R(0x3208, 24)},
-        {"GetExtendedWorkOffset 1", {REC_WIRE}, [](Controller& c) {
-             Record v{};
-             return Out(c.GetExtendedWorkOffset(1, v.data()));
-         },
-         "true", R(0x3209, 24)},
-        {"GetExtendedWorkOffset 300", {REC_WIRE}, [](Controller& c) {
-             Record v{};
-             return Out(c.GetExtendedWorkOffset(300, v.data()));
-         },
-         "true", R(0x3334, 24)},
+        {"GetOrigin", {REC_WIRE}, RecordRead(&Controller::GetOrigin), REC_READ, R(0x3106, 24)},
+        {"GetExternalOffset", {REC_WIRE}, RecordRead(&Controller::GetExternalOffset), REC_READ, R(0x3202, 24)},
+        {"GetWorkOffset 54", {REC_WIRE}, RecordRead([](Controller& c, int* v) { return c.GetWorkOffset(54, v); }),
+         REC_READ, R(0x3203, 24)},
+        {"GetWorkOffset 59", {REC_WIRE}, RecordRead([](Controller& c, int* v) { return c.GetWorkOffset(59, v); }),
+         REC_READ, R(0x3208, 24)},
+        {"GetExtendedWorkOffset 1", {REC_WIRE},
+         RecordRead([](Controller& c, int* v) { return c.GetExtendedWorkOffset(1, v); }),
+         REC_READ, R(0x3209, 24)},
+        {"GetExtendedWorkOffset 300", {REC_WIRE},
+         RecordRead([](Controller& c, int* v) { return c.GetExtendedWorkOffset(300, v); }),
+         REC_READ, R(0x3334, 24)},
         {"Get3000", {D({-3})}, [](Controller& c) { return std::to_string(c.Get3000()); }, "-3", R(0x3000, 4)},
         {"Get3001", {D({3})}, [](Controller& c) { return std::to_string(c.Get3001()); }, "3", R(0x3001, 4)},
-        {"Get3003", {D({7, -8})}, [](Controller& c) { int a = 0, b = 0; const bool ok = c.Get3003(&a, &b); return Out(ok, {a, b}); },
+        {"Get3003", {D({7, -8})}, [](Controller& c) {
+             int a = 0, b = 0;
+             const bool ok = c.Get3003(&a, &b);
+             return Out(ok, {a, b});
+         },
          "true 7 -8", R(0x3003, 8)},
         {"Get3005 byte 255 is not a failure", {B({0xFF})}, [](Controller& c) { return std::to_string(c.Get3005()); },
          "255", R(0x3005, 1)},
         {"Get3008", {W({1, 2, 0xFFFF})}, [](Controller& c) {
              std::uint16_t v[3] = {};
-             const bool ok = c.Get3008(v, 3); return Out(ok, {v[0], v[1], v[2]});
+             const bool ok = c.Get3008(v, 3);
+             return Out(ok, {v[0], v[1], v[2]});
          },
          "true 1 2 65535", R(0x3008, 6)},
         {"Get0327", {D({-1, 7}) + W({1, 2, 3, 0xBEEF})}, [](Controller& c) {
              Controller::Record0327 r;
-             const bool ok = c.Get0327(&r); return Out(ok, {r.value0, r.value1, r.word0, r.words[0], r.words[1], r.words[2]});
+             const bool ok = c.Get0327(&r);
+             return Out(ok, {r.value0, r.value1, r.word0, r.words[0], r.words[1], r.words[2]});
          },
          "true -1 7 1 2 3 48879", R(0x0327, 16)},
-        {"Get3100", {B({9})}, [](Controller& c) { std::uint8_t v = 0; const bool ok = c.Get3100(&v); return Out(ok, {v}); }, "true 9",
+        {"Get3100", {B({9})}, ValueRead<std::uint8_t>(&Controller::Get3100), "true 9",
          R(0x3100, 1)},
         {"Get3200", {B({1, 2, 3})}, [](Controller& c) {
              std::uint8_t a = 0, b = 0, d = 0;
-             const bool ok = c.Get3200(&a, &b, &d); return Out(ok, {a, b, d});
+             const bool ok = c.Get3200(&a, &b, &d);
+             return Out(ok, {a, b, d});
          },
          "true 1 2 3", R(0x3200, 3)},
-        {"Get346B", {D({-5})}, [](Controller& c) { int v = 0; const bool ok = c.Get346B(5, &v); return Out(ok, {v}); }, "true -5",
+        {"Get346B", {D({-5})}, [](Controller& c) {
+             int v = 0;
+             const bool ok = c.Get346B(5, &v);
+             return Out(ok, {v});
+         }, "true -5",
          R(0x3470, 4)},
         {"Get3600", {D({1, -2, 3})}, [](Controller& c) {
              int v[3] = {};
-             const bool ok = c.Get3600(2, v); return Out(ok, Values(v, 3));
+             const bool ok = c.Get3600(2, v);
+             return Out(ok, Values(v, 3));
          },
          "true 1 -2 3", R(0x3602, 12)},
-        {"Get3682", {D({12})}, [](Controller& c) { int v = 0; const bool ok = c.Get3682(&v); return Out(ok, {v}); }, "true 12", R(0x3682, 4)},
+        {"Get3682", {D({12})}, ValueRead<int>(&Controller::Get3682), "true 12", R(0x3682, 4)},
         {"Get3684", {B({200})}, [](Controller& c) { return std::to_string(c.Get3684()); }, "200", R(0x3684, 1)},
         {"Get3684Entry 1", {B({4, 250})}, [](Controller& c) {
              int a = 0, b = 0;
-             const bool ok = c.Get3684Entry(1, &a, &b); return Out(ok, {a, b});
+             const bool ok = c.Get3684Entry(1, &a, &b);
+             return Out(ok, {a, b});
          },
          "true 4 250", R(0x3685, 2)},
-        {"Get3684Entry 64", {B({1, 2})}, [](Controller& c) { int a = 0, b = 0; return Out(c.Get3684Entry(64, &a, &b)); },
+        {"Get3684Entry 64", {B({1, 2})}, [](Controller& c) {
+             int a = 0, b = 0;
+             return Out(c.Get3684Entry(64, &a, &b));
+         },
          "true", R(0x36C4, 2)},
-        {"Get3F02", {B({3})}, [](Controller& c) { std::uint8_t v = 0; const bool ok = c.Get3F02(&v); return Out(ok, {v}); }, "true 3",
+        {"Get3F02", {B({3})}, ValueRead<std::uint8_t>(&Controller::Get3F02), "true 3",
          R(0x3F02, 1)},
-        {"Get3F03", {B({4})}, [](Controller& c) { std::uint8_t v = 0; const bool ok = c.Get3F03(&v); return Out(ok, {v}); }, "true 4",
+        {"Get3F03", {B({4})}, ValueRead<std::uint8_t>(&Controller::Get3F03), "true 4",
          R(0x3F03, 1)},
-        {"Get3F04", {B({5})}, [](Controller& c) { std::uint8_t v = 0; const bool ok = c.Get3F04(&v); return Out(ok, {v}); }, "true 5",
+        {"Get3F04", {B({5})}, ValueRead<std::uint8_t>(&Controller::Get3F04), "true 5",
          R(0x3F04, 1)},
     });
 }
@@ -440,11 +455,7 @@ TEST(RemoteRequestsTest, ReadsTakeTheirRepliesInTheDevicesByteOrder)
 TEST(RemoteRequestsTest, FamiliesAskTheirSizeBeforeEveryTransfer)
 {
     const auto getString = [](int n) {
-        return [n](Controller& c) {
-            std::string t = "old";
-            const bool ok = c.GetString3AFF(n, t);
-            return Out(ok) + " " + t;
-        };
+        return TextRead([n](Controller& c, std::string& t) { return c.GetString3AFF(n, t); });
     };
     const auto setString = [](int n, std::string text) {
         return [n, text](Controller& c) { return Out(c.SetString3BFF(n, text)); };
@@ -465,7 +476,8 @@ TEST(RemoteRequestsTest, FamiliesAskTheirSizeBeforeEveryTransfer)
     RunRequestCases({
         {"text to its first NUL", {B({5}), Text({'H', 'i', 0, 'x', 'y'})}, getString(1), "true Hi",
          R(0x3F04, 1) + " " + R(0x3B00, 5)},
-        {"text filling its length", {B({3}), Text("abc")}, getString(256), "true abc", R(0x3F04, 1) + " " + R(0x3BFF, 3)},
+        {"text filling its length", {B({3}), Text("abc")}, getString(256), "true abc",
+         R(0x3F04, 1) + " " + R(0x3BFF, 3)},
         {"text shorter than its length", {B({8}), Text("abc")}, getString(1), "false old",
          R(0x3F04, 1) + " " + R(0x3B00, 3)},
         {"text of length 0", {B({0})}, getString(1), "false old", R(0x3F04, 1)},
@@ -565,9 +577,17 @@ TEST(RemoteRequestsTest, FailuresLeaveTheOutputsAsTheyWere)
          std::nullopt, refused(0x02A3)},
         {"byte read refused", {}, [](Controller& c) { return std::to_string(c.Get3005()); }, "-1", "L O3005 U",
          std::nullopt, refused(0x3005)},
-        {"single value refused", {}, [](Controller& c) { int v = 77; const bool ok = c.Get0207(&v); return Out(ok, {v}); }, "false 77",
+        {"single value refused", {}, [](Controller& c) {
+             int v = 77;
+             const bool ok = c.Get0207(&v);
+             return Out(ok, {v});
+         }, "false 77",
          "L O0207 U", std::nullopt, refused(0x0207)},
-        {"direct read short", {}, [](Controller& c) { int a = 77, b = 77; const bool ok = c.Get0248(&a, &b); return Out(ok, {a, b}); },
+        {"direct read short", {}, [](Controller& c) {
+             int a = 77, b = 77;
+             const bool ok = c.Get0248(&a, &b);
+             return Out(ok, {a, b});
+         },
          "false 77 77", "L I0248:8 U", std::nullopt,
          [](CFakeRemotePort& p) { p.directReplies[0x0248] = Bytes(7, 1); }},
         {"limits short", {D({1, 2, 3})}, [](Controller& c) {
@@ -579,22 +599,29 @@ TEST(RemoteRequestsTest, FailuresLeaveTheOutputsAsTheyWere)
         {"scan result short", {D({1, 2, 3})}, [](Controller& c) {
              int result = 77;
              Record v = Untouched();
-             const bool ok = c.GetScanResult(&result, v.data()); return Out(ok, {result, v[0]});
+             const bool ok = c.GetScanResult(&result, v.data());
+             return Out(ok, {result, v[0]});
          },
          "false 77 77", R(0x3503, 12)},
         {"ratios short", {D({1, 2, 3})}, [](Controller& c) {
              Record r = Untouched();
-             const bool ok = c.Get0280(r.data()); return Out(ok, {r[0]});
+             const bool ok = c.Get0280(r.data());
+             return Out(ok, {r[0]});
          },
          "false 77", R(0x0280, 12)},
         {"record 0327 short", {B({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})},
          [](Controller& c) {
              Controller::Record0327 r;
              r.value0 = 77;
-             const bool ok = c.Get0327(&r); return Out(ok, {r.value0});
+             const bool ok = c.Get0327(&r);
+             return Out(ok, {r.value0});
          },
          "false 77", R(0x0327, 15)},
-        {"entry short", {B({4})}, [](Controller& c) { int a = 77, b = 77; const bool ok = c.Get3684Entry(1, &a, &b); return Out(ok, {a, b}); },
+        {"entry short", {B({4})}, [](Controller& c) {
+             int a = 77, b = 77;
+             const bool ok = c.Get3684Entry(1, &a, &b);
+             return Out(ok, {a, b});
+         },
          "false 77 77", R(0x3685, 1)},
         {"command refused waits for nothing", {}, [](Controller& c) { return Out(c.SetOrigin(REC.data())); }, "false",
          "L O3107 U", std::nullopt, refused(0x3107)},
