@@ -373,8 +373,8 @@ TEST(RemoteRequestsTest, ReadsTakeTheirRepliesInTheDevicesByteOrder)
              bool v = true;
              const bool ok = c.Get3506(&v);
              return Out(ok, {v});
-         }, "true 0",
-         R(0x3506, 1)},
+         },
+         "true 0", R(0x3506, 1)},
         // Milling.
         {"GetOrigin", {REC_WIRE}, RecordRead(&Controller::GetOrigin), REC_READ, R(0x3106, 24)},
         {"GetExternalOffset", {REC_WIRE}, RecordRead(&Controller::GetExternalOffset), REC_READ, R(0x3202, 24)},
