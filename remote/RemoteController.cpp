@@ -347,12 +347,17 @@ int CRemoteController::ReadStatusBlock(void* buf, int len)
 
 bool CRemoteController::GetDeviceId(std::string& text)
 {
-    CPortLock lock(m_pPort, LOCK_TIMEOUT_MS);
     std::string bytes;
-    if (!lock.IsLocked() || !SendRequest(REQUEST_DEVICE_ID) || !WaitNotBusy() || !ReadBulkText(bytes))
+    if (!RequestBulkText(REQUEST_DEVICE_ID, bytes))
         return false;
     text = bytes.substr(0, bytes.find('\0'));
     return true;
+}
+
+bool CRemoteController::RequestBulkText(std::uint16_t code, std::string& bytes)
+{
+    CPortLock lock(m_pPort, LOCK_TIMEOUT_MS);
+    return lock.IsLocked() && SendRequest(code) && WaitNotBusy() && ReadBulkText(bytes);
 }
 
 bool CRemoteController::ReadBulkText(std::string& bytes)

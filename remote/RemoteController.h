@@ -145,11 +145,48 @@ public:
     // Request 0x0004 under the lock, without waiting.
     bool Send0004();
 
+    // General device requests, named after their request codes (RemoteControllerRequests.cpp).
+    bool GetString0101(std::string& text, int n); // 0x0101 + n, n 0..254
+    bool GetString0200(std::string& text);
+    bool GetString0202(std::string& text);
+    bool GetString0211(std::string& text);
+    bool Get0207(int* value);
+    bool Get0230(int* value);
+    bool Get023A(int* value);
+    int Get02A3(); // the value, -1 on failure
+    int Get02A4();
+    int Get02A5();
+    bool Get0248(int* a, int* b); // read directly, without a request
+    bool Get02C3(std::uint16_t* a, std::uint16_t* b);
+    bool Get02C8(std::uint16_t* a, std::uint16_t* b);
+    bool Set023F(int value);
+    bool Set0240(int value);
+    bool Set0241(int value);
+    bool Set0275(int value);
+    bool Set0258(int value); // clamped to 0..255
+    bool Set029A(int value); // the low byte
+    bool Send0270(bool flag); // 0x0271 when the flag is clear
+    bool Send0272();
+    bool Send0273();
+    bool Send0274();
+    bool Send029B();
+    bool Send02C4();
+    bool Send02E6();
+    bool Send0276Value2();
+    bool Send0276Value3();
+    bool Send0276Value255();
+    bool Set0279(int value); // bare control OUT: no lock, no wait
+    bool Set0290(int a, int b, int c);
+    // Appends the bulk text, its NUL included, to `bytes`.
+    bool GetString02C0(std::string& bytes);
+
     // Sends a file to the machine as one print job; no lock is taken. A file that cannot be opened is
     // reported to the user.
     bool SendFile(const std::string& path, const char* docName);
 
 protected:
+    // Request `code` under the lock, waits until the device is not busy, then reads its bulk text.
+    bool RequestBulkText(std::uint16_t code, std::string& bytes);
     // After a request that answers with text by bulk IN (lock held, device not busy): appends the
     // pieces, NUL included, until a piece ends with NUL. False when a read fails or no piece comes
     // for BULK_IDLE_TIMEOUT_MS.

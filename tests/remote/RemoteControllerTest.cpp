@@ -1,5 +1,6 @@
 #include "remote/FailureReport.h"
 #include "remote/RemoteController.h"
+#include "tests/support/ConnectionlessController.h"
 #include "tests/support/FakeRemotePort.h"
 #include "platform/VirtualClock.h"
 
@@ -17,17 +18,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // The connection operations belong to the concrete controllers; these tests drive the core.
-class CCoreController final : public CRemoteController
-{
-public:
-    using CRemoteController::CRemoteController;
-    int EnumeratePrinters() override { return -1; }
-    const std::string& GetPrinterName() override { return m_pPort->GetPrinterName(); }
-    const std::string* GetPrinterNameAt(int) override { return nullptr; }
-    bool Connect(const std::string&) override { return Open(); }
-    void Disconnect() override { Close(); }
-    bool UseSimulator(NotifyWindow) override { return false; }
-};
+using CCoreController = TConnectionlessController<CRemoteController>;
 
 // A controller on a scripted machine, on virtual time.
 struct Machine

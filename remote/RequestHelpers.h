@@ -1,0 +1,89 @@
+#pragma once
+
+#include "remote/RemoteController.h"
+
+#include <algorithm>
+#include <cstdint>
+
+// The shapes shared by the request methods of every controller layer: single values read or written
+// in the device's byte order, byte payloads, indexed request families.
+namespace RequestHelpers {
+
+static_assert(sizeof(int) == 4, "device values are 32-bit ints");
+
+// One 32-bit value; `value` is written only when it came.
+inline bool ReadDword(CRemoteController& c, std::uint16_t code, int* value)
+{
+    int read = 0;
+    if (!c.ReadDwords(code, &read, 1))
+        return false;
+    *value = read;
+    return true;
+}
+
+// One 32-bit value, -1 on failure.
+inline int ReadValue(CRemoteController& c, std::uint16_t code)
+{
+    int value = -1;
+    return ReadDword(c, code, &value) ? value : -1;
+}
+
+inline bool ReadByte(CRemoteController& c, std::uint16_t code, std::uint8_t* value)
+{
+    std::uint8_t read = 0;
+    if (!c.ReadBytes(code, &read, 1))
+        return false;
+    *value = read;
+    return true;
+}
+
+// One byte, -1 on failure.
+inline int ReadByteValue(CRemoteController& c, std::uint16_t code)
+{
+    std::uint8_t value = 0;
+    return ReadByte(c, code, &value) ? value : -1;
+}
+
+inline bool WriteDword(CRemoteController& c, std::uint16_t code, int value)
+{
+    return c.WriteDwords(code, &value, 1);
+}
+
+inline bool SendByte(CRemoteController& c, std::uint16_t code, std::uint8_t value)
+{
+    return c.SendCommand(code, &value, 1);
+}
+
+// A command that must also complete: true only when it was accepted and the device finished it.
+inline bool Completed(CRemoteController& c, bool accepted)
+{
+    return accepted && c.WaitCommandDone();
+}
+
+inline std::uint8_t LowByte(int value)
+{
+    return static_cast<std::uint8_t>(value & 0xFF);
+}
+
+inline std::uint8_t ClampedByte(int value)
+{
+    return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+}
+
+inline std::uint8_t BooleanByte(bool value)
+{
+    return value ? 1 : 0;
+}
+
+inline bool InRange(int n, int first, int last)
+{
+    return n >= first && n <= last;
+}
+
+// The request of index `n` in the family starting at `base`, in 16-bit arithmetic.
+inline std::uint16_t FamilyCode(std::uint16_t base, int n)
+{
+    return static_cast<std::uint16_t>(base + static_cast<unsigned>(n));
+}
+
+} // namespace RequestHelpers
