@@ -1,6 +1,7 @@
 #include "remote/USBRemoteControlPort.h"
 
 #include "platform/RuntimeFolder.h"
+#include "platform/Spooler.h"
 #include "platform/SpoolerJob.h"
 #include "remote/LibusbTransport.h"
 #include "remote/UsbDevicePath.h"
@@ -22,6 +23,12 @@ constexpr std::uint8_t kGetDeviceId = 0; // printer class request
 // The printer driver always asked at least this much of a vendor IN request; machines may rely on it.
 constexpr int kShortestVendorIn = 3;
 constexpr std::size_t kPrintPieceBytes = 0x8000;
+
+// Driver names are compared as the scheduler's users type them, independent of the locale.
+char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 } // namespace
 
@@ -263,6 +270,35 @@ void CUSBRemoteControlPort::Unlock()
         return;
     m_lock.Unlock();
     --m_nLockCount;
+}
+
+int CUSBRemoteControlPort::EnumeratePrinters(const char* driverName)
+{
+    m_arrPrinters.clear();
+    const auto sameDriver = [driverName](const std::string& name) {
+        return std::equal(name.begin(), name.end(), driverName, driverName + std::strlen(driverName),
+                          [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
+    };
+    try {
+        std::vector<spooler::QueueInfo> queues;
+        if (!spooler::ListQueues(queues))
+            return -1;
+        for (const spooler::QueueInfo& queue : queues) {
+            if (!driverName || sameDriver(queue.makeAndModel))
+                m_arrPrinters.push_back(queue.name);
+        }
+    } catch (const std::bad_alloc&) {
+        m_arrPrinters.clear();
+        return -1;
+    }
+    return static_cast<int>(m_arrPrinters.size());
+}
+
+const char* CUSBRemoteControlPort::GetPrinterNameAt(int index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_arrPrinters.size())
+        return nullptr;
+    return m_arrPrinters[static_cast<std::size_t>(index)].c_str();
 }
 
 bool CUSBRemoteControlPort::PrintFile(const PortFile& file, const char* docName)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Where a USB port looks for its machines and keeps its lock files; tests point both elsewhere.
 struct UsbPortSetup
@@ -60,6 +61,12 @@ public:
     bool Lock(std::uint32_t timeoutMs) override;
     void Unlock() override;
 
+    // Lists the queues installed with the driver (compared without regard to ASCII case; every queue
+    // when null) in the scheduler's order: their number, -1 when the scheduler cannot be asked.
+    int EnumeratePrinters(const char* driverName);
+    // A name of that list; null outside it.
+    const char* GetPrinterNameAt(int index) const;
+
     // The machine's IEEE 1284 device id up to its first NUL; a machine that does not answer is closed.
     bool ReadDeviceId(std::string& id);
 
@@ -91,4 +98,5 @@ private:
     CPrinterLock m_lock;
     std::string m_strLockPrinter; // the printer whose lock file m_lock has open
     int m_nLockCount = 0;
+    std::vector<std::string> m_arrPrinters;
 };

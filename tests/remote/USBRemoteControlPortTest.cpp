@@ -1,5 +1,6 @@
 #include "remote/USBRemoteControlPort.h"
 
+#include "platform/Spooler.h"
 #include "platform/VirtualClock.h"
 #include "tests/remote/FakeUsbTransport.h"
 #include "tests/support/FakeUsbDevices.h"
@@ -319,6 +320,31 @@ TEST_F(USBRemoteControlPortTest, BulkTransfersReportShortWritesAndEmptyReads)
     EXPECT_EQ(port->BulkIn(buf, sizeof buf), -1);
     EXPECT_EQ(transport->Trace(), "BO:11 BO:11 BI:8 BI:8 BI:8");
     EXPECT_GT(transport->shortestTimeoutMs, 0u);
+}
+
+TEST_F(USBRemoteControlPortTest, PrintersOfOneDriverAreListedInTheSchedulersOrder)
+{
+    ASSERT_TRUE(scheduler.AddQueue(QStringLiteral("Lathe"), scheduler.PpdWithDriverName(QStringLiteral("Other Lathe"))));
+    std::vector<spooler::QueueInfo> queues;
+    ASSERT_TRUE(spooler::ListQueues(queues));
+    std::vector<std::string> halvo;
+    for (const spooler::QueueInfo& q : queues)
+        if (q.name != "Lathe")
+            halvo.push_back(q.name);
+    ASSERT_EQ(halvo.size(), 3u);
+
+    for (const char* driver : {"Mevorn Halvo", "mevorn HALVO"}) {
+        ASSERT_EQ(port->EnumeratePrinters(driver), 3) << driver;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_STREQ(port->GetPrinterNameAt(i), halvo[static_cast<std::size_t>(i)].c_str()) << driver;
+        EXPECT_EQ(port->GetPrinterNameAt(3), nullptr);
+        EXPECT_EQ(port->GetPrinterNameAt(-1), nullptr);
+    }
+    EXPECT_EQ(port->EnumeratePrinters(nullptr), 4);
+    EXPECT_EQ(port->EnumeratePrinters("Mevorn"), 0);
+    EXPECT_EQ(port->GetPrinterNameAt(0), nullptr);
+    scheduler.Stop();
+    EXPECT_EQ(port->EnumeratePrinters("Mevorn Halvo"), -1);
 }
 
 TEST_F(USBRemoteControlPortTest, PrintFileSendsTheFileFromItsPositionAsOneRawJob)
