@@ -62,8 +62,10 @@ bool CUSBRemoteControlPort::Open()
         return false;
     if (m_bDeviceOpen && !m_strDevicePath.empty())
         return true;
-    if (m_bDeviceOpen)
+    if (m_bDeviceOpen) {
         CloseDevice();
+        m_bDeviceOpen = false;
+    }
 
     bool opened = false;
     if (!m_strDevicePath.empty()) {
@@ -78,6 +80,7 @@ bool CUSBRemoteControlPort::Open()
             return false;
         m_strDevicePath = path;
     }
+    m_bDeviceOpen = true;
     return OpenLock();
 }
 
@@ -113,7 +116,9 @@ bool CUSBRemoteControlPort::Close()
     m_strDevicePath.clear();
     if (!m_bDeviceOpen)
         return true;
-    return CloseDevice();
+    const bool closed = CloseDevice();
+    m_bDeviceOpen = false;
+    return closed;
 }
 
 bool CUSBRemoteControlPort::ResolveDevicePath(const std::string& printerName, std::string& devicePath)
@@ -124,7 +129,7 @@ bool CUSBRemoteControlPort::ResolveDevicePath(const std::string& printerName, st
 bool CUSBRemoteControlPort::OpenDevice(const std::string& /*printerName*/, const std::string& devicePath)
 {
     UsbDevicePath path;
-    if (!ParseDevicePath(devicePath, path))
+    if (!m_transport || !ParseDevicePath(devicePath, path))
         return false;
     if (m_bDeviceOpen)
         CloseDevice();
@@ -150,7 +155,8 @@ bool CUSBRemoteControlPort::OpenDevice(const std::string& /*printerName*/, const
 
 bool CUSBRemoteControlPort::CloseDevice()
 {
-    m_transport->Close();
+    if (m_transport)
+        m_transport->Close();
     m_bDeviceOpen = false;
     return true;
 }
@@ -174,6 +180,7 @@ bool CUSBRemoteControlPort::ReadDeviceId(std::string& id)
     const int received = QueryDeviceId(buffer.data(), DEVICE_ID_BYTES);
     if (received < 0) {
         CloseDevice();
+        m_bDeviceOpen = false;
         return false;
     }
     const auto size = static_cast<std::size_t>(received);

@@ -40,6 +40,7 @@ public:
 
     // The libusb transport, the system's sysfs listing and the user's runtime folder.
     CUSBRemoteControlPort();
+    // A null transport suits only a port that replaces every device operation.
     explicit CUSBRemoteControlPort(std::unique_ptr<IUsbTransport> transport, UsbPortSetup setup = {});
     ~CUSBRemoteControlPort() override;
     CUSBRemoteControlPort(const CUSBRemoteControlPort&) = delete;
@@ -75,6 +76,7 @@ public:
     int GetLockCount() const { return m_nLockCount; }
 
 protected:
+    // The device operations; Open, Close and ReadDeviceId keep the device-open state around them.
     virtual bool ResolveDevicePath(const std::string& printerName, std::string& devicePath);
     // Opens and claims the device the path names, after checking it is the machine the path was made
     // for (vendor, product, serial).
