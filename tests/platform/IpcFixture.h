@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SharedName.h"
+#include "tests/support/SharedNameScope.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -25,23 +27,12 @@ class CIpcTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_oldPrefix = ipc::NamePrefix();
-        m_prefix = "dravik-test-" + std::to_string(getpid());
-        ASSERT_TRUE(ipc::SetNamePrefix(m_prefix));
+        m_names = std::make_unique<CSharedNameScope>();
+        ASSERT_TRUE(m_names->IsValid());
+        m_prefix = m_names->Prefix();
     }
 
-    void TearDown() override
-    {
-        if (DIR* dir = opendir("/dev/shm")) {
-            while (const dirent* entry = readdir(dir)) {
-                const std::string name = entry->d_name;
-                if (name.rfind(m_prefix + ".", 0) == 0)
-                    shm_unlink(("/" + name).c_str());
-            }
-            closedir(dir);
-        }
-        ipc::SetNamePrefix(m_oldPrefix);
-    }
+    void TearDown() override { m_names.reset(); }
 
     // Runs body in a child process that exits with body's result and never returns into the test.
     static pid_t Spawn(const std::function<int()>& body)
@@ -84,8 +75,8 @@ protected:
         }
     }
 
+    std::unique_ptr<CSharedNameScope> m_names;
     std::string m_prefix;
-    std::string m_oldPrefix;
 };
 
 // A pipe on which child processes report that they are ready, and on which the parent can hold

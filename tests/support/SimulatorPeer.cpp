@@ -43,27 +43,6 @@ std::string Format(const char* format, auto... values)
 
 } // namespace
 
-CSharedNameScope::CSharedNameScope()
-{
-    static std::atomic<int> counter{0};
-    m_oldPrefix = ipc::NamePrefix();
-    m_prefix = "dravik-sim-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    m_valid = ipc::SetNamePrefix(m_prefix);
-}
-
-CSharedNameScope::~CSharedNameScope()
-{
-    if (DIR* dir = opendir("/dev/shm")) {
-        while (const dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.rfind(m_prefix + ".", 0) == 0)
-                shm_unlink(("/" + name).c_str());
-        }
-        closedir(dir);
-    }
-    ipc::SetNamePrefix(m_oldPrefix);
-}
-
 CSimulatorPeer::CSimulatorPeer(std::string printerName, SimulatorLayout layout)
     : m_printerName(std::move(printerName)), m_layout(layout)
 {

@@ -3,6 +3,7 @@
 #include "platform/NamedEvent.h"
 #include "platform/SharedMemory.h"
 #include "remote/SimulatorChannel.h"
+#include "tests/support/SharedNameScope.h"
 
 #include <sys/types.h>
 
@@ -16,24 +17,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// Puts every shared object made while it lives under a prefix of its own ("dravik-sim-<pid>-<n>"),
-// and on destruction removes them all, those of child processes included, and restores the prefix.
-class CSharedNameScope
-{
-public:
-    CSharedNameScope();
-    ~CSharedNameScope();
-    CSharedNameScope(const CSharedNameScope&) = delete;
-    CSharedNameScope& operator=(const CSharedNameScope&) = delete;
-
-    bool IsValid() const { return m_valid; }
-
-private:
-    std::string m_prefix;
-    std::string m_oldPrefix;
-    bool m_valid = false;
-};
 
 // Sizes of the block the peer lays out: the three buffers follow the room for the output-file path.
 struct SimulatorLayout
