@@ -2,7 +2,6 @@
 
 #include "platform/SharedName.h"
 
-#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
