@@ -303,9 +303,15 @@ int CUSBRemoteControlPort::EnumeratePrinters(const char* driverName)
 
 const char* CUSBRemoteControlPort::GetPrinterNameAt(int index) const
 {
+    const std::string* name = PrinterAt(index);
+    return name ? name->c_str() : nullptr;
+}
+
+const std::string* CUSBRemoteControlPort::PrinterAt(int index) const
+{
     if (index < 0 || static_cast<std::size_t>(index) >= m_arrPrinters.size())
         return nullptr;
-    return m_arrPrinters[static_cast<std::size_t>(index)].c_str();
+    return &m_arrPrinters[static_cast<std::size_t>(index)];
 }
 
 bool CUSBRemoteControlPort::PrintFile(const PortFile& file, const char* docName)

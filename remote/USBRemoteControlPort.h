@@ -67,6 +67,7 @@ public:
     int EnumeratePrinters(const char* driverName);
     // A name of that list; null outside it.
     const char* GetPrinterNameAt(int index) const;
+    const std::string* PrinterAt(int index) const;
 
     // The machine's IEEE 1284 device id up to its first NUL; a machine that does not answer is closed.
     bool ReadDeviceId(std::string& id);

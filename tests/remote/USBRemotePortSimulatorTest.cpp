@@ -26,18 +26,6 @@ std::vector<unsigned char> Bytes(int count, int first = 1)
     return bytes;
 }
 
-// Waits at most two seconds for the peer to note that line.
-bool AwaitLine(const CSimulatorPeer& peer, const std::string& line)
-{
-    for (int i = 0; i < 400; ++i) {
-        const auto trace = peer.Trace();
-        if (std::find(trace.begin(), trace.end(), line) != trace.end())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
-
 // A simulator peer for the printer under a name prefix of the test's own, and the port on a private
 // lock folder.
 class USBRemotePortSimulatorTest : public testing::Test
@@ -106,7 +94,7 @@ TEST_F(USBRemotePortSimulatorTest, OpenStoresTheWindowsAndCloseTellsTheSimulator
 
     EXPECT_TRUE(port->Close());
     EXPECT_FALSE(port->IsDeviceOpen());
-    EXPECT_TRUE(AwaitLine(*peer, "Disconnect")) << peer->TraceText();
+    EXPECT_TRUE(peer->AwaitLine("Disconnect")) << peer->TraceText();
     EXPECT_EQ(notified, (std::vector<std::uint32_t>{0x1234, 0x1234}));
 }
 
@@ -212,7 +200,7 @@ TEST_F(USBRemotePortSimulatorTest, DeviceIdRepliesWithoutTheirLengthFieldCloseTh
     ASSERT_TRUE(peer->Start());
     EXPECT_FALSE(port->IsAlive());
     EXPECT_FALSE(port->IsDeviceOpen());
-    EXPECT_TRUE(AwaitLine(*peer, "Disconnect"));
+    EXPECT_TRUE(peer->AwaitLine("Disconnect"));
 
     // EnsureOpen finds the simulator again.
     peer->Stop();

@@ -285,6 +285,17 @@ std::vector<std::string> CSimulatorPeer::Trace() const
     return m_trace;
 }
 
+bool CSimulatorPeer::AwaitLine(const std::string& line) const
+{
+    for (int i = 0; i < 400; ++i) {
+        const auto trace = Trace();
+        if (std::find(trace.begin(), trace.end(), line) != trace.end())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 std::string CSimulatorPeer::TraceText() const
 {
     std::string text;

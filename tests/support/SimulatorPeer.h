@@ -70,6 +70,8 @@ public:
     // Record ---------------------------------------------------------------------------------------
     std::vector<std::string> Trace() const;
     std::string TraceText() const;
+    // Waits at most two seconds for the peer to note that line.
+    bool AwaitLine(const std::string& line) const;
     std::vector<unsigned char> ControlOutData() const; // data of the last control OUT, header cut off
     std::vector<unsigned char> ControlOutHeader() const;
     std::vector<unsigned char> BulkOutData() const;
