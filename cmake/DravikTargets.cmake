@@ -21,3 +21,17 @@ function(dravik_test target)
   dravik_strict(${target})
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST)
 endfunction()
+
+# A device library the program links (lib<target>.so beside it): hidden visibility, and the version
+# script `EXPORTS` lets only its exports into the dynamic symbol table, static libraries included.
+function(dravik_device_library target)
+  cmake_parse_arguments(ARG "" "EXPORTS" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} SHARED ${ARG_SOURCES})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  target_compile_definitions(${target} PRIVATE DRAVIK_DEVICE_LIBRARY)
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${ARG_EXPORTS})
+  target_link_options(${target} PRIVATE "LINKER:--version-script=${ARG_EXPORTS}" "LINKER:--exclude-libs,ALL")
+  dravik_strict(${target})
+endfunction()
