@@ -2,7 +2,7 @@
 
 #include "platform/Spooler.h"
 #include "platform/VirtualClock.h"
-#include "tests/remote/FakeUsbTransport.h"
+#include "tests/support/FakeUsbTransport.h"
 #include "tests/support/FakeUsbDevices.h"
 #include "tests/support/PrivateScheduler.h"
 #include "tests/support/SimulatorPeer.h"

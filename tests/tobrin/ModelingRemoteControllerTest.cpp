@@ -3,7 +3,7 @@
 #include "tobrin/TobrinRemoteController.h"
 
 #include "platform/VirtualClock.h"
-#include "tests/remote/FakeUsbTransport.h"
+#include "tests/support/FakeUsbTransport.h"
 #include "tests/support/ConnectionlessController.h"
 #include "tests/support/FakeRemotePort.h"
 #include "tests/support/FakeUsbDevices.h"

@@ -1,4 +1,4 @@
-#include "tests/remote/FakeUsbTransport.h"
+#include "tests/support/FakeUsbTransport.h"
 
 #include <algorithm>
 #include <cstdio>
