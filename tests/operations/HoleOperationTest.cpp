@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -277,11 +276,8 @@ TEST(HoleFactory, WritesAWholeSlotJobToAFile)
     factory.SetOrigin(CVector());
     ASSERT_TRUE(factory.Output(true, QString(), path));
 
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QByteArray bytes = file.readAll();
-    EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
-    bytes.replace("\r\n", "\n");
+    QByteArray bytes;
+    ASSERT_TRUE(ReadJobFile(path, bytes));
     const CJobTrace job(bytes);
     ASSERT_TRUE(job.Valid());
     EXPECT_TRUE(CheckFrame(job));

@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -268,11 +267,8 @@ QByteArray RunThroughFactory(const CFakeMillingPage::Values& values, int toolTyp
     factory.SetToolInfo(toolRadius, 10, toolAngle);
     factory.SetOrigin(CVector());
     EXPECT_TRUE(factory.Output(true, QString(), path));
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    QByteArray bytes = file.readAll();
-    EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
-    bytes.replace("\r\n", "\n");
+    QByteArray bytes;
+    EXPECT_TRUE(ReadJobFile(path, bytes));
     return bytes;
 }
 

@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -290,14 +289,9 @@ TEST(PocketFactory, WritesAWholePocketJobToAFile)
     factory.SetOrigin(CVector());
     ASSERT_TRUE(factory.Output(true, QString(), path));
 
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    EXPECT_TRUE(bytes.contains("\r\n"));
-    EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
-    QByteArray lf = bytes;
-    lf.replace("\r\n", "\n");
-    const CJobTrace job(lf);
+    QByteArray bytes;
+    ASSERT_TRUE(ReadJobFile(path, bytes));
+    const CJobTrace job(bytes);
     ASSERT_TRUE(job.Valid());
     EXPECT_TRUE(CheckFrame(job));
     EXPECT_TRUE(CheckFloor(job, -2.0));

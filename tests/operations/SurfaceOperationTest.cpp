@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <vector>
@@ -184,11 +183,8 @@ TEST(SurfaceFactory, WritesAWholeFacingJobToAFile)
     factory.SetOrigin(CVector());
     ASSERT_TRUE(factory.Output(true, QString(), path));
 
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QByteArray bytes = file.readAll();
-    EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
-    bytes.replace("\r\n", "\n");
+    QByteArray bytes;
+    ASSERT_TRUE(ReadJobFile(path, bytes));
     const CJobTrace job(bytes);
     ASSERT_TRUE(job.Valid());
     EXPECT_TRUE(CheckFrame(job));

@@ -1,5 +1,6 @@
 #include "tests/support/JobChecker.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -246,6 +247,20 @@ Region InBox(double x0, double y0, double x1, double y1)
 Region Outside(Region inner)
 {
     return [inner = std::move(inner)](double x, double y) { return !inner(x, y); };
+}
+
+testing::AssertionResult ReadJobFile(const QString& path, QByteArray& lfText)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return testing::AssertionFailure() << "cannot open " << path.toStdString();
+    QByteArray bytes = file.readAll();
+    if (bytes.isEmpty())
+        return testing::AssertionFailure() << path.toStdString() << " is empty";
+    if (bytes.count("\n") != bytes.count("\r\n"))
+        return testing::AssertionFailure() << path.toStdString() << " has lines without CR LF";
+    lfText = bytes.replace("\r\n", "\n");
+    return testing::AssertionSuccess();
 }
 
 testing::AssertionResult CheckFrame(const CJobTrace& job)

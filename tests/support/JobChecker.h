@@ -95,6 +95,10 @@ Region InBox(double x0, double y0, double x1, double y1);
 Region Outside(Region inner);
 
 // The job opens with the header, ends with a closing line, and leaves the spindle off.
+// Reads a job file as the program writes it, with every line ending in CR LF, and gives its text with
+// LF line ends for CJobTrace; fails for a missing or empty file or a line ending in a bare LF.
+testing::AssertionResult ReadJobFile(const QString& path, QByteArray& lfText);
+
 testing::AssertionResult CheckFrame(const CJobTrace& job);
 // No move goes below floorZ.
 testing::AssertionResult CheckFloor(const CJobTrace& job, double floorZ, double tolerance = 0.005);
