@@ -1,8 +1,6 @@
 #include "remote/FailureReport.h"
 #include "remote/MillingRemoteController.h"
-#include "tests/support/ConnectionlessController.h"
-#include "tests/support/FakeRemotePort.h"
-#include "platform/VirtualClock.h"
+#include "tests/support/RequestScript.h"
 
 #include <gtest/gtest.h>
 
@@ -18,110 +16,10 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace request_script;
+
 using Controller = CMillingRemoteController;
-
-using CRequestController = TConnectionlessController<CMillingRemoteController>;
-
-// A controller that has learned the byte order of a scripted machine, on virtual time.
-struct Machine
-{
-    explicit Machine(bool bigEndian)
-    {
-        port.bigEndian = bigEndian;
-        EXPECT_EQ(controller.Handshake(), 1);
-        port.trace.clear();
-    }
-    void ExpectLockReleased() const
-    {
-        EXPECT_EQ(port.lockDepth, 0);
-        EXPECT_FALSE(port.unbalanced);
-    }
-
-    CVirtualClock clock{1000};
-    CFakeRemotePort port{clock};
-    CRequestController controller{&port, clock};
-};
-
-// Values as they travel: bytes, 16-bit and 32-bit units, the units in the device's byte order.
-class Wire
-{
-public:
-    Wire(int size, std::initializer_list<long long> values)
-    {
-        for (long long value : values)
-            m_units.emplace_back(size, value);
-    }
-    Wire operator+(const Wire& other) const
-    {
-        Wire all = *this;
-        all.m_units.insert(all.m_units.end(), other.m_units.begin(), other.m_units.end());
-        return all;
-    }
-    Bytes Encode(bool bigEndian) const
-    {
-        Bytes bytes;
-        for (const auto& [size, value] : m_units)
-        {
-            Bytes unit;
-            for (int i = 0; i < size; ++i)
-                unit.push_back(static_cast<std::uint8_t>(static_cast<unsigned long long>(value) >> (8 * i)));
-            if (bigEndian)
-                std::reverse(unit.begin(), unit.end());
-            bytes.insert(bytes.end(), unit.begin(), unit.end());
-        }
-        return bytes;
-    }
-
-private:
-    std::vector<std::pair<int, long long>> m_units;
-};
-
-Wire B(std::initializer_list<long long> values) { return Wire(1, values); }
-Wire W(std::initializer_list<long long> values) { return Wire(2, values); }
-Wire D(std::initializer_list<long long> values) { return Wire(4, values); }
-
-Wire Text(const std::string& bytes)
-{
-    Wire wire(1, {});
-    for (char c : bytes)
-        wire = wire + B({static_cast<unsigned char>(c)});
-    return wire;
-}
-
-std::string Code(std::uint16_t code)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", code);
-    return text;
-}
-
-// Traces of the sequences: request and reply, command, completion wait, direct read, sizing read.
-std::string R(std::uint16_t code, int replyBytes)
-{
-    return "L O" + Code(code) + " I0001:8 I0003:" + std::to_string(replyBytes) + " U";
-}
-std::string C(std::uint16_t code) { return "L O" + Code(code) + " L I0001:8 U U"; }
-std::string CD(std::uint16_t code) { return C(code) + " L I0001:8 U"; }
-
-std::string Out(bool ok, const std::vector<long long>& values = {})
-{
-    std::ostringstream text;
-    text << (ok ? "true" : "false");
-    for (long long value : values)
-        text << ' ' << value;
-    return text.str();
-}
-
-using Record = std::array<int, 6>;
-const Record REC{1, -2, 3, -40000, 500000, 0x7FFFFFFF};
-const Wire REC_WIRE = D({1, -2, 3, -40000, 500000, 0x7FFFFFFF});
-const std::string REC_READ = "true 1 -2 3 -40000 500000 2147483647";
-
-std::vector<long long> Values(const int* values, int count)
-{
-    return {values, values + count};
-}
+using Machine = ScriptedMachine;
 
 // A text read's result and the text.
 std::function<std::string(Controller&)> TextRead(std::function<bool(Controller&, std::string&)> read)
@@ -154,43 +52,11 @@ std::function<std::string(Controller&)> RecordRead(std::function<bool(Controller
     };
 }
 
-Record Untouched() { return {77, 77, 77, 77, 77, 77}; }
-
-// One request method on a scripted machine, once for each device byte order: its result and
-// outputs as text, its transfers, and the data of its last control OUT when given.
-struct RequestCase
-{
-    const char* name;
-    std::vector<Wire> replies;
-    std::function<std::string(Controller&)> run;
-    std::string result;
-    std::string trace;
-    std::optional<Wire> payload = std::nullopt;
-    std::function<void(CFakeRemotePort&)> script = nullptr;
-};
+using RequestCase = TRequestCase<Controller>;
 
 void RunRequestCases(const std::vector<RequestCase>& cases)
 {
-    for (bool bigEndian : {false, true})
-    {
-        for (const RequestCase& c : cases)
-        {
-            SCOPED_TRACE(std::string(c.name) + (bigEndian ? ", big-endian device" : ", little-endian device"));
-            Machine m(bigEndian);
-            for (const Wire& reply : c.replies)
-                m.port.QueueReply(reply.Encode(bigEndian));
-            if (c.script)
-                c.script(m.port);
-            EXPECT_EQ(c.run(m.controller), c.result);
-            EXPECT_EQ(m.port.Trace(), c.trace);
-            if (c.payload)
-            {
-                ASSERT_FALSE(m.port.outPayloads.empty());
-                EXPECT_EQ(m.port.outPayloads.back(), c.payload->Encode(bigEndian));
-            }
-            m.ExpectLockReleased();
-        }
-    }
+    RunScriptedCases(cases, [](Machine& m) -> Controller& { return m.controller; });
 }
 
 TEST(RemoteRequestsTest, WritesSendTheirCodeAndPayloadInTheDevicesByteOrder)
