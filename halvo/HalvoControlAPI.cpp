@@ -78,31 +78,28 @@ bool WriteThreeCompleted(Controller& c, std::uint16_t code, int a, int b, int d)
     return WriteCompleted(c, code, values, 3);
 }
 
-// One byte of request `code`, zero-extended into `value` when it came.
-bool ReadByteInto(Controller& c, std::uint16_t code, int* value)
+
+// A byte that `read(&byte)` takes, zero-extended into `value` when it came.
+template <class TRead>
+bool ByteInto(int* value, TRead&& read)
 {
     std::uint8_t byte = 0;
-    if (!ReadByte(c, code, &byte))
+    if (!read(&byte))
         return false;
     *value = byte;
     return true;
 }
 
-bool ByteInto(bool read, std::uint8_t byte, int* value)
+// Two 16-bit values that `read(&first, &second)` takes, into `a` and `b` when they came.
+template <class TRead>
+bool WordPairInto(short* a, short* b, TRead&& read)
 {
-    if (read)
-        *value = byte;
-    return read;
-}
-
-bool WordPairInto(bool read, const std::uint16_t (&words)[2], short* a, short* b)
-{
-    if (read)
-    {
-        *a = static_cast<short>(words[0]);
-        *b = static_cast<short>(words[1]);
-    }
-    return read;
+    std::uint16_t first = 0, second = 0;
+    if (!read(&first, &second))
+        return false;
+    *a = static_cast<short>(first);
+    *b = static_cast<short>(second);
+    return true;
 }
 
 std::uint8_t FlagByte(int flag)
@@ -111,9 +108,11 @@ std::uint8_t FlagByte(int flag)
 }
 
 // The bit tables pass on the first column of each row, one byte 0 or 1 through each row pointer.
-bool FirstColumns(bool read, const Controller::BitTable& table, char** rows, int count)
+template <class TRead>
+bool FirstColumns(char** rows, int count, TRead&& read)
 {
-    if (!read)
+    Controller::BitTable table;
+    if (!read(table))
         return false;
     const std::size_t filled = std::min(table.size(), static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < filled; ++i)
@@ -499,8 +498,7 @@ int HalvoControlAPI::GetString02C0(char* buf, int len) noexcept
 bool HalvoControlAPI::Get02C3(short* a, short* b) noexcept
 {
     return Given(a, b) && Call([&](Controller& c) {
-        std::uint16_t words[2] = {};
-        return WordPairInto(c.Get02C3(&words[0], &words[1]), words, a, b);
+        return WordPairInto(a, b, [&c](std::uint16_t* x, std::uint16_t* y) { return c.Get02C3(x, y); });
     });
 }
 
@@ -512,8 +510,7 @@ bool HalvoControlAPI::Send02C4() noexcept
 bool HalvoControlAPI::Get02C8(short* a, short* b) noexcept
 {
     return Given(a, b) && Call([&](Controller& c) {
-        std::uint16_t words[2] = {};
-        return WordPairInto(c.Get02C8(&words[0], &words[1]), words, a, b);
+        return WordPairInto(a, b, [&c](std::uint16_t* x, std::uint16_t* y) { return c.Get02C8(x, y); });
     });
 }
 
@@ -605,8 +602,8 @@ bool HalvoControlAPI::Get3A01(int* value) noexcept
 int HalvoControlAPI::Get3100() noexcept
 {
     return Run(m_controller, -1, [](Controller& c) {
-        std::uint8_t byte = 0;
-        return c.Get3100(&byte) ? int{byte} : -1;
+        int value = -1;
+        return ByteInto(&value, [&c](std::uint8_t* byte) { return c.Get3100(byte); }) ? value : -1;
     });
 }
 
@@ -790,40 +787,35 @@ bool HalvoControlAPI::SetString3BFF(int n, const char* text) noexcept
 bool HalvoControlAPI::GetBits3F00(char** rows, int count) noexcept
 {
     return RowsGiven(rows, count) && Call([&](Controller& c) {
-        Controller::BitTable table;
-        return FirstColumns(c.GetBits3F00(table), table, rows, count);
+        return FirstColumns(rows, count, [&c](Controller::BitTable& table) { return c.GetBits3F00(table); });
     });
 }
 
 bool HalvoControlAPI::GetBits3F01(char** rows, int count) noexcept
 {
     return RowsGiven(rows, count) && Call([&](Controller& c) {
-        Controller::BitTable table;
-        return FirstColumns(c.GetBits3F01(table), table, rows, count);
+        return FirstColumns(rows, count, [&c](Controller::BitTable& table) { return c.GetBits3F01(table); });
     });
 }
 
 bool HalvoControlAPI::Get3F04(int* value) noexcept
 {
     return value && Call([value](Controller& c) {
-        std::uint8_t byte = 0;
-        return ByteInto(c.Get3F04(&byte), byte, value);
+        return ByteInto(value, [&c](std::uint8_t* byte) { return c.Get3F04(byte); });
     });
 }
 
 bool HalvoControlAPI::Get3F02(int* value) noexcept
 {
     return value && Call([value](Controller& c) {
-        std::uint8_t byte = 0;
-        return ByteInto(c.Get3F02(&byte), byte, value);
+        return ByteInto(value, [&c](std::uint8_t* byte) { return c.Get3F02(byte); });
     });
 }
 
 bool HalvoControlAPI::Get3F03(int* value) noexcept
 {
     return value && Call([value](Controller& c) {
-        std::uint8_t byte = 0;
-        return ByteInto(c.Get3F03(&byte), byte, value);
+        return ByteInto(value, [&c](std::uint8_t* byte) { return c.Get3F03(byte); });
     });
 }
 
@@ -845,8 +837,7 @@ int HalvoControlAPI::Get02A5() noexcept
 bool HalvoControlAPI::Get3504(int* value) noexcept
 {
     return value && Call([value](Controller& c) {
-        std::uint8_t byte = 0;
-        return ByteInto(c.Get3504(&byte), byte, value);
+        return ByteInto(value, [&c](std::uint8_t* byte) { return c.Get3504(byte); });
     });
 }
 
@@ -887,7 +878,9 @@ bool HalvoControlAPI::Send3FD9() noexcept
 
 bool HalvoControlAPI::Get3FD8(int* value) noexcept
 {
-    return value && Call([value](Controller& c) { return ReadByteInto(c, 0x3FD8, value); });
+    return value && Call([value](Controller& c) {
+        return ByteInto(value, [&c](std::uint8_t* byte) { return ReadByte(c, 0x3FD8, byte); });
+    });
 }
 
 bool HalvoControlAPI::Send3FD7() noexcept

@@ -28,10 +28,13 @@ TResult Run(ControllerAccess<TController> access, TResult failure, TBody&& body)
     }
 }
 
-// A text read by `read(controller, text)`, returned by the text-buffer rule.
+// A text read by `read(controller, text)`, returned by the text-buffer rule. A buffer of negative
+// length could never take it, so nothing is read for it.
 template <class TController, class TRead>
 int Text(ControllerAccess<TController> access, char* buf, int len, TRead&& read) noexcept
 {
+    if (buf && len < 0)
+        return -1;
     return Run(access, -1, [&](TController& c) {
         std::string text;
         const bool obtained = read(c, text);
