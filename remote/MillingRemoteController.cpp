@@ -120,10 +120,12 @@ bool CMillingRemoteController::Send3007() { return SendCommand(0x3007); }
 bool CMillingRemoteController::Get3008(std::uint16_t* values, int count) { return ReadWords(0x3008, values, count); }
 bool CMillingRemoteController::Send0337() { return Completed(*this, SendCommand(0x0337)); }
 
-bool CMillingRemoteController::Get0327(Record0327* record)
+bool CMillingRemoteController::Get0327(Record0327* record) { return ReadRecord0327(0x0327, record); }
+
+bool CMillingRemoteController::ReadRecord0327(std::uint16_t code, Record0327* record)
 {
     std::array<std::uint8_t, RECORD_0327_BYTES> raw{};
-    if (!ReadBytes(0x0327, raw.data(), RECORD_0327_BYTES))
+    if (!ReadBytes(code, raw.data(), RECORD_0327_BYTES))
         return false;
     std::uint32_t dwords[2];
     std::uint16_t words[4];

@@ -59,6 +59,8 @@ public:
     bool Get3008(std::uint16_t* values, int count);
     bool Send0337();
     bool Get0327(Record0327* record);
+    // A reply of exactly 16 bytes shaped like that of request 0x0327, in host order.
+    bool ReadRecord0327(std::uint16_t code, Record0327* record);
     bool Get3100(std::uint8_t* value);
     bool Set3101(int value);
     bool Get3200(std::uint8_t* a, std::uint8_t* b, std::uint8_t* c);

@@ -2,9 +2,7 @@
 
 #include "remote/RequestHelpers.h"
 
-#include <algorithm>
 #include <array>
-#include <climits>
 #include <cstring>
 
 using namespace RequestHelpers;
@@ -42,31 +40,11 @@ bool CMovingRemoteController::GetScanResult(int* result, int v[AXES])
     return true;
 }
 
-bool CMovingRemoteController::Get0280(int ratios[AXES])
-{
-    // Numerators first, then the denominators.
-    std::array<int, 2 * AXES> values{};
-    if (!ReadDwords(0x0280, values.data(), 2 * AXES))
-        return false;
-    std::array<int, AXES> deviations{};
-    for (int i = 0; i < AXES; ++i)
-        if (!RatioDeviation(values[i], values[i + AXES], RATIO_UNIT, &deviations[i]))
-            return false;
-    std::copy(deviations.begin(), deviations.end(), ratios);
-    return true;
-}
+bool CMovingRemoteController::Get0280(int ratios[AXES]) { return ReadRatios<AXES>(*this, 0x0280, RATIO_UNIT, ratios); }
 
 bool CMovingRemoteController::Set0281(const int ratios[AXES])
 {
-    std::array<int, 2 * AXES> values{};
-    for (int i = 0; i < AXES; ++i)
-    {
-        if (ratios[i] > INT_MAX - RATIO_UNIT)
-            return false;
-        values[i] = ratios[i] + RATIO_UNIT;
-        values[i + AXES] = RATIO_UNIT;
-    }
-    return Completed(*this, WriteDwords(0x0281, values.data(), 2 * AXES));
+    return WriteRatios<AXES>(*this, 0x0281, RATIO_UNIT, ratios);
 }
 
 bool CMovingRemoteController::Set0285(const int v[AXES])

@@ -3,6 +3,7 @@
 #include "remote/RemoteController.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -104,6 +105,38 @@ inline bool RatioDeviation(int numerator, int denominator, int unit, int* deviat
         return false;
     *deviation = static_cast<int>(result);
     return true;
+}
+
+// `Count` axis ratios of request `code`, the numerators first, then the denominators, as deviations
+// in `unit`ths; `deviations` is written only when every ratio came and fits (RatioDeviation).
+template <int Count>
+bool ReadRatios(CRemoteController& c, std::uint16_t code, int unit, int* deviations)
+{
+    std::array<int, 2 * Count> values{};
+    if (!c.ReadDwords(code, values.data(), 2 * Count))
+        return false;
+    std::array<int, Count> read{};
+    for (int i = 0; i < Count; ++i)
+        if (!RatioDeviation(values[i], values[i + Count], unit, &read[i]))
+            return false;
+    std::copy(read.begin(), read.end(), deviations);
+    return true;
+}
+
+// Sends `Count` deviations as the ratios (unit + deviation) / unit, numerators first, and waits for
+// the command to complete; a deviation whose numerator would not fit in 32 bits sends nothing.
+template <int Count>
+bool WriteRatios(CRemoteController& c, std::uint16_t code, int unit, const int* deviations)
+{
+    std::array<int, 2 * Count> values{};
+    for (int i = 0; i < Count; ++i)
+    {
+        if (deviations[i] > INT_MAX - unit)
+            return false;
+        values[i] = deviations[i] + unit;
+        values[i + Count] = unit;
+    }
+    return Completed(c, c.WriteDwords(code, values.data(), 2 * Count));
 }
 
 } // namespace RequestHelpers
