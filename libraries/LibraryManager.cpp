@@ -124,16 +124,16 @@ bool LoadMaterialLib(CMaterialLib& lib, const QString& path, const QStringList& 
 {
     if (!lib.Load(path, userMachineNames))
         return false;
-    // Such a material is refused like the reader refuses one it cannot make: reported, left out.
+    // Such a material is refused like the reader refuses one it cannot make: left out, and the
+    // file reported once.
     CMaterialMap map = lib.GetMaterialMap();
-    const auto refused = std::erase_if(map, [&lib](const auto& entry) {
-        if (entry.second.MaterialID != USER_MATERIAL_ID || IsValidProfileName(entry.first))
-            return false;
-        ShowErrorMessage(MessageId::MaterialProfileUnreadable, InParentheses(lib.GetMachineName()));
-        return true;
+    const auto refused = std::erase_if(map, [](const auto& entry) {
+        return entry.second.MaterialID == USER_MATERIAL_ID && !IsValidProfileName(entry.first);
     });
-    if (refused > 0)
+    if (refused > 0) {
+        ShowErrorMessage(MessageId::MaterialProfileUnreadable, InParentheses(lib.GetMachineName()));
         lib.SetMaterialMap(map);
+    }
     return true;
 }
 

@@ -112,7 +112,7 @@ TEST_F(XmlAccessTest, ElementTextIsTheFirstInDocumentOrderAtAnyDepth)
   <Empty/>
 </Root>)");
     QDomDocument doc;
-    ASSERT_TRUE(LoadProfileDocument(path, QStringLiteral("Root"), doc));
+    ASSERT_TRUE(LoadProfileDocument(path, QStringLiteral("Root"), 5, doc));
     const QDomElement root = doc.documentElement();
     EXPECT_EQ(GetChildElementText(root, QStringLiteral("Name")), QStringLiteral("deep bold"));
     EXPECT_EQ(GetChildElementText(root, QStringLiteral("Name"), 1), QStringLiteral("shallow"));
@@ -131,10 +131,10 @@ TEST_F(XmlAccessTest, LoadRefusesWrongRootsAndBrokenFiles)
     const QString lower = Write(QStringLiteral("lower.xml"), "<toolprofile/>");
     const QString broken = Write(QStringLiteral("broken.xml"), "<ToolProfile><a></ToolProfile>");
     QDomDocument doc;
-    EXPECT_TRUE(LoadProfileDocument(good, QStringLiteral("ToolProfile"), doc));
-    EXPECT_FALSE(LoadProfileDocument(lower, QStringLiteral("ToolProfile"), doc));
-    EXPECT_FALSE(LoadProfileDocument(broken, QStringLiteral("ToolProfile"), doc));
-    EXPECT_FALSE(LoadProfileDocument(Path(QStringLiteral("none.xml")), QStringLiteral("ToolProfile"), doc));
+    EXPECT_TRUE(LoadProfileDocument(good, QStringLiteral("ToolProfile"), 2, doc));
+    EXPECT_FALSE(LoadProfileDocument(lower, QStringLiteral("ToolProfile"), 2, doc));
+    EXPECT_FALSE(LoadProfileDocument(broken, QStringLiteral("ToolProfile"), 2, doc));
+    EXPECT_FALSE(LoadProfileDocument(Path(QStringLiteral("none.xml")), QStringLiteral("ToolProfile"), 2, doc));
     EXPECT_TRUE(m_messages.messages.empty());
 }
 
@@ -146,7 +146,7 @@ TEST_F(XmlAccessTest, ExternalEntitiesAreNeverResolved)
                             secret.toUtf8() + "\">]>\n<Root><Value>&ext;</Value></Root>";
     const QString path = Write(QStringLiteral("entity.xml"), text);
     QDomDocument doc;
-    ASSERT_TRUE(LoadProfileDocument(path, QStringLiteral("Root"), doc));
+    ASSERT_TRUE(LoadProfileDocument(path, QStringLiteral("Root"), 2, doc));
     EXPECT_EQ(GetChildElementText(doc.documentElement(), QStringLiteral("Value")), QString());
 }
 
@@ -160,7 +160,7 @@ TEST_F(XmlAccessTest, WriterStartsWithTheDeclarationAndTheRoot)
     EXPECT_TRUE(bytes.startsWith("<?xml version='1.0' encoding='utf-8'?>\n<ToolProfile>"))
         << bytes.constData();
     QDomDocument doc;
-    ASSERT_TRUE(LoadProfileDocument(path, QStringLiteral("ToolProfile"), doc));
+    ASSERT_TRUE(LoadProfileDocument(path, QStringLiteral("ToolProfile"), 2, doc));
     EXPECT_FALSE(FindElement(doc.documentElement(), QStringLiteral("Empty")).isNull());
 }
 
