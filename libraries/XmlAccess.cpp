@@ -6,7 +6,6 @@
 
 #include <QDomNodeList>
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -226,12 +225,12 @@ void CProfileWriter::CreateLibraryHead(const QString& libraryVersion, const QStr
 bool CProfileWriter::Save(const QString& path)
 {
     if (!m_failed) {
-        QSaveFile file(path);
         const QByteArray bytes = m_doc.toByteArray(1);
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        if (ReplaceRegularFile(QFile::encodeName(path).constData(), bytes.constData(),
+                               static_cast<std::size_t>(bytes.size())) == FileWriteStatus::Ok)
             return true;
     }
-    ShowErrorMessage(MessageId::XmlWriteFailed);
+    ShowErrorMessage(MessageId::XmlWriteFailed, QStringLiteral(" (") + path + QLatin1Char(')'));
     return false;
 }
 

@@ -74,8 +74,9 @@ public:
     void CreateLibraryHead(const QString& libraryVersion, const QString& machineName,
                            int machineID);
 
-    // Writes the document to path; false, with message 4037, when an element is missing or the
-    // file cannot be replaced.
+    // Writes the document to path, replacing a regular file there in one step; false, with message
+    // 4037 naming the file, when an element is missing, or the file cannot be written, or a link or
+    // any other kind of file stands at the path (left as it is: a save never writes through a link).
     bool Save(const QString& path);
 
     // Adds one element per column below parent, each with its formatted, trimmed value.

@@ -22,6 +22,8 @@ public:
 
     int Get() const { return m_fd; }
     bool IsOpen() const { return m_fd >= 0; }
+    // Gives the descriptor up without closing it.
+    int Release() { return std::exchange(m_fd, -1); }
     // Closes the descriptor held and takes fd.
     void Reset(int fd)
     {

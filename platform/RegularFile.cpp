@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <new>
 #include <utility>
@@ -61,5 +62,75 @@ FileReadStatus ReadRegularFile(const char* name, std::size_t limit, std::string&
         return FileReadStatus::Ok;
     } catch (const std::bad_alloc&) {
         return FileReadStatus::Unreadable;
+    }
+}
+
+namespace {
+
+// A short name in the target's folder that no one else uses, so the longest file name still has
+// one: ".tmp-<pid>-<n>".
+std::string TemporaryName(const std::string& path, unsigned attempt)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return folder + ".tmp-" + std::to_string(::getpid()) + '-' + std::to_string(attempt);
+}
+
+bool WriteAll(int fd, const void* bytes, std::size_t size)
+{
+    const auto* p = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+FileWriteStatus ReplaceRegularFile(const char* path, const void* bytes, std::size_t size) noexcept
+{
+    if (!path || !*path || (size > 0 && !bytes))
+        return FileWriteStatus::Failed;
+    try {
+        const std::string target = path;
+        struct stat existing{};
+        const bool exists = ::lstat(path, &existing) == 0;
+        if (!exists && errno != ENOENT)
+            return FileWriteStatus::Failed;
+        if (exists && !S_ISREG(existing.st_mode))
+            return FileWriteStatus::NotRegular;
+
+        // O_EXCL never follows a link, so the bytes land in a new file of our own.
+        std::string temporary;
+        CFileDescriptor fd;
+        static std::atomic<unsigned> counter{0};
+        for (unsigned attempt = 0; attempt < 100 && !fd.IsOpen(); ++attempt) {
+            temporary = TemporaryName(target, counter++);
+            fd.Reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+            if (!fd.IsOpen() && errno != EEXIST)
+                return FileWriteStatus::Failed;
+        }
+        if (!fd.IsOpen())
+            return FileWriteStatus::Failed;
+        const bool written = (!exists || ::fchmod(fd.Get(), existing.st_mode & 07777) == 0) &&
+                             WriteAll(fd.Get(), bytes, size) && ::fsync(fd.Get()) == 0;
+        const int closed = ::close(fd.Release());
+        // The path is looked at again just before the swap: whatever came there meanwhile is
+        // replaced as an entry, never written through.
+        struct stat now{};
+        const bool stillFit = ::lstat(path, &now) != 0 ? errno == ENOENT : S_ISREG(now.st_mode);
+        if (!written || closed != 0 || !stillFit || ::rename(temporary.c_str(), path) != 0) {
+            ::unlink(temporary.c_str());
+            return stillFit ? FileWriteStatus::Failed : FileWriteStatus::NotRegular;
+        }
+        return FileWriteStatus::Ok;
+    } catch (const std::bad_alloc&) {
+        return FileWriteStatus::Failed;
     }
 }

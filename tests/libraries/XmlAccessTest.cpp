@@ -2,6 +2,11 @@
 
 #include "tests/libraries/ProfileFixture.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
 #include <climits>
 #include <cmath>
 
@@ -179,7 +184,48 @@ TEST_F(XmlAccessTest, FailedWriteLeavesTheOldFileByteIdentical)
 
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(m_messages.Ids(), std::vector<int>{4037});
-    EXPECT_EQ(m_messages.messages[0].text, Text(4037));
+    EXPECT_EQ(m_messages.messages[0].text, Text(4037, " (" + path + ")"));
+}
+
+// Only a regular file is ever replaced: a link (to a file or dangling), a FIFO or a folder at the
+// path is refused with 4037 naming it, and left as it is; nothing is written elsewhere.
+TEST_F(XmlAccessTest, SaveRefusesAnythingButARegularFile)
+{
+    const QString target = Write(QStringLiteral("target.xml"), "kept");
+    const QString link = Path(QStringLiteral("link.xml"));
+    ASSERT_TRUE(QFile::link(target, link));
+    const QString dangling = Path(QStringLiteral("dangling.xml"));
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("created.xml")), dangling));
+    const QString fifo = Path(QStringLiteral("fifo.xml"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = Path(QStringLiteral("folder.xml"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+
+    for (const QString& path : {link, dangling, fifo, folder}) {
+        m_messages.messages.clear();
+        CProfileWriter writer(QStringLiteral("ToolProfile"));
+        EXPECT_FALSE(writer.Save(path)) << path.toStdString();
+        ASSERT_EQ(m_messages.Ids(), std::vector<int>{4037});
+        EXPECT_EQ(m_messages.messages[0].text, Text(4037, " (" + path + ")"));
+    }
+    EXPECT_EQ(ReadBytes(target), QByteArray("kept"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("created.xml"))));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System).size(), 5);
+}
+
+// A replaced file keeps its permissions.
+TEST_F(XmlAccessTest, SaveKeepsThePermissionsOfTheFileItReplaces)
+{
+    const QString path = Write(QStringLiteral("tool.xml"), "old");
+    const QFileDevice::Permissions own = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(path, own));
+    CProfileWriter writer(QStringLiteral("ToolProfile"));
+    ASSERT_TRUE(writer.Save(path));
+    EXPECT_TRUE(ReadBytes(path).contains("<ToolProfile"));
+    const QFileDevice::Permissions ownerGroupOther(0x7077); // not the "user" bits, which mirror the owner's
+    EXPECT_EQ(QFile::permissions(path) & ownerGroupOther, own);
 }
 
 TEST_F(XmlAccessTest, WriteIntoAMissingFolderFails)
