@@ -158,11 +158,14 @@ bool CMillingRemoteController::Set3201(int a, int b, int c)
 }
 
 bool CMillingRemoteController::Set3469(int value) { return SendByte(*this, 0x3469, LowByte(value)); }
-bool CMillingRemoteController::Get346B(int n, int* value) { return ReadDword(*this, FamilyCode(0x346B, n), value); }
+bool CMillingRemoteController::Get346B(int n, int* value)
+{
+    return InRange(n, 0, VALUE_FAMILY_LAST) && ReadDword(*this, FamilyCode(0x346B, n), value);
+}
 
 bool CMillingRemoteController::Set347B(int n, int value)
 {
-    return Completed(*this, WriteDword(*this, FamilyCode(0x347B, n), value));
+    return InRange(n, 0, VALUE_FAMILY_LAST) && Completed(*this, WriteDword(*this, FamilyCode(0x347B, n), value));
 }
 
 bool CMillingRemoteController::Set3502(int a, int b, int c)
@@ -172,11 +175,14 @@ bool CMillingRemoteController::Set3502(int a, int b, int c)
     return WriteWords(0x3502, values, 3);
 }
 
-bool CMillingRemoteController::Get3600(int n, int v[3]) { return ReadDwords(FamilyCode(0x3600, n), v, 3); }
+bool CMillingRemoteController::Get3600(int n, int v[3])
+{
+    return InRange(n, 0, AXIS_FAMILY_LAST) && ReadDwords(FamilyCode(0x3600, n), v, 3);
+}
 
 bool CMillingRemoteController::Set3640(int n, const int v[3])
 {
-    return Completed(*this, WriteDwords(FamilyCode(0x3640, n), v, 3));
+    return InRange(n, 0, AXIS_FAMILY_LAST) && Completed(*this, WriteDwords(FamilyCode(0x3640, n), v, 3));
 }
 
 bool CMillingRemoteController::Set3680(int value) { return SendByte(*this, 0x3680, LowByte(value)); }

@@ -2,9 +2,9 @@
 
 #include "remote/RequestHelpers.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 using namespace RequestHelpers;
@@ -12,21 +12,6 @@ using namespace RequestHelpers;
 namespace {
 
 constexpr int MOTION_RECORD_BYTES = 4 + 4 * CMovingRemoteController::AXES;
-
-// a x b / c rounded half away from zero; -1 for a zero divisor or a result beyond 32 bits.
-int MulDivRounded(int a, int b, int c)
-{
-    if (c == 0)
-        return -1;
-    const long long product = static_cast<long long>(a) * b;
-    long long quotient = product / c;
-    const long long remainder = product % c;
-    if (2 * std::llabs(remainder) >= std::llabs(static_cast<long long>(c)))
-        quotient += (product < 0) != (c < 0) ? -1 : 1;
-    if (quotient > INT_MAX || quotient < INT_MIN)
-        return -1;
-    return static_cast<int>(quotient);
-}
 
 } // namespace
 
@@ -63,8 +48,11 @@ bool CMovingRemoteController::Get0280(int ratios[AXES])
     std::array<int, 2 * AXES> values{};
     if (!ReadDwords(0x0280, values.data(), 2 * AXES))
         return false;
+    std::array<int, AXES> deviations{};
     for (int i = 0; i < AXES; ++i)
-        ratios[i] = MulDivRounded(values[i], RATIO_UNIT, values[i + AXES]) - RATIO_UNIT;
+        if (!RatioDeviation(values[i], values[i + AXES], RATIO_UNIT, &deviations[i]))
+            return false;
+    std::copy(deviations.begin(), deviations.end(), ratios);
     return true;
 }
 

@@ -3,7 +3,9 @@
 #include "remote/RemoteController.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 
 // The shapes shared by the request methods of every controller layer: single values read or written
 // in the device's byte order, byte payloads, indexed request families.
@@ -84,6 +86,24 @@ inline bool InRange(int n, int first, int last)
 inline std::uint16_t FamilyCode(std::uint16_t base, int n)
 {
     return static_cast<std::uint16_t>(base + static_cast<unsigned>(n));
+}
+
+// An axis ratio kept by the device as numerator / denominator, shown as its deviation from 1 in
+// `unit`ths: numerator x unit / denominator rounded half away from zero, minus unit. False for a zero
+// denominator or a quotient or deviation beyond 32 bits; `deviation` is then left alone.
+inline bool RatioDeviation(int numerator, int denominator, int unit, int* deviation)
+{
+    if (denominator == 0)
+        return false;
+    const long long product = static_cast<long long>(numerator) * unit;
+    long long quotient = product / denominator;
+    if (2 * std::llabs(product % denominator) >= std::llabs(static_cast<long long>(denominator)))
+        quotient += (product < 0) != (denominator < 0) ? -1 : 1;
+    const long long result = quotient - unit;
+    if (quotient > INT_MAX || quotient < INT_MIN || result > INT_MAX || result < INT_MIN)
+        return false;
+    *deviation = static_cast<int>(result);
+    return true;
 }
 
 } // namespace RequestHelpers

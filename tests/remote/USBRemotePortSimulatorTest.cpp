@@ -77,7 +77,9 @@ TEST_F(USBRemotePortSimulatorTest, OpenStoresTheWindowsAndCloseTellsTheSimulator
 
     ASSERT_TRUE(port->Open());
     EXPECT_TRUE(port->IsDeviceOpen());
-    EXPECT_EQ(port->GetDevicePath(), "");
+    EXPECT_EQ(port->GetDevicePath(), kPrinter);
+    // Opening the open port again keeps the connection: the simulator hears no disconnect.
+    ASSERT_TRUE(port->Open());
     EXPECT_EQ(peer->Field32(block::NOTIFY_WINDOW), 0x1234u);
     EXPECT_EQ(peer->Field32(block::MAIN_WINDOW), 0u);
     EXPECT_EQ(notified, std::vector<std::uint32_t>{0x1234});

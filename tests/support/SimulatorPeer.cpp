@@ -1,6 +1,7 @@
 #include "tests/support/SimulatorPeer.h"
 
 #include "platform/SharedName.h"
+#include "remote/RemoteController.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -255,12 +256,21 @@ void CSimulatorPeer::AnswerControl()
         m_replied = 0;
         m_reply.clear();
         if (m_setupType & kDirectionIn) {
+            const auto scripted = requestReplies.find(m_lastOutCode);
             if ((m_setupType & ~kDirectionIn) == kClassRequest) {
                 m_reply = deviceId;
+            } else if (scripted != requestReplies.end() && value == CRemoteController::REQUEST_STATUS) {
+                const std::uint32_t words[2] = {0, static_cast<std::uint32_t>(scripted->second.size()) << 24};
+                m_reply.assign(reinterpret_cast<const unsigned char*>(words),
+                               reinterpret_cast<const unsigned char*>(words) + sizeof words);
+            } else if (scripted != requestReplies.end() && value == CRemoteController::REQUEST_PENDING_REPLY) {
+                m_reply = scripted->second;
             } else if (const auto found = vendorReplies.find(ReplyKey(request, value)); found != vendorReplies.end()) {
                 m_reply = found->second;
             }
             m_reply.resize(std::min<std::size_t>(m_reply.size(), length));
+        } else if ((m_setupType & ~kDirectionIn) != kClassRequest) {
+            m_lastOutCode = value;
         }
         return;
     }

@@ -44,6 +44,10 @@ public:
 
     // Script: set before Start -----------------------------------------------------------------------
     std::map<std::uint32_t, std::vector<unsigned char>> vendorReplies; // by ReplyKey(request, value)
+    // A controller's replies by the code of its last vendor OUT request: the status read then
+    // announces the reply's length (in the host's byte order), and the pending-reply read returns it.
+    // Codes not listed fall back to vendorReplies.
+    std::map<std::uint16_t, std::vector<unsigned char>> requestReplies;
     std::vector<unsigned char> deviceId;           // the class request's reply, length field included
     std::deque<std::vector<unsigned char>> bulkIn; // pieces of bulk IN; 0 bytes once used up
     std::uint16_t inPiece = 0;  // most bytes of one control IN piece; 0: the buffer's capacity
@@ -99,6 +103,7 @@ private:
 
     // The control transfer under way.
     std::uint8_t m_setupType = 0;
+    std::uint16_t m_lastOutCode = 0;
     std::vector<unsigned char> m_reply;
     std::size_t m_replied = 0;
     std::vector<unsigned char> m_outData;
