@@ -121,8 +121,8 @@ FileWriteStatus ReplaceRegularFile(const char* path, const void* bytes, std::siz
         const bool written = (!exists || ::fchmod(fd.Get(), existing.st_mode & 07777) == 0) &&
                              WriteAll(fd.Get(), bytes, size) && ::fsync(fd.Get()) == 0;
         const int closed = ::close(fd.Release());
-        // The path is looked at again just before the swap: whatever came there meanwhile is
-        // replaced as an entry, never written through.
+        // Looked at again just before the swap, so a link put there meanwhile is refused too; one
+        // put there after this look is replaced by the rename as an entry, never written through.
         struct stat now{};
         const bool stillFit = ::lstat(path, &now) != 0 ? errno == ENOENT : S_ISREG(now.st_mode);
         if (!written || closed != 0 || !stillFit || ::rename(temporary.c_str(), path) != 0) {
