@@ -3,6 +3,7 @@
 #include "platform/SharedName.h"
 #include "remote/RemoteController.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -153,6 +154,17 @@ void CSimulatorPeer::SetBusy(bool busy)
     block::StoreFlags(Block(), block::BUSY_FLAGS, busy ? block::BULK_OUT_BUSY_BIT : 0);
 }
 
+bool CSimulatorPeer::Resize(std::size_t size)
+{
+    const std::string name = ipc::PosixName(ipc::ObjectKind::Memory, FormatMappingName(m_printerName));
+    const int fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool resized = ftruncate(fd, static_cast<off_t>(size)) == 0;
+    close(fd);
+    return resized;
+}
+
 std::uint32_t CSimulatorPeer::Field32(std::size_t offset) const
 {
     return block::Get32(Block(), offset);
@@ -186,6 +198,11 @@ unsigned char* CSimulatorPeer::Buffer(std::size_t offsetField) const
 
 bool CSimulatorPeer::Answer(SimulatorEvent request)
 {
+    if (m_requests == shrinkAt) {
+        ++m_requests;
+        Note(Resize(0) ? "Shrunk" : "Shrink failed");
+        return true;
+    }
     if (m_requests++ == leaveUnanswered)
         return false;
     switch (request) {

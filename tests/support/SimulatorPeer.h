@@ -52,6 +52,7 @@ public:
     std::deque<std::vector<unsigned char>> bulkIn; // pieces of bulk IN; 0 bytes once used up
     std::uint16_t inPiece = 0;  // most bytes of one control IN piece; 0: the buffer's capacity
     int leaveUnanswered = -1;   // the request (counted from 0 over all kinds) it takes but never answers
+    int shrinkAt = -1;          // the request at which it shrinks the block to nothing, then answers
     static std::uint32_t ReplyKey(std::uint8_t request, std::uint16_t value) { return (request << 16) | value; }
 
     // Creates the block (device present) and the events.
@@ -68,6 +69,8 @@ public:
     // Changes that a running simulator makes at any time.
     void SetPresent(bool present);
     void SetBusy(bool busy);
+    // Resizes the block under every mapping of it; the peer itself touches none of it afterwards.
+    bool Resize(std::size_t size);
     std::uint32_t Field32(std::size_t offset) const;
     unsigned char* Block() const { return static_cast<unsigned char*>(m_block.Data()); }
 
