@@ -44,7 +44,6 @@ bool CFenwaApp::InitInstance()
     const QString appName = LoadProgramString(IDS_APPLICATION_TITLE);
     QCoreApplication::setOrganizationName(COMPANY_NAME);
     QCoreApplication::setApplicationName(appName);
-    QGuiApplication::setApplicationDisplayName(appName);
 
     CPreferenceInfo* prefs = CPreferenceInfo::GetInstance();
     prefs->Load();

@@ -1,5 +1,6 @@
 #include "app/MessageBoxService.h"
 
+#include "app/ProgramResources.h"
 #include "common/ResourceModule.h"
 
 #include <QAbstractButton>
@@ -41,7 +42,7 @@ int CMessageBoxService::ShowMessage(int, const QString& text, unsigned type)
     if (!parent)
         parent = QApplication::activeWindow();
     const bool okCancel = (type & kButtonMask) == MessageBoxType::OkCancel;
-    QMessageBox box(IconOf(type), QGuiApplication::applicationDisplayName(), text,
+    QMessageBox box(IconOf(type), LoadProgramString(IDS_APPLICATION_TITLE), text,
                     okCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     SetButtonText(box, QMessageBox::Ok, MessageBoxResult::Ok);

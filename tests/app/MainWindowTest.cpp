@@ -8,6 +8,7 @@
 #include "tests/app/AppFixture.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -135,6 +136,39 @@ TEST_F(MainWindowTest, WhenTheSavedMachineIsGoneTheUserChoosesAnother)
     EXPECT_TRUE(messages.messages.empty());
 }
 
+TEST_F(MainWindowTest, WhenTheSavedMachineIsGoneACancelKeepsTheWindowAndAFailedBindingEndsIt)
+{
+    CLanguageBundleGuard bundle(1033);
+    AddQueue(QStringLiteral("Halvo"), DEVICE_NAME_HALVO);
+    // Cancel: no machine is chosen and nothing is said; the window opens on what it has.
+    prefs->SetSelectDevice(QStringLiteral("Gone"));
+    {
+        const TWhenShown<CMachineSelectionDlg> cancelling([](CMachineSelectionDlg& dialog) {
+            QTest::mouseClick(dialog.GetDlgItem(CFormDialog::IDCANCEL), Qt::LeftButton);
+        });
+        CFenwaDlg main;
+        const TWhenShown<CFenwaDlg> closing([](CFenwaDlg& shown) { shown.close(); });
+        EXPECT_EQ(main.DoModal(), CFormDialog::IDCANCEL);
+        EXPECT_FALSE(main.EndedAtStart());
+        EXPECT_TRUE(messages.messages.empty());
+        EXPECT_EQ(prefs->GetSelectDevice(), QStringLiteral("Gone"));
+    }
+    // The chosen machine's library fails: its own message once, and the program ends.
+    CControlLibraryBinding::SetLibraryFolder(FakeLibraryFolder(QStringLiteral("halvo-v050")));
+    const TWhenShown<CMachineSelectionDlg> choosing([](CMachineSelectionDlg& dialog) {
+        auto* combo = dialog.GetDlgItemAs<QComboBox>(CMachineSelectionDlg::IDC_PRINTER);
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down);
+        ASSERT_EQ(dialog.GetSelectedPrinter(), QStringLiteral("Halvo"));
+        QTest::mouseClick(dialog.GetDlgItem(CFormDialog::IDOK), Qt::LeftButton);
+    });
+    CFenwaDlg main;
+    EXPECT_EQ(main.DoModal(), CFormDialog::IDCANCEL);
+    EXPECT_TRUE(main.EndedAtStart());
+    EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::RequiredFileMissing});
+    EXPECT_EQ(prefs->GetSelectDevice(), QStringLiteral("Gone"));
+}
+
 TEST_F(MainWindowTest, HelpOpensTheLanguagesHelpFileBesideTheProgram)
 {
     QStringList opened;
@@ -199,7 +233,7 @@ TEST_F(MainWindowTest, MessageBoxesShowPlainTextWithTheBundlesButtons)
                 EXPECT_EQ(box.text(), text);
                 EXPECT_EQ(box.textFormat(), Qt::PlainText);
                 EXPECT_EQ(box.icon(), c.icon);
-                EXPECT_EQ(box.windowTitle(), QGuiApplication::applicationDisplayName());
+                EXPECT_EQ(box.windowTitle(), QStringLiteral("Dravik"));
                 EXPECT_EQ(box.button(QMessageBox::Ok)->text(), CResourceModule::LoadString(1));
                 SaveScreenshot(box, language, QStringLiteral("message-%1").arg(c.id));
                 if (c.answer == MessageBoxResult::Cancel) {
