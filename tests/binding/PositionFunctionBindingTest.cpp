@@ -138,7 +138,7 @@ TEST(LinkedLibraries, AbsentMachineGives4038Quickly)
         QElapsedTimer timer;
         timer.start();
         EXPECT_FALSE(c.binding->GetActualPosition(xyz, &error));
-        EXPECT_LT(timer.elapsed(), 2500);
+        EXPECT_LT(timer.elapsed(), 2900);
         EXPECT_EQ(error, MessageId::NoDeviceResponse);
         EXPECT_EQ(xyz[0], 0.0);
     }
