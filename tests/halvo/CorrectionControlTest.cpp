@@ -1,5 +1,14 @@
 #include "CorrectionRun.h"
 
+#include "halvo/HalvoControlAPI.h"
+#include "remote/USBMillingRemoteController.h"
+#include "tests/support/FakeUsbDevices.h"
+#include "tests/support/FakeUsbTransport.h"
+#include "tests/support/PrivateScheduler.h"
+#include "tests/support/SharedNameScope.h"
+
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -694,6 +703,77 @@ TEST_F(CorrectionControlTest, FatalErrorIsLoggedWithTheMachinesCodes)
     const std::vector<std::string> log = LogLines();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], "ExecuteRotaryAxisCorrection(): Fatal error detected. (0x0102 0x0304)");
+}
+
+CMillingRemoteController* g_interfaceController = nullptr;
+
+CMillingRemoteController* InterfaceController() noexcept
+{
+    return g_interfaceController;
+}
+
+TEST_F(CorrectionControlTest, TheInterfaceRunsTheCorrectionItNames)
+{
+    CCorrectionRig rig;
+    g_interfaceController = &rig.controller;
+    HalvoControlAPI api(&InterfaceController);
+    IHalvoControlAPI& model = api;
+    // Asked as kind 2 and with a clear flag whose low byte is 0: still the magazine, nothing cleared.
+    EXPECT_EQ(model.ExecuteMagazineCorrection(ini.c_str(), logPath.c_str(), 2, nullptr, 0, 0x100),
+              CORRECTION_RESULT_SUCCESS);
+    EXPECT_EQ(rig.machine.WritesOf(0x3FE7), (std::vector<Values>{{0}, {1}}));
+    EXPECT_TRUE(rig.machine.WritesOf(0x3FEF).empty());
+    EXPECT_EQ(rig.machine.WritesOf(0x3640).size(), 1u);
+    const std::vector<std::string> log = LogLines();
+    EXPECT_EQ(log.front(), "ExecuteMagazineCorrection(): Start.");
+    EXPECT_EQ(log.back(), "ExecuteMagazineCorrection(): Finished. (0:CORRECTION_RESULT_SUCCESS)");
+
+    // A clear flag of 0x101 counts.
+    std::remove(logPath.c_str());
+    EXPECT_EQ(model.ExecuteMagazineCorrection(ini.c_str(), logPath.c_str(), 1, nullptr, 0, 0x101),
+              CORRECTION_RESULT_SUCCESS);
+    EXPECT_EQ(LogLines()[1], "MAGAZINE-CORRECTION_data_were_cleared.");
+
+    // Without a controller the run cannot start.
+    g_interfaceController = nullptr;
+    EXPECT_EQ(model.ExecuteTotalCorrection(ini.c_str(), logPath.c_str(), 3, nullptr, 0, 1, 1, 1, 1),
+              CORRECTION_RESULT_UNKNOWN);
+}
+
+TEST_F(CorrectionControlTest, RotaryRunOverUsb)
+{
+    // The machine behind the fake USB transport of a Halvo queue, found as a connection finds it.
+    CSharedNameScope names;
+    QTemporaryDir lockDir;
+    CPrivateScheduler scheduler;
+    CFakeUsbDevices devices;
+    ASSERT_TRUE(names.IsValid() && lockDir.isValid());
+    ASSERT_TRUE(scheduler.Start()) << scheduler.Error().toStdString();
+    ASSERT_TRUE(scheduler.AddQueue(QStringLiteral("Halvo1"), CPrivateScheduler::ShippedPpd(QStringLiteral("halvo")),
+                                   QString(), QStringLiteral("usb://Mevorn/Halvo?serial=HV0001")));
+    FakeUsbDevice device;
+    device.serial = "HV0001";
+    ASSERT_TRUE(devices.Add(device));
+
+    CScriptedMachine machine;
+    machine.bigEndian = true;
+    auto transport = std::make_unique<CFakeUsbTransport>();
+    transport->machines = {FakeUsbMachine{}};
+    transport->device = &machine;
+    CVirtualClock clock(1000);
+    CUSBMillingRemoteController controller("Mevorn Halvo", std::move(transport),
+                                           UsbPortSetup{devices.Root(), lockDir.path().toStdString(), &clock});
+    ASSERT_TRUE(controller.Connect("Halvo1"));
+
+    CRecordingKeepAwake keepAwake;
+    CorrectionControl run(controller, keepAwake);
+    EXPECT_EQ(run.ExecuteRotaryAxisCorrection(ini.c_str(), logPath.c_str(), nullptr, 0, true, true, false),
+              CORRECTION_RESULT_SUCCESS)
+        << LogText();
+    EXPECT_EQ(machine.records.at(0x3FF8), (Values{80250, 152380, 60000, 220250, 152440, 60240}));
+    EXPECT_EQ(machine.records.at(0x3106), (Values{150250, 152410, 60120, 0, 0, 0}));
+    EXPECT_EQ(machine.WritesOf(0x3FEF), (std::vector<Values>{{0}, {1}}));
+    controller.Disconnect();
 }
 
 TEST_F(CorrectionControlTest, ADisconnectedMachineEndsAtOnce)
