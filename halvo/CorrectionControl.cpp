@@ -29,7 +29,6 @@ enum Axis : int
 // Places of the error lines: one number for each check, so a line points at the check that failed.
 enum Place : int
 {
-    PLACE_BEGIN_ANNOUNCE = 101,
     PLACE_BEGIN_START = 102,
     PLACE_BEGIN_NO_DESCRIPTION = 103,
     PLACE_BEGIN_DESCRIPTION = 104,
@@ -172,8 +171,25 @@ constexpr std::int64_t kStockerFirst = 23000, kStockerPitch = 22000;
 constexpr int kStockers = 6;
 constexpr int kSensorOffset = 0, kHeadOffset = 6;
 constexpr std::int64_t kSensorZLow = 16600, kSensorZHigh = 26600, kSensorZ = 21600;
-constexpr std::int64_t kSelectToolLow = 68800, kSelectToolHigh = 72800, kSelectTool = 70800;
-constexpr std::int64_t kCurrentToolLow = 48000, kCurrentToolHigh = 52000, kCurrentTool = 50000;
+} // namespace
+
+// A tool length that a run reads: where, the range it must lie in, its nominal value, and its name in
+// the log.
+struct CorrectionControl::ToolLength
+{
+    std::uint16_t code;
+    std::int64_t low, high, nominal;
+    const char* name;
+    int readPlace, rangePlace;
+};
+
+namespace {
+
+// The tool the magazine correction selects, and the one in the spindle for the rotary axis.
+constexpr CorrectionControl::ToolLength kSelectedTool{
+    0x3A01, 68800, 72800, 70800, "selectToolLength", PLACE_MAGAZINE_LENGTH_READ, PLACE_MAGAZINE_LENGTH_RANGE};
+constexpr CorrectionControl::ToolLength kCurrentTool{
+    0x3FE9, 48000, 52000, 50000, "currentToolLength", PLACE_ROTARY_LENGTH_READ, PLACE_ROTARY_LENGTH_RANGE};
 constexpr std::int64_t kSideZAllowance = 2800, kStockerZ = 73600;
 constexpr std::int64_t kAbsoluteZ = 135000; // added to every absolute Z of a step
 constexpr int kParkPosition[6] = {113000, 344000, 135000, 0, 0, 0};
@@ -420,9 +436,7 @@ int CorrectionControl::CorrectMagazine(bool clearMagazineData)
         WriteCorrectionLog("MAGAZINE-CORRECTION_data_were_cleared.");
     }
 
-    if (const int code = Settled(PLACE_MAGAZINE_0291, SendByte(c, 0x0291, 0)))
-        return code;
-    if (const int code = PutToolAway(PLACE_MAGAZINE_TOOL))
+    if (const int code = PutToolAway(PLACE_MAGAZINE_0291, PLACE_MAGAZINE_TOOL))
         return code;
 
     if (const int code = Settled(PLACE_MAGAZINE_3FE2, c.SendCommand(0x3FE2)))
@@ -455,17 +469,10 @@ int CorrectionControl::CorrectMagazine(bool clearMagazineData)
 
     if (const int code = Settled(PLACE_MAGAZINE_3FE5, c.SendCommand(0x3FE5)))
         return code;
-    int toolLengthRead = 0;
-    if (const int code = Checked(PLACE_MAGAZINE_LENGTH_READ, ReadDword(c, 0x3A01, &toolLengthRead)))
+    int toolLength = 0;
+    std::int64_t lengthOffset = 0;
+    if (const int code = ReadToolLength(kSelectedTool, toolLength, lengthOffset))
         return code;
-    const std::int64_t toolLength = toolLengthRead;
-    if (toolLength < kSelectToolLow || toolLength > kSelectToolHigh) {
-        WriteCorrectionLog("selectToolLength = %ld", static_cast<long>(toolLength));
-        return Fail(PLACE_MAGAZINE_LENGTH_RANGE, CORRECTION_RESULT_DETECTION_PIN_UNDETECTED);
-    }
-    const std::int64_t lengthOffset = toolLength - kSelectTool;
-    WriteCorrectionLog("selectToolLength = %ld", static_cast<long>(toolLength));
-    WriteCorrectionLog("selectToolLengthOffset = %ld", static_cast<long>(lengthOffset));
     const Reference reference{0, 0, lengthOffset, 0, 0, 0};
 
     if (const int code = Settled(PLACE_MAGAZINE_3FED, SendByte(c, 0x3FED, 1)))
@@ -490,7 +497,7 @@ int CorrectionControl::CorrectMagazine(bool clearMagazineData)
     if (span <= 0)
         return Fail(PLACE_MAGAZINE_SPAN, CORRECTION_RESULT_INVALID_VALUE);
     const std::int64_t nominalX = kSides[0].nominalX;
-    const std::int64_t sideZ = (p1.z + p2.z) / 2 - toolLength - kSideZAllowance;
+    const std::int64_t sideZ = (p1.z + p2.z) / 2 - std::int64_t{toolLength} - kSideZAllowance;
     const std::int64_t magazineZ = sideZ + headZ;
     const std::int64_t headOffset[3] = {p1.x - nominalX, p1.y - kMagazineY, headZ};
     const std::int64_t sensorOffset[3] = {p1.x - nominalX, p1.y - kMagazineY, magazineZ};
@@ -544,6 +551,20 @@ int CorrectionControl::CorrectMagazine(bool clearMagazineData)
         WriteCorrectionLog("STOCKER-OFFSET #%d: %ld %ld %ld", i + 1, static_cast<long>(stockers[i][X]),
                            static_cast<long>(stockers[i][Y]), static_cast<long>(stockers[i][Z]));
     }
+    return CORRECTION_RESULT_SUCCESS;
+}
+
+int CorrectionControl::ReadToolLength(const ToolLength& tool, int& length, std::int64_t& offset)
+{
+    if (const int code = Checked(tool.readPlace, ReadDword(m_controller, tool.code, &length)))
+        return code;
+    if (length < tool.low || length > tool.high) {
+        WriteCorrectionLog("%s = %ld", tool.name, static_cast<long>(length));
+        return Fail(tool.rangePlace, CORRECTION_RESULT_DETECTION_PIN_UNDETECTED);
+    }
+    offset = length - tool.nominal;
+    WriteCorrectionLog("%s = %ld", tool.name, static_cast<long>(length));
+    WriteCorrectionLog("%sOffset = %ld", tool.name, static_cast<long>(offset));
     return CORRECTION_RESULT_SUCCESS;
 }
 
@@ -624,26 +645,17 @@ int CorrectionControl::CorrectRotaryAxis(bool clearRotaryData, bool setOriginY, 
         WriteCorrectionLog("A-AXIS-LIMIT-OFFSET_data_were_cleared.");
     }
 
-    if (const int code = Settled(PLACE_ROTARY_0291, SendByte(c, 0x0291, 0)))
-        return code;
-    if (const int code = PutToolAway(PLACE_ROTARY_TOOL))
+    if (const int code = PutToolAway(PLACE_ROTARY_0291, PLACE_ROTARY_TOOL))
         return code;
     if (const int code = Settled(PLACE_ROTARY_3680_6, c.Set3680(kHeadOffset)))
         return code;
     if (const int code = Settled(PLACE_ROTARY_0291_AGAIN, SendByte(c, 0x0291, 0)))
         return code;
 
-    int toolLengthRead = 0;
-    if (const int code = Checked(PLACE_ROTARY_LENGTH_READ, ReadDword(c, 0x3FE9, &toolLengthRead)))
+    int toolLength = 0;
+    std::int64_t lengthOffset = 0;
+    if (const int code = ReadToolLength(kCurrentTool, toolLength, lengthOffset))
         return code;
-    const std::int64_t toolLength = toolLengthRead;
-    if (toolLength < kCurrentToolLow || toolLength > kCurrentToolHigh) {
-        WriteCorrectionLog("currentToolLength = %ld", static_cast<long>(toolLength));
-        return Fail(PLACE_ROTARY_LENGTH_RANGE, CORRECTION_RESULT_DETECTION_PIN_UNDETECTED);
-    }
-    const std::int64_t lengthOffset = toolLength - kCurrentTool;
-    WriteCorrectionLog("currentToolLength = %ld", static_cast<long>(toolLength));
-    WriteCorrectionLog("currentToolLengthOffset = %ld", static_cast<long>(lengthOffset));
 
     if (const int code = Settled(PLACE_ROTARY_3FED, SendByte(c, 0x3FED, 1)))
         return code;
@@ -707,7 +719,7 @@ int CorrectionControl::CorrectRotaryAxis(bool clearRotaryData, bool setOriginY, 
                        static_cast<long>(points[2]));
     WriteCorrectionLog("A-AXIS-P2-(BASE) : %ld %ld %ld", static_cast<long>(points[3]), static_cast<long>(points[4]),
                        static_cast<long>(points[5]));
-    if (const int code = Checked(PLACE_ROTARY_TOOL_LENGTH, WriteValuesDone(0x3FE8, &toolLengthRead, 1)))
+    if (const int code = Checked(PLACE_ROTARY_TOOL_LENGTH, WriteValuesDone(0x3FE8, &toolLength, 1)))
         return code;
     WriteCorrectionLog("CURRENT-TOOL-LENGTH : %ld", static_cast<long>(toolLength));
     const int one = 1;
@@ -1155,13 +1167,15 @@ int CorrectionControl::Fail(int place, int code, const char* label)
     return code;
 }
 
-int CorrectionControl::PutToolAway(int place)
+int CorrectionControl::PutToolAway(int commandPlace, int toolPlace)
 {
+    if (const int code = Settled(commandPlace, SendByte(m_controller, 0x0291, 0)))
+        return code;
     const int tools = m_controller.Get3684();
     if (tools < 0)
-        return Fail(place, MapDeviceStatus());
+        return Fail(toolPlace, MapDeviceStatus());
     if (tools >= 1)
-        return Settled(place, m_controller.Set3680(0));
+        return Settled(toolPlace, m_controller.Set3680(0));
     return CORRECTION_RESULT_SUCCESS;
 }
 

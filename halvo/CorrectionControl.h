@@ -90,6 +90,8 @@ public:
 
     const CorrectionConfig& Config() const { return m_config; }
 
+    struct ToolLength;
+
 private:
     struct Point
     {
@@ -97,6 +99,8 @@ private:
     };
 
     int FinishRun(int result);
+    // Reads a tool length and checks it; `offset` is its difference from the nominal length.
+    int ReadToolLength(const ToolLength& tool, int& length, std::int64_t& offset);
     int LoadLabels(CorrectionKind kind);
 
     int MeasureDecentering(const Reference& reference, bool withReference);
@@ -112,8 +116,8 @@ private:
     // A machine command, then the completion wait; the first failure logged at `place`.
     int Settled(int place, bool accepted);
     int Fail(int place, int code, const char* label = nullptr);
-    // Command 0x3680 with 0 when the spindle holds a tool (the byte of 0x3684).
-    int PutToolAway(int place);
+    // Command 0x0291, then command 0x3680 with 0 when the spindle holds a tool (the byte of 0x3684).
+    int PutToolAway(int commandPlace, int toolPlace);
     bool CallbackAsksToStop();
     bool WriteValuesDone(std::uint16_t code, const int* values, int count);
 
