@@ -35,8 +35,11 @@ std::string RecordWrites(const CScriptedMachine& machine)
                                                     0x3107, 0x3335, 0x0281, 0x3FF5, 0x3FFD, 0x3FE8, 0x3FF1};
     std::string text;
     for (const CScriptedMachine::Write& write : machine.writes) {
-        if (records.count(write.code) || (write.code >= 0x3640 && write.code <= 0x3646))
-            text += (text.empty() ? "" : " ") + Hex(write.code);
+        if (records.count(write.code) || (write.code >= 0x3640 && write.code <= 0x3646)) {
+            if (!text.empty())
+                text += ' ';
+            text += Hex(write.code);
+        }
     }
     return text;
 }
@@ -262,7 +265,7 @@ TEST_F(CorrectionControlTest, RotaryRunMeasuresTheAxis)
                                  "A-AXIS-BACK-SIDE-OFFSET-(USER)_data_were_cleared.",
                                  "A-AXIS-X-ALIGN-POINT-(USER)_data_were_cleared."})
             EXPECT_TRUE(has(line)) << line;
-        EXPECT_TRUE(has("A-AXIS-LIMIT-OFFSET : " + std::to_string(1500 + limitOffset)));
+        EXPECT_TRUE(has(std::string("A-AXIS-LIMIT-OFFSET : ").append(std::to_string(1500 + limitOffset))));
     }
 }
 
@@ -392,10 +395,10 @@ TEST_F(CorrectionControlTest, EachResultCodeFromOneCondition)
         const std::string name = CorrectionResultName(c.result);
         ASSERT_FALSE(log.empty());
         EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
-            return line.rfind("HalvoQn3CorrectionControl L", 0) == 0 && line.find("ERROR (" + name + ")") != std::string::npos;
+            return line.rfind("HalvoQn3CorrectionControl L", 0) == 0 && line.find(std::string("ERROR (").append(name).append(")")) != std::string::npos;
         })) << LogText();
         EXPECT_EQ(log.back().substr(log.back().find("(): ")),
-                  "(): Finished. (" + std::to_string(c.result) + ":" + name + ")");
+                  std::string("(): Finished. (").append(std::to_string(c.result)).append(":").append(name).append(")"));
 
         const CScriptedMachine& m = rig.machine;
         if (c.result == CORRECTION_RESULT_USB_DISCONNECTED)
@@ -444,10 +447,10 @@ TEST_F(CorrectionControlTest, MeasuredRangesAtTheirBounds)
         const std::vector<std::string> log = LogLines();
         ASSERT_GE(log.size(), 4u);
         if (c.record == 0x3FE1 && c.result != CORRECTION_RESULT_SUCCESS) {
-            EXPECT_EQ(log[2], "TOOL-SENSOR-Z-POSITION-OUT-OF-RANGE. (z=" + std::to_string(c.value) + ")");
+            EXPECT_EQ(log[2], std::string("TOOL-SENSOR-Z-POSITION-OUT-OF-RANGE. (z=").append(std::to_string(c.value)).append(")"));
         }
         if (c.record == 0x3A01 && c.result != CORRECTION_RESULT_SUCCESS) {
-            EXPECT_EQ(log[3], "selectToolLength = " + std::to_string(c.value));
+            EXPECT_EQ(log[3], std::string("selectToolLength = ").append(std::to_string(c.value)));
         }
     }
 }

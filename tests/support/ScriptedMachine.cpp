@@ -164,7 +164,7 @@ bool CScriptedMachine::VendorOut(std::uint16_t code, const std::vector<unsigned 
     if (unplugged)
         return false;
     if (refuse.count(code)) {
-        wire.push_back("refused " + Hex(code));
+        wire.push_back(std::string("refused ").append(Hex(code)));
         return false;
     }
     const bool read = data.empty() && (code == kPosition || code == kCurrentPosition || code == kLimits ||
@@ -172,7 +172,7 @@ bool CScriptedMachine::VendorOut(std::uint16_t code, const std::vector<unsigned 
                                        code == kFault || records.count(code));
     m_busy = busyPolls;
     if (read) {
-        wire.push_back("R" + Hex(code));
+        wire.push_back(std::string("R").append(Hex(code)));
         if (!silent.count(code))
             Answer(code);
         return true;
@@ -233,8 +233,10 @@ void CScriptedMachine::Command(std::uint16_t code, const std::vector<unsigned ch
     } else {
         values = Decode(data, 0, 4, data.size() / 4);
     }
-    for (std::size_t i = 0; i < values.size(); ++i)
-        text += (IsMotionRecord(code) && i == 2 ? " :" : " ") + std::to_string(values[i]);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        text += IsMotionRecord(code) && i == 2 ? " : " : " ";
+        text += std::to_string(values[i]);
+    }
     wire.push_back(text);
     if (!data.empty())
         writes.push_back({code, values});
