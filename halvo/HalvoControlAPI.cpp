@@ -1,5 +1,6 @@
 #include "halvo/HalvoControlAPI.h"
 
+#include "halvo/CorrectionControl.h"
 #include "halvo/CorrectionResult.h"
 #include "remote/RequestHelpers.h"
 
@@ -118,6 +119,12 @@ bool FirstColumns(char** rows, int count, TRead&& read)
     for (std::size_t i = 0; i < filled; ++i)
         *rows[i] = !table[i].empty() && table[i][0] ? 1 : 0;
     return true;
+}
+
+// A flag argument of the corrections counts by its low byte.
+bool IsSet(int flag)
+{
+    return LowByte(flag) != 0;
 }
 
 bool RowsGiven(char** rows, int count)
@@ -282,22 +289,35 @@ bool HalvoControlAPI::Send0279() noexcept
     return Call([](Controller& c) { return c.Set0279(0); });
 }
 
-int HalvoControlAPI::ExecuteMagazineCorrection(const char*, const char*, int, CorrectionCallback, std::intptr_t,
-                                               int) noexcept
+// The correction's own kind decides its log texts and the flag it writes; the caller's `kind` cannot
+// change what a run claims to have corrected.
+int HalvoControlAPI::ExecuteMagazineCorrection(const char* iniPath, const char* logPath, int /*kind*/,
+                                               CorrectionCallback callback, std::intptr_t userData,
+                                               int clearMagazineData) noexcept
 {
-    return CORRECTION_RESULT_UNKNOWN;
+    return Correct([&](CorrectionControl& run) {
+        return run.ExecuteMagazineCorrection(iniPath, logPath, callback, userData, IsSet(clearMagazineData));
+    });
 }
 
-int HalvoControlAPI::ExecuteRotaryAxisCorrection(const char*, const char*, int, CorrectionCallback, std::intptr_t,
-                                                 int, int, int) noexcept
+int HalvoControlAPI::ExecuteRotaryAxisCorrection(const char* iniPath, const char* logPath, int /*kind*/,
+                                                 CorrectionCallback callback, std::intptr_t userData, int setOriginY,
+                                                 int resetOriginA, int clearRotaryData) noexcept
 {
-    return CORRECTION_RESULT_UNKNOWN;
+    return Correct([&](CorrectionControl& run) {
+        return run.ExecuteRotaryAxisCorrection(iniPath, logPath, callback, userData, IsSet(setOriginY),
+                                               IsSet(resetOriginA), IsSet(clearRotaryData));
+    });
 }
 
-int HalvoControlAPI::ExecuteTotalCorrection(const char*, const char*, int, CorrectionCallback, std::intptr_t, int,
-                                            int, int, int) noexcept
+int HalvoControlAPI::ExecuteTotalCorrection(const char* iniPath, const char* logPath, int /*kind*/,
+                                            CorrectionCallback callback, std::intptr_t userData, int setOriginY,
+                                            int resetOriginA, int clearMagazineData, int clearRotaryData) noexcept
 {
-    return CORRECTION_RESULT_UNKNOWN;
+    return Correct([&](CorrectionControl& run) {
+        return run.ExecuteTotalCorrection(iniPath, logPath, callback, userData, IsSet(setOriginY), IsSet(resetOriginA),
+                                          IsSet(clearMagazineData), IsSet(clearRotaryData));
+    });
 }
 
 bool HalvoControlAPI::Get0280(int ratios[6]) noexcept

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "abi/HalvoControlAPI.h"
+#include "halvo/CorrectionControl.h"
+#include "halvo/CorrectionResult.h"
 #include "remote/InterfaceCall.h"
 #include "remote/MillingRemoteController.h"
 
@@ -45,8 +47,8 @@ public:
     bool Send0276Value3() noexcept override;
     bool Send0276Value255() noexcept override;
     bool Send0279() noexcept override;
-    // The corrections come with their own module; until then each ends at once with
-    // CORRECTION_RESULT_UNKNOWN, without any exchange.
+    // Each correction runs one CorrectionControl to its end on the caller's thread; without a
+    // controller it ends at once with CORRECTION_RESULT_UNKNOWN.
     int ExecuteMagazineCorrection(const char* iniPath, const char* logPath, int kind, CorrectionCallback callback,
                                   std::intptr_t userData, int clearMagazineData) noexcept override;
     int ExecuteRotaryAxisCorrection(const char* iniPath, const char* logPath, int kind, CorrectionCallback callback,
@@ -169,6 +171,16 @@ private:
     bool Call(TBody&& body) noexcept
     {
         return InterfaceCall::Run(m_controller, false, body);
+    }
+
+    // One correction run on the controller, built and gone within the call.
+    template <class TBody>
+    int Correct(TBody&& body) noexcept
+    {
+        return InterfaceCall::Run(m_controller, static_cast<int>(CORRECTION_RESULT_UNKNOWN), [&](CMillingRemoteController& c) {
+            CorrectionControl run(c);
+            return body(run);
+        });
     }
 
     ControllerAccess<CMillingRemoteController> m_controller;

@@ -6,6 +6,7 @@
 #include "remote/USBRemoteControlPort.h"
 #include "tests/support/LoadedLibrary.h"
 #include "tests/support/PrivateScheduler.h"
+#include "tests/support/ScriptedMachine.h"
 #include "tests/support/SharedNameScope.h"
 #include "tests/support/SimulatorPeer.h"
 
@@ -16,6 +17,9 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -112,7 +116,8 @@ TEST_F(HalvoLibraryTest, UnconnectedMachineFailsEveryRequest)
     EXPECT_FALSE(model->GetCurrentPosition(rec));
     EXPECT_FALSE(model->GetOrigin(rec));
     EXPECT_EQ(model->Get3000(), -1);
-    EXPECT_EQ(model->ExecuteMagazineCorrection(nullptr, nullptr, 1, nullptr, 0, 0), 6);
+    // The run cannot even announce itself.
+    EXPECT_EQ(model->ExecuteMagazineCorrection(nullptr, nullptr, 1, nullptr, 0, 0), 1);
 }
 
 TEST_F(HalvoLibraryTest, ConnectSlotsOverThePrintScheduler)
@@ -203,6 +208,74 @@ TEST_F(HalvoLibraryTest, PositionAndOriginFromTheSimulatorInAnotherProcess)
 
     EXPECT_TRUE(connect->Disconnect());
     EXPECT_EQ(peer.JoinProcess(), 0);
+}
+
+// A folder of the test's own for the correction's description and log.
+class CScratchFolder
+{
+public:
+    CScratchFolder()
+    {
+        char pattern[] = "/tmp/dravik-halvo-XXXXXX";
+        if (mkdtemp(pattern))
+            m_path = pattern;
+    }
+    ~CScratchFolder()
+    {
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path);
+    }
+    CScratchFolder(const CScratchFolder&) = delete;
+    CScratchFolder& operator=(const CScratchFolder&) = delete;
+
+    std::string PathOf(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(HalvoLibraryTest, MagazineCorrectionOnTheSimulatorInAnotherProcess)
+{
+    CScratchFolder files;
+    // The jig's description, one touch a scan to keep the run short on real time.
+    std::string description = ReadFile(CorrectionJigDescriptionPath());
+    description.replace(description.find("REPEAT=3"), 8, "REPEAT=1");
+    const std::string ini = files.PathOf("correction.ini");
+    std::ofstream(ini, std::ios::binary) << description;
+    const std::string log = files.PathOf("correction.log");
+
+    // The scripted machine answers behind the simulator; at the library's disconnect its process
+    // ends and tells whether the machine holds the jig's magazine.
+    CScriptedMachine machine;
+    machine.donePolls = 1;
+    CSimulatorPeer peer(kDriver);
+    peer.device = &machine;
+    ASSERT_TRUE(peer.StartProcess(
+        [&machine](CSimulatorPeer&) {
+            const bool corrected = machine.records[0x3FE6] == std::vector<int>{1} &&
+                                   machine.records[0x3600] == std::vector<int>{250, -120, 26660} &&
+                                   machine.records[0x3601] == std::vector<int>{264, -108, 26567} &&
+                                   machine.records[0x3606] == std::vector<int>{335, -53, 26652};
+            return corrected ? 0 : 1;
+        },
+        120000));
+
+    ASSERT_TRUE(model->UseSimulator(0));
+    ASSERT_TRUE(connect->Connect(kDriver));
+    EXPECT_EQ(model->ExecuteMagazineCorrection(ini.c_str(), log.c_str(), 1, nullptr, 0, 1), 0);
+    EXPECT_TRUE(connect->Disconnect());
+    EXPECT_EQ(peer.JoinProcess(), 0);
+
+    const std::string text = ReadFile(log);
+    EXPECT_NE(text.find(" MAGAZINE-CORRECTION_data_were_cleared.\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" STOCKER-OFFSET #6: 335 -53 26652\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" ExecuteMagazineCorrection(): Finished. (0:CORRECTION_RESULT_SUCCESS)\r\n"), std::string::npos);
 }
 
 } // namespace
