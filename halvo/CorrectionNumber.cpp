@@ -19,17 +19,21 @@ constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
 
 } // namespace
 
+std::int32_t ClampedToInt32(std::int64_t value) noexcept
+{
+    if (value < kMin)
+        return kMin;
+    if (value > kMax)
+        return kMax;
+    return static_cast<std::int32_t>(value);
+}
+
 std::int32_t CorrectionTextToInt(std::string_view text) noexcept
 {
     try {
         const std::string terminated(text);
         // strtol_l saturates at the limits of long, so the clamp below also covers its overflow.
-        const long value = strtol_l(terminated.c_str(), nullptr, 10, CLocale());
-        if (value < kMin)
-            return kMin;
-        if (value > kMax)
-            return kMax;
-        return static_cast<std::int32_t>(value);
+        return ClampedToInt32(strtol_l(terminated.c_str(), nullptr, 10, CLocale()));
     } catch (...) {
         return 0;
     }

@@ -13,3 +13,6 @@ std::int32_t CorrectionTextToInt(std::string_view text) noexcept;
 // The longest leading floating-point number, truncated toward zero; 0 when there is none or it is
 // not a number.
 std::int32_t CorrectionTextToTruncated(std::string_view text) noexcept;
+
+// `value` clamped to the nearest 32-bit value.
+std::int32_t ClampedToInt32(std::int64_t value) noexcept;

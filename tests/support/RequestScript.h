@@ -34,11 +34,7 @@ struct ScriptedMachine
         EXPECT_EQ(controller.Handshake(), 1);
         port.trace.clear();
     }
-    void ExpectLockReleased() const
-    {
-        EXPECT_EQ(port.lockDepth, 0);
-        EXPECT_FALSE(port.unbalanced);
-    }
+    void ExpectLockReleased() const { ::ExpectLockReleased(port); }
 
     CVirtualClock clock{1000};
     CFakeRemotePort port{clock};
