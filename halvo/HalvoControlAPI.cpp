@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,16 +42,6 @@ bool WriteValueCompleted(Controller& c, std::uint16_t code, int value)
 }
 
 // Two triples of values, first then second, in one request of six.
-bool ReadTriples(Controller& c, std::uint16_t code, int first[3], int second[3])
-{
-    std::array<int, 6> values{};
-    if (!c.ReadDwords(code, values.data(), 6))
-        return false;
-    std::copy_n(values.begin(), 3, first);
-    std::copy_n(values.begin() + 3, 3, second);
-    return true;
-}
-
 bool WriteTriples(Controller& c, std::uint16_t code, const int first[3], const int second[3])
 {
     std::array<int, 6> values{};
@@ -59,32 +50,10 @@ bool WriteTriples(Controller& c, std::uint16_t code, const int first[3], const i
     return WriteCompleted(c, code, values.data(), 6);
 }
 
-bool ReadThree(Controller& c, std::uint16_t code, int* a, int* b, int* d)
-{
-    std::array<int, 3> values{};
-    if (!c.ReadDwords(code, values.data(), 3))
-        return false;
-    *a = values[0];
-    *b = values[1];
-    *d = values[2];
-    return true;
-}
-
 bool WriteThreeCompleted(Controller& c, std::uint16_t code, int a, int b, int d)
 {
     const int values[3] = {a, b, d};
     return WriteCompleted(c, code, values, 3);
-}
-
-// A byte that `read(&byte)` takes, zero-extended into `value` when it came.
-template <class TRead>
-bool ByteInto(int* value, TRead&& read)
-{
-    std::uint8_t byte = 0;
-    if (!read(&byte))
-        return false;
-    *value = byte;
-    return true;
 }
 
 std::uint8_t FlagByte(int flag)
@@ -235,7 +204,7 @@ bool HalvoControlAPI::Set3FD6(int v0, int v1, int v2, int v3, int v4, int v5) no
 
 bool HalvoControlAPI::Get3FF8(int first[3], int second[3]) noexcept
 {
-    return Given(first, second) && Call([&](Controller& c) { return ReadTriples(c, 0x3FF8, first, second); });
+    return Given(first, second) && Call([&](Controller& c) { return ReadTwoRecords<3>(c, 0x3FF8, first, second); });
 }
 
 bool HalvoControlAPI::Set3FF9(const int first[3], const int second[3]) noexcept
@@ -245,7 +214,7 @@ bool HalvoControlAPI::Set3FF9(const int first[3], const int second[3]) noexcept
 
 bool HalvoControlAPI::Get3FF6(int first[3], int second[3]) noexcept
 {
-    return Given(first, second) && Call([&](Controller& c) { return ReadTriples(c, 0x3FF6, first, second); });
+    return Given(first, second) && Call([&](Controller& c) { return ReadTwoRecords<3>(c, 0x3FF6, first, second); });
 }
 
 bool HalvoControlAPI::Set3FF7(const int first[3], const int second[3]) noexcept
@@ -255,7 +224,7 @@ bool HalvoControlAPI::Set3FF7(const int first[3], const int second[3]) noexcept
 
 bool HalvoControlAPI::Get3FFC(int first[3], int second[3]) noexcept
 {
-    return Given(first, second) && Call([&](Controller& c) { return ReadTriples(c, 0x3FFC, first, second); });
+    return Given(first, second) && Call([&](Controller& c) { return ReadTwoRecords<3>(c, 0x3FFC, first, second); });
 }
 
 bool HalvoControlAPI::Set3FFD(const int first[3], const int second[3]) noexcept
@@ -265,7 +234,7 @@ bool HalvoControlAPI::Set3FFD(const int first[3], const int second[3]) noexcept
 
 bool HalvoControlAPI::Get3FFA(int first[3], int second[3]) noexcept
 {
-    return Given(first, second) && Call([&](Controller& c) { return ReadTriples(c, 0x3FFA, first, second); });
+    return Given(first, second) && Call([&](Controller& c) { return ReadTwoRecords<3>(c, 0x3FFA, first, second); });
 }
 
 bool HalvoControlAPI::Set3FFB(const int first[3], const int second[3]) noexcept
@@ -275,7 +244,8 @@ bool HalvoControlAPI::Set3FFB(const int first[3], const int second[3]) noexcept
 
 bool HalvoControlAPI::Get3FF2(int* a, int* b, int* c) noexcept
 {
-    return Given(a, b, c) && Call([&](Controller& controller) { return ReadThree(controller, 0x3FF2, a, b, c); });
+    return Given(a, b, c) &&
+           Call([&](Controller& controller) { return ReadInto<std::int32_t>(controller, 0x3FF2, a, b, c); });
 }
 
 bool HalvoControlAPI::Set3FF3(int a, int b, int c) noexcept
@@ -285,7 +255,8 @@ bool HalvoControlAPI::Set3FF3(int a, int b, int c) noexcept
 
 bool HalvoControlAPI::Get3FF4(int* a, int* b, int* c) noexcept
 {
-    return Given(a, b, c) && Call([&](Controller& controller) { return ReadThree(controller, 0x3FF4, a, b, c); });
+    return Given(a, b, c) &&
+           Call([&](Controller& controller) { return ReadInto<std::int32_t>(controller, 0x3FF4, a, b, c); });
 }
 
 bool HalvoControlAPI::Set3FF5(int a, int b, int c) noexcept
@@ -524,21 +495,21 @@ bool HalvoControlAPI::GetBits3F01(char** rows, int count) noexcept
 bool HalvoControlAPI::Get3F04(int* value) noexcept
 {
     return value && Call([value](Controller& c) {
-        return ByteInto(value, [&c](std::uint8_t* byte) { return c.Get3F04(byte); });
+        return ReadConverted<std::uint8_t>(std::bind_front(&Controller::Get3F04, &c), value);
     });
 }
 
 bool HalvoControlAPI::Get3F02(int* value) noexcept
 {
     return value && Call([value](Controller& c) {
-        return ByteInto(value, [&c](std::uint8_t* byte) { return c.Get3F02(byte); });
+        return ReadConverted<std::uint8_t>(std::bind_front(&Controller::Get3F02, &c), value);
     });
 }
 
 bool HalvoControlAPI::Get3F03(int* value) noexcept
 {
     return value && Call([value](Controller& c) {
-        return ByteInto(value, [&c](std::uint8_t* byte) { return c.Get3F03(byte); });
+        return ReadConverted<std::uint8_t>(std::bind_front(&Controller::Get3F03, &c), value);
     });
 }
 
@@ -560,7 +531,7 @@ int HalvoControlAPI::Get02A5() noexcept
 bool HalvoControlAPI::Get3504(int* value) noexcept
 {
     return value && Call([value](Controller& c) {
-        return ByteInto(value, [&c](std::uint8_t* byte) { return c.Get3504(byte); });
+        return ReadConverted<std::uint8_t>(std::bind_front(&Controller::Get3504, &c), value);
     });
 }
 
@@ -601,9 +572,7 @@ bool HalvoControlAPI::Send3FD9() noexcept
 
 bool HalvoControlAPI::Get3FD8(int* value) noexcept
 {
-    return value && Call([value](Controller& c) {
-        return ByteInto(value, [&c](std::uint8_t* byte) { return ReadByte(c, 0x3FD8, byte); });
-    });
+    return value && Call([value](Controller& c) { return ReadInto<std::uint8_t>(c, 0x3FD8, value); });
 }
 
 bool HalvoControlAPI::Send3FD7() noexcept

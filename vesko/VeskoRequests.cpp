@@ -28,9 +28,7 @@ bool Get0280(Controller& c, int* r0, int* r1, int* r2)
     std::array<int, RATIO_AXES> ratios{};
     if (!ReadRatios<RATIO_AXES>(c, 0x0280, Controller::RATIO_UNIT, ratios.data()))
         return false;
-    *r0 = ratios[0];
-    *r1 = ratios[1];
-    *r2 = ratios[2];
+    Scatter(ratios, r0, r1, r2);
     return true;
 }
 
