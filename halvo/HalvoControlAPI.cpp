@@ -74,12 +74,6 @@ bool FirstColumns(char** rows, int count, TRead&& read)
     return true;
 }
 
-// A flag argument of the corrections counts by its low byte.
-bool IsSet(int flag)
-{
-    return LowByte(flag) != 0;
-}
-
 bool RowsGiven(char** rows, int count)
 {
     return rows && count >= 0 && std::all_of(rows, rows + count, [](const char* row) { return row != nullptr; });
@@ -135,7 +129,7 @@ int HalvoControlAPI::ExecuteMagazineCorrection(const char* iniPath, const char* 
                                                int clearMagazineData) noexcept
 {
     return Correct([&](CorrectionControl& run) {
-        return run.ExecuteMagazineCorrection(iniPath, logPath, callback, userData, IsSet(clearMagazineData));
+        return run.ExecuteMagazineCorrection(iniPath, logPath, callback, userData, LowByteSet(clearMagazineData));
     });
 }
 
@@ -144,8 +138,8 @@ int HalvoControlAPI::ExecuteRotaryAxisCorrection(const char* iniPath, const char
                                                  int resetOriginA, int clearRotaryData) noexcept
 {
     return Correct([&](CorrectionControl& run) {
-        return run.ExecuteRotaryAxisCorrection(iniPath, logPath, callback, userData, IsSet(setOriginY),
-                                               IsSet(resetOriginA), IsSet(clearRotaryData));
+        return run.ExecuteRotaryAxisCorrection(iniPath, logPath, callback, userData, LowByteSet(setOriginY),
+                                               LowByteSet(resetOriginA), LowByteSet(clearRotaryData));
     });
 }
 
@@ -154,8 +148,9 @@ int HalvoControlAPI::ExecuteTotalCorrection(const char* iniPath, const char* log
                                             int resetOriginA, int clearMagazineData, int clearRotaryData) noexcept
 {
     return Correct([&](CorrectionControl& run) {
-        return run.ExecuteTotalCorrection(iniPath, logPath, callback, userData, IsSet(setOriginY), IsSet(resetOriginA),
-                                          IsSet(clearMagazineData), IsSet(clearRotaryData));
+        return run.ExecuteTotalCorrection(iniPath, logPath, callback, userData, LowByteSet(setOriginY),
+                                          LowByteSet(resetOriginA), LowByteSet(clearMagazineData),
+                                          LowByteSet(clearRotaryData));
     });
 }
 

@@ -112,7 +112,7 @@ public:
     // 0x0270 when the flag's low byte is set, else 0x0271.
     bool Send0270(int flag) noexcept override
     {
-        return Call([flag](Controller& c) { return c.Send0270(RequestHelpers::LowByte(flag) != 0); });
+        return Call([flag](Controller& c) { return c.Send0270(RequestHelpers::LowByteSet(flag)); });
     }
 
     bool Send0272() noexcept override { return Call([](Controller& c) { return c.Send0272(); }); }

@@ -124,6 +124,12 @@ inline std::uint8_t LowByte(int value)
     return static_cast<std::uint8_t>(value & 0xFF);
 }
 
+// A flag argument that counts by its low byte, so that 0x100 reads as clear.
+inline bool LowByteSet(int flag)
+{
+    return LowByte(flag) != 0;
+}
+
 inline std::uint8_t ClampedByte(int value)
 {
     return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
