@@ -4,6 +4,7 @@
 #include "remote/MillingRemoteController.h"
 #include "tests/support/ConnectionlessController.h"
 #include "tests/support/FakeRemotePort.h"
+#include "tests/support/TraceText.h"
 
 #include <gtest/gtest.h>
 
@@ -60,14 +61,7 @@ public:
     {
         Bytes bytes;
         for (const auto& [size, value] : m_units)
-        {
-            Bytes unit;
-            for (int i = 0; i < size; ++i)
-                unit.push_back(static_cast<std::uint8_t>(static_cast<unsigned long long>(value) >> (8 * i)));
-            if (bigEndian)
-                std::reverse(unit.begin(), unit.end());
-            bytes.insert(bytes.end(), unit.begin(), unit.end());
-        }
+            AppendDeviceUnit(bytes, static_cast<unsigned long long>(value), size, bigEndian);
         return bytes;
     }
 
@@ -87,19 +81,12 @@ inline Wire Text(const std::string& bytes)
     return wire;
 }
 
-inline std::string Code(std::uint16_t code)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", code);
-    return text;
-}
-
 // Traces of the sequences: request and reply, command, completion wait.
 inline std::string R(std::uint16_t code, int replyBytes)
 {
-    return "L O" + Code(code) + " I0001:8 I0003:" + std::to_string(replyBytes) + " U";
+    return "L O" + HexCode(code) + " I0001:8 I0003:" + std::to_string(replyBytes) + " U";
 }
-inline std::string C(std::uint16_t code) { return "L O" + Code(code) + " L I0001:8 U U"; }
+inline std::string C(std::uint16_t code) { return "L O" + HexCode(code) + " L I0001:8 U U"; }
 inline std::string CD(std::uint16_t code) { return C(code) + " L I0001:8 U"; }
 
 // A result and the outputs after it as one line.
