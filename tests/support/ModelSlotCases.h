@@ -13,46 +13,28 @@
 #include <string>
 #include <vector>
 
-// Cases of a request table for the model interfaces of the control libraries: the shapes of their
-// operations, each giving its result and outputs as one line, and the cases of the operations that
-// every model interface shares.
+// Cases of a request table for the model interfaces of the control libraries, with the shapes of
+// their operations: the cases of the operations that every model interface shares.
 template <class TApi>
-struct TModelSlotCases
+struct TModelSlotCases : request_script::TCaseShapes<TApi>
 {
-    using Run = std::function<std::string(TApi&)>;
+    using Shapes = request_script::TCaseShapes<TApi>;
+    using Run = typename Shapes::Run;
     using Case = request_script::TRequestCase<TApi>;
+    using Shapes::Ok;
+    using Shapes::Value;
 
-    // A read of N values into an array that starts as 77s, so untouched outputs show.
+    // The shapes with template arguments, named here so that the cases below can give them.
     template <int N = 6>
     static Run ReadN(std::function<bool(TApi&, int*)> read)
     {
-        return [read](TApi& a) {
-            std::array<int, N> values;
-            values.fill(77);
-            const bool ok = read(a, values.data());
-            return request_script::Out(ok, request_script::Values(values.data(), N));
-        };
-    }
-
-    // An operation whose int result is the outcome: a value, -1 on failure, or 1 or 0.
-    static Run Value(std::function<int(TApi&)> read)
-    {
-        return [read](TApi& a) { return std::to_string(read(a)); };
+        return Shapes::template ReadN<N>(std::move(read));
     }
 
     template <typename T>
     static Run OutValue(std::function<bool(TApi&, T*)> read)
     {
-        return [read](TApi& a) {
-            T value{};
-            const bool ok = read(a, &value);
-            return request_script::Out(ok, {static_cast<long long>(value)});
-        };
-    }
-
-    static Run Ok(std::function<bool(TApi&)> write)
-    {
-        return [write](TApi& a) { return request_script::Out(write(a)); };
+        return Shapes::template OutValue<T>(std::move(read));
     }
 
     // Every operation that the model interfaces share, each with its request, payload and result.

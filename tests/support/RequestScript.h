@@ -126,6 +126,47 @@ struct TRequestCase
     std::function<void(CFakeRemotePort&)> script{};
 };
 
+// The shapes of a case's run on a `TTarget`, each giving the result and the outputs as one line.
+template <class TTarget>
+struct TCaseShapes
+{
+    using Run = std::function<std::string(TTarget&)>;
+
+    // A read of N values into an array that starts as 77s, so untouched outputs show.
+    template <int N = 6>
+    static Run ReadN(std::function<bool(TTarget&, int*)> read)
+    {
+        return [read](TTarget& t) {
+            std::array<int, N> values;
+            values.fill(77);
+            const bool ok = read(t, values.data());
+            return Out(ok, Values(values.data(), N));
+        };
+    }
+
+    // An operation whose int result is the outcome: a value, -1 on failure, or 1 or 0.
+    static Run Value(std::function<int(TTarget&)> read)
+    {
+        return [read](TTarget& t) { return std::to_string(read(t)); };
+    }
+
+    // A read into one out-parameter: its result and the value.
+    template <typename T>
+    static Run OutValue(std::function<bool(TTarget&, T*)> read)
+    {
+        return [read](TTarget& t) {
+            T value{};
+            const bool ok = read(t, &value);
+            return Out(ok, {static_cast<long long>(value)});
+        };
+    }
+
+    static Run Ok(std::function<bool(TTarget&)> write)
+    {
+        return [write](TTarget& t) { return Out(write(t)); };
+    }
+};
+
 // Runs every case once for each device byte order, on a fresh machine; `bind(machine)` gives the
 // target that the case runs on.
 template <class TTarget, class TBind>
