@@ -77,7 +77,7 @@ protected:
         EXPECT_GT(SharedObjects(), 0);
 
         library.Unload();
-        EXPECT_EQ(dlopen(m_path, RTLD_NOW | RTLD_NOLOAD), nullptr);
+        EXPECT_FALSE(CLoadedLibrary::IsLoaded(m_path));
         CLoadedLibrary again(m_path);
         ASSERT_NE(again.Handle(), nullptr);
         EXPECT_STREQ(again.Symbol<TModel*()>(m_modelExport)()->GetVersion(), modelVersion);
