@@ -190,10 +190,9 @@ public:
     int Get3100() noexcept override
     {
         return ValueOf([](Controller& c) {
-            int value = -1;
-            return RequestHelpers::ReadConverted<std::uint8_t>(std::bind_front(&Controller::Get3100, &c), &value)
-                       ? value
-                       : -1;
+            int value = -1; // stays when the read fails
+            RequestHelpers::ReadConverted<std::uint8_t>(std::bind_front(&Controller::Get3100, &c), &value);
+            return value;
         });
     }
 
