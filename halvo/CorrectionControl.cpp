@@ -202,23 +202,11 @@ constexpr double kPi = 3.141592653589793;
 constexpr std::uint16_t kMagazineFlagRead = 0x3FE6, kMagazineFlagWrite = 0x3FE7, kRotaryFlagWrite = 0x3FEF;
 constexpr std::uint16_t kMachineCancelByte = 0x3FD8;
 
-bool Fits(std::int64_t value)
+// Whether a 64-bit or floating-point result can be written as a 32-bit value.
+template <class T>
+bool Fits(T value)
 {
     return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
-}
-
-bool Fits(double value)
-{
-    return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
-}
-
-int Saturated(std::int64_t value)
-{
-    if (value < std::numeric_limits<int>::min())
-        return std::numeric_limits<int>::min();
-    if (value > std::numeric_limits<int>::max())
-        return std::numeric_limits<int>::max();
-    return static_cast<int>(value);
 }
 
 bool IsType(const CORRECTION_STEP& step, const char* type)
@@ -531,7 +519,7 @@ int CorrectionControl::CorrectMagazine(bool clearMagazineData)
     const int zeros[3] = {0, 0, 0};
     if (const int code = Checked(PLACE_MAGAZINE_3FE4, WriteValuesDone(0x3FE4, zeros, 3)))
         return code;
-    const int headValues[3] = {Saturated(headOffset[X]), Saturated(headOffset[Y]), Saturated(headOffset[Z])};
+    const int headValues[3] = {ClampedToInt32(headOffset[X]), ClampedToInt32(headOffset[Y]), ClampedToInt32(headOffset[Z])};
     if (const int code = Checked(PLACE_MAGAZINE_OFFSET_6, c.Set3640(kHeadOffset, headValues)))
         return code;
     if (const int code = Settled(PLACE_MAGAZINE_3680_0, c.Set3680(0)))
@@ -539,7 +527,7 @@ int CorrectionControl::CorrectMagazine(bool clearMagazineData)
 
     WriteCorrectionLog("magazineSideOffsetZ = %ld", static_cast<long>(sideZ));
     WriteCorrectionLog("magazineZOffset = %ld", static_cast<long>(magazineZ));
-    const int sensorValues[3] = {Saturated(sensorOffset[X]), Saturated(sensorOffset[Y]), Saturated(sensorOffset[Z])};
+    const int sensorValues[3] = {ClampedToInt32(sensorOffset[X]), ClampedToInt32(sensorOffset[Y]), ClampedToInt32(sensorOffset[Z])};
     if (const int code = Checked(PLACE_MAGAZINE_SENSOR_OFFSET, c.Set3640(kSensorOffset, sensorValues)))
         return code;
     WriteCorrectionLog("TOOL-SENSOR-OFFSET : %ld %ld %ld", static_cast<long>(sensorValues[X]),
@@ -986,7 +974,7 @@ int CorrectionControl::ProbeScan(const Record& target, Record& result)
         Record released = hit;
         for (int axis = X; axis <= Z; ++axis) {
             const auto i = static_cast<std::size_t>(axis);
-            released[i] = Saturated(hit[i] + m_config.ReleaseLength() * away[axis] / length);
+            released[i] = ClampedToInt32(hit[i] + m_config.ReleaseLength() * away[axis] / length);
         }
         if (const int code = Settled(PLACE_PROBE_RELEASE, c.Move(released.data(), m_config.MoveSpeed())))
             return code;

@@ -6,6 +6,7 @@
 #include "tests/support/FakeUsbTransport.h"
 #include "tests/support/PrivateScheduler.h"
 #include "tests/support/SharedNameScope.h"
+#include "tests/support/TraceText.h"
 
 #include <QTemporaryDir>
 
@@ -21,13 +22,6 @@ using Values = std::vector<int>;
 
 constexpr std::uint16_t kMove = 0x0263, kScan = 0x0264;
 
-std::string Hex(std::uint16_t code)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", code);
-    return text;
-}
-
 // The machine's records that the run wrote, by request code, in order.
 std::string RecordWrites(const CScriptedMachine& machine)
 {
@@ -38,7 +32,7 @@ std::string RecordWrites(const CScriptedMachine& machine)
         if (records.count(write.code) || (write.code >= 0x3640 && write.code <= 0x3646)) {
             if (!text.empty())
                 text += ' ';
-            text += Hex(write.code);
+            text += HexCode(write.code);
         }
     }
     return text;
@@ -63,7 +57,7 @@ std::vector<std::string> LastCommands(const CScriptedMachine& machine, std::size
 
 bool IsMotion(const std::string& entry)
 {
-    return entry.rfind(Hex(kMove), 0) == 0 || entry.rfind(Hex(kScan), 0) == 0;
+    return entry.rfind(HexCode(kMove), 0) == 0 || entry.rfind(HexCode(kScan), 0) == 0;
 }
 
 // Touches that make the second magazine block measure at (x, y, z): scans of its X, then Y faces of a
@@ -440,7 +434,7 @@ TEST_F(CorrectionControlTest, MeasuredRangesAtTheirBounds)
         {0x3A01, 72801, CORRECTION_RESULT_DETECTION_PIN_UNDETECTED},
     };
     for (const RangeCase& c : cases) {
-        SCOPED_TRACE(Hex(c.record) + " = " + std::to_string(c.value));
+        SCOPED_TRACE(HexCode(c.record) + " = " + std::to_string(c.value));
         CCorrectionRig rig;
         rig.machine.records[c.record].back() = c.value;
         EXPECT_EQ(Run(rig, CORRECTION_KIND_MAGAZINE), c.result);

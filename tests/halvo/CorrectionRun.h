@@ -4,6 +4,7 @@
 #include "halvo/CorrectionLog.h"
 #include "platform/VirtualClock.h"
 #include "tests/support/ConnectionlessController.h"
+#include "tests/support/FakeRemotePort.h"
 #include "tests/support/ScriptedMachine.h"
 #include "HalvoTestFiles.h"
 
@@ -84,8 +85,7 @@ protected:
     {
         std::remove(logPath.c_str());
         const int result = rig.Run(kind, ini.empty() ? nullptr : ini.c_str(), logPath.c_str());
-        EXPECT_EQ(rig.machine.lockDepth, 0);
-        EXPECT_FALSE(rig.machine.unbalanced);
+        ExpectLockReleased(rig.machine);
         EXPECT_FALSE(rig.keepAwake.held);
         return result;
     }

@@ -1,15 +1,14 @@
 #include "tests/support/FakeUsbTransport.h"
 
+#include "tests/support/TraceText.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 std::string CFakeUsbTransport::Trace() const
 {
-    std::string text;
-    for (const std::string& call : trace)
-        text += (text.empty() ? "" : " ") + call;
-    return text;
+    return JoinTrace(trace);
 }
 
 void CFakeUsbTransport::NoteTimeout(std::uint32_t timeoutMs)

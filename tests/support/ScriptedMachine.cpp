@@ -1,9 +1,10 @@
 #include "tests/support/ScriptedMachine.h"
 
+#include "tests/support/TraceText.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -42,13 +43,6 @@ std::uint16_t ReadCodeOf(std::uint16_t write)
 bool IsMotionRecord(std::uint16_t code)
 {
     return code == 0x0260 || code == 0x0262 || code == kMove || code == kScan;
-}
-
-std::string Hex(std::uint16_t code)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", code);
-    return text;
 }
 
 double Radians(double thousandths)
@@ -128,14 +122,8 @@ std::string CScriptedMachine::WireText(std::size_t from) const
 std::vector<unsigned char> CScriptedMachine::Encode(const std::vector<int>& values, int size) const
 {
     std::vector<unsigned char> bytes;
-    for (const int value : values) {
-        std::vector<unsigned char> unit;
-        for (int i = 0; i < size; ++i)
-            unit.push_back(static_cast<unsigned char>(static_cast<unsigned>(value) >> (8 * i)));
-        if (bigEndian)
-            std::reverse(unit.begin(), unit.end());
-        bytes.insert(bytes.end(), unit.begin(), unit.end());
-    }
+    for (const int value : values)
+        AppendDeviceUnit(bytes, static_cast<unsigned>(value), size, bigEndian);
     return bytes;
 }
 
@@ -164,7 +152,7 @@ bool CScriptedMachine::VendorOut(std::uint16_t code, const std::vector<unsigned 
     if (unplugged)
         return false;
     if (refuse.count(code)) {
-        wire.push_back(std::string("refused ").append(Hex(code)));
+        wire.push_back(std::string("refused ").append(HexCode(code)));
         return false;
     }
     const bool read = data.empty() && (code == kPosition || code == kCurrentPosition || code == kLimits ||
@@ -172,7 +160,7 @@ bool CScriptedMachine::VendorOut(std::uint16_t code, const std::vector<unsigned 
                                        code == kFault || records.count(code));
     m_busy = busyPolls;
     if (read) {
-        wire.push_back(std::string("R").append(Hex(code)));
+        wire.push_back(std::string("R").append(HexCode(code)));
         if (!silent.count(code))
             Answer(code);
         return true;
@@ -218,7 +206,7 @@ void CScriptedMachine::Answer(std::uint16_t code)
 void CScriptedMachine::Command(std::uint16_t code, const std::vector<unsigned char>& data)
 {
     std::vector<int> values;
-    std::string text = Hex(code);
+    std::string text = HexCode(code);
     if (IsMotionRecord(code) && data.size() == 28) {
         values = Decode(data, 0, 2, 2);
         const std::vector<int> target = Decode(data, 4, 4, 6);

@@ -2,6 +2,7 @@
 
 #include "platform/SharedName.h"
 #include "remote/RemoteController.h"
+#include "tests/support/TraceText.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -330,10 +331,7 @@ bool CSimulatorPeer::AwaitLine(const std::string& line) const
 
 std::string CSimulatorPeer::TraceText() const
 {
-    std::string text;
-    for (const std::string& line : Trace())
-        text += (text.empty() ? "" : " | ") + line;
-    return text;
+    return JoinTrace(Trace(), " | ");
 }
 
 std::vector<unsigned char> CSimulatorPeer::ControlOutData() const
