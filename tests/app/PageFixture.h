@@ -5,7 +5,11 @@
 #include "app/MillingSheet.h"
 #include "app/ShapePage.h"
 #include "common/Constants.h"
+#include "common/ResourceModule.h"
+#include "operations/AbstractParamManager.h"
+#include "operations/MillingFactory.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/RecordingCanvas.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -15,10 +19,27 @@
 
 #include <functional>
 
+inline void PrintTo(const CVector& v, std::ostream* os)
+{
+    *os << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+}
+
+// A canvas that keeps the last picture drawn on it.
+class CImageKeepingCanvas : public CRecordingCanvas
+{
+public:
+    void DrawImage(const QPoint& topLeft, const QImage& image, const QRect& source) override
+    {
+        CRecordingCanvas::DrawImage(topLeft, image, source);
+        last = image;
+    }
+    QImage last;
+};
+
 // The main window with its six shape pages on a Tobrin queue "Mill", in millimetres.
 class PageTest : public AppTest
 {
-protected:
+public:
     enum PageIndex { Pocket, CutOut, Chamfer, Line, Hole, Surface };
 
     void SetUp() override
@@ -33,6 +54,9 @@ protected:
     {
         bool acted = false;
         RunMainWindow([&](CFenwaDlg& shown) {
+            // Focus goes only to the active window.
+            shown.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&shown));
             act(shown);
             acted = true;
             shown.close();
@@ -93,6 +117,46 @@ protected:
         for (const auto& [id, value] : values)
             page->FieldValue(id) = value;
         page->UpdateDisplay();
+    }
+
+    // The picture the current shape's preview draws under its labels.
+    static QImage PreviewPicture(CFenwaDlg& main)
+    {
+        CImageKeepingCanvas canvas;
+        main.m_pFactory->DrawPreview(canvas, main.m_rcPreview);
+        return canvas.last.convertToFormat(QImage::Format_RGB32);
+    }
+    // Which of the bundle's preview bitmaps (1700-1741) the current shape's preview draws, for the
+    // messages of failed checks ("1700 1704": two pictures are alike); empty for none.
+    static QString PreviewPictureIds(CFenwaDlg& main)
+    {
+        // Decoded once for each bundle.
+        static QHash<QString, QImage> bitmaps;
+        const QImage drawn = PreviewPicture(main);
+        QStringList ids;
+        for (int id = 1700; id <= 1741; ++id) {
+            const QString path = CResourceModule::ResourcePath(QStringLiteral("bitmaps/%1.png").arg(id));
+            const QString key = CResourceModule::GetPath() + path;
+            if (!bitmaps.contains(key))
+                bitmaps.insert(key, QImage(path).convertToFormat(QImage::Format_RGB32));
+            const QImage& bitmap = bitmaps[key];
+            if (!bitmap.isNull() && bitmap == drawn)
+                ids << QString::number(id);
+        }
+        return ids.join(QLatin1Char(' '));
+    }
+    // Whether the current shape's preview draws bitmap id.
+    static bool PreviewShows(CFenwaDlg& main, int id)
+    {
+        return PreviewPictureIds(main).split(QLatin1Char(' ')).contains(QString::number(id));
+    }
+
+    // What the factory's parameter record receives from page.
+    static CAbstractParamManager Record(CShapePage* page)
+    {
+        CAbstractParamManager record;
+        page->FillParamManager(record);
+        return record;
     }
 
     // Lets the window repaint what was invalidated.
