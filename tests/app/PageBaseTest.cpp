@@ -9,8 +9,10 @@
 #include "common/MessageIds.h"
 #include "libraries/DataFolder.h"
 #include "tests/app/PageFixture.h"
+#include "tests/app/TestBundle.h"
 #include "tests/support/UnitGuard.h"
 
+#include <QDirIterator>
 #include <QImage>
 
 namespace {
@@ -73,6 +75,29 @@ TEST_F(PageBaseTest, LeavingAFieldRedrawsThePreviewWhichReadsIt)
         EXPECT_EQ(Text(pocket, CPocketPage::IDC_DEPTH), QStringLiteral("7.50"));
     });
     EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(PageBaseTest, WithoutAPagesFormTheWindowSays1305AndEnds)
+{
+    // The English bundle without the Chamfer page's form.
+    std::vector<std::pair<QString, QByteArray>> files;
+    {
+        CLanguageBundleGuard english;
+        const QString root = CResourceModule::ResourcePath(QString());
+        for (QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString path = it.next();
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            if (!path.endsWith(QStringLiteral("dialogs/1003.ui")))
+                files.emplace_back(path.mid(root.size()), file.readAll());
+        }
+    }
+    ASSERT_TRUE(CResourceModule::Load(MakeTestBundle(dir.path(), files)));
+    CFenwaDlg main;
+    EXPECT_EQ(main.DoModal(), CFormDialog::IDCANCEL);
+    EXPECT_TRUE(main.EndedAtStart());
+    EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::RequiredFileMissing});
+    CResourceModule::Unload();
 }
 
 // Remembers whether the preview area was being painted when a message came.
