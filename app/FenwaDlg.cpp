@@ -134,9 +134,9 @@ void CFenwaDlg::PaintPreview(QWidget* area)
     CShapePage* page = GetActivePage();
     if (page && !m_bSuspendPreview) {
         // A field that cannot be read is reported after the paint, never from inside it.
-        page->SetDeferErrors(true);
+        const CShapePage::ReadReport previous = page->SetReadReport(CShapePage::ReadReport::Preview);
         m_pFactory->SetViewerFromPage(page);
-        page->SetDeferErrors(false);
+        page->SetReadReport(previous);
     }
     QPainter painter(area);
     // The pictures and labels are placed in the window's client coordinates.

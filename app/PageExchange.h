@@ -28,6 +28,8 @@ struct CPageExchange
     int* m_pPendingError;
     // The edit that failed first; 0 while none.
     int m_nFailedEdit = 0;
+    // Whether that edit gets the focus at once (else its report gives it).
+    bool m_bFocusFailed = true;
 };
 
 // Shows value (mm, or degrees) in edit id; nothing when the page has no such edit.
@@ -36,7 +38,7 @@ void DisplayDouble(CPageExchange& dx, int id, double value, CPageExchange::Kind 
 // Reads edit id into target. The text is cut to the unit's input length first (an angle always
 // keeps the millimetre length, which takes three integer digits); a no-minus field reads "-..." as
 // 0. A text that is not a number leaves target as it was: the first such edit of an exchange keeps
-// its text, gets the focus and sets the pending error 61713. A number read is shown again as held.
+// its text, gets the focus (when the exchange says so) and sets the pending error 61713. A number read is shown again as held.
 // Missing and read-only edits are skipped. False when the text was not a number.
 bool ReadDouble(CPageExchange& dx, int id, double& target, CPageExchange::Kind kind);
 

@@ -113,7 +113,10 @@ bool CShapePage::OnKillActive()
 {
     if (!m_bCreated)
         return true;
+    // Reported once the page is shown again.
+    const ReadReport previous = SetReadReport(ReadReport::AfterEvent);
     UpdateValues();
+    SetReadReport(previous);
     return !HasUnreadField();
 }
 
@@ -136,14 +139,22 @@ void CShapePage::DoDataExchange(CDataExchange& dx)
         return;
     CPageExchange px(this, IsInch(), &m_nPendingError);
     if (dx.m_bSaveAndValidate) {
+        px.m_bFocusFailed = m_readReport == ReadReport::AtOnce;
         m_bReadFailed = false;
         for (const auto& field : m_layout.fields) {
             if (!ReadDouble(px, field.editId, Value(field.value), field.kind))
                 m_bReadFailed = true;
         }
-        if (m_nPendingError != 0) {
+        if (m_nPendingError == 0) {
+            m_nReportedEdit = 0;
+        } else {
             m_nFailedEdit = px.m_nFailedEdit;
-            if (!m_bDeferErrors) {
+            if (m_readReport == ReadReport::Preview && m_nFailedEdit == m_nReportedEdit &&
+                GetDlgItemText(m_nFailedEdit) == m_strReportedText) {
+                // Said already: a box taking the focus would otherwise redraw the preview and
+                // bring up the next box.
+                m_nPendingError = 0;
+            } else if (m_readReport == ReadReport::AtOnce) {
                 ReportPendingError();
             } else if (!m_bReportQueued) {
                 m_bReportQueued = true;
@@ -163,6 +174,8 @@ void CShapePage::ReportPendingError()
     m_bReportQueued = false;
     if (m_nPendingError == 0)
         return;
+    m_nReportedEdit = m_nFailedEdit;
+    m_strReportedText = GetDlgItemText(m_nFailedEdit);
     MessageService().ShowMessage(m_nPendingError, CResourceModule::LoadString(m_nPendingError), MessageBoxType::Ok);
     m_nPendingError = 0;
     // The box took the focus; the field that could not be read gets it back.

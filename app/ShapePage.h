@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <span>
+#include <utility>
 #include <vector>
 
 class CFenwaDlg;
@@ -122,9 +123,17 @@ public:
     bool HasUnreadField() const { return m_bReadFailed || m_nPendingError != 0; }
     int PendingError() const { return m_nPendingError; }
 
-    // While set (during a paint of the preview), a field that cannot be read is reported once the
-    // current event is over, never from inside it.
-    void SetDeferErrors(bool defer) { m_bDeferErrors = defer; }
+    // How the reads report a field that is not a number.
+    enum class ReadReport
+    {
+        AtOnce,     // a message now, and the field gets the focus (the page's handlers, Cut)
+        AfterEvent, // a message once the current event is over (the page is being left)
+        // After the preview's paint, never inside it, and only once: the same text of the same
+        // field, already reported, leaves the field unread without another message.
+        Preview,
+    };
+    // Sets how the reads report from now on; the mode it replaces.
+    ReadReport SetReadReport(ReadReport report) { return std::exchange(m_readReport, report); }
 
     // Enables the controls that the shape choice and options use and returns the preview picture
     // that shows them.
@@ -185,8 +194,11 @@ private:
     std::vector<double> m_values;
     bool m_bCreated = false;
     bool m_bFirstActivation = true;
-    bool m_bDeferErrors = false;
+    ReadReport m_readReport = ReadReport::AtOnce;
     bool m_bReportQueued = false;
     bool m_bReadFailed = false;
     int m_nFailedEdit = 0;
+    // The field and text last reported as no number.
+    int m_nReportedEdit = 0;
+    QString m_strReportedText;
 };

@@ -140,6 +140,22 @@ TEST_F(PageBaseTest, AFieldThatIsNoNumberIsReportedOnceAfterThePaintAndKeepsItsT
         // The good fields of the same read are taken.
         EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_DEPTH), 3.0);
         EXPECT_EQ(pocket->PendingError(), 0);
+
+        // Said once: the next redraws leave the field unread without a word; a change of its
+        // text is reported again.
+        main.GetDlgItem(CFenwaDlg::IDC_CUT)->setFocus();
+        for (int i = 0; i < 3; ++i) {
+            main.InvalidatePreview();
+            Settle();
+        }
+        EXPECT_EQ(watching.messages.size(), 1u);
+        EXPECT_TRUE(pocket->HasUnreadField());
+        EXPECT_TRUE(main.GetDlgItem(CFenwaDlg::IDC_CUT)->hasFocus());
+        Type(pocket, CPocketPage::IDC_LOWER_LEFT_X, QStringLiteral("2y"));
+        main.GetDlgItem(CFenwaDlg::IDC_CUT)->setFocus();
+        main.InvalidatePreview();
+        EXPECT_TRUE(WaitUntil([&] { return watching.messages.size() == 2; }));
+        EXPECT_EQ(watching.duringPaint, (std::vector<bool>{false, false}));
     });
 }
 
@@ -158,6 +174,7 @@ TEST_F(PageBaseTest, APageWithAFieldThatIsNoNumberStaysShown)
         // Once it reads, the page can be left; what was typed is kept.
         Type(pocket, CPocketPage::IDC_DEPTH, QStringLiteral("4"));
         Sheet(main)->setCurrentIndex(CutOut);
+
         EXPECT_EQ(Sheet(main)->currentIndex(), CutOut);
         EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_DEPTH), 4.0);
         Sheet(main)->setCurrentIndex(Pocket);
