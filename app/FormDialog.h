@@ -96,6 +96,8 @@ protected:
     // Runs check after control id has lost the focus. A check that fails (false) puts the focus
     // where it wants it; the checks waiting behind it are then dropped.
     void OnKillFocus(int id, std::function<bool()> check);
+    // Forgets the focus-loss checks still waiting, for a handler that has just checked the fields.
+    void DropPendingFocusChecks() { m_pendingFocusChecks.clear(); }
 
     void accept() override;
     void reject() override;
