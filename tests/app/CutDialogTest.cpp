@@ -13,6 +13,7 @@
 #include "tests/app/CutFixture.h"
 #include "tests/support/UnitGuard.h"
 
+#include <QFileDialog>
 #include <QLabel>
 
 namespace {
@@ -113,6 +114,62 @@ TEST_F(CutDialogTest, OffersTheToolsAndMaterialsThatFitWithTheirConditionsPrinte
     EXPECT_TRUE(m_dialogShown);
     EXPECT_EQ(result, Dlg::IDCANCEL);
     EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(CutDialogTest, SpindleFieldsTakeInputOnlyWhenTheSpeedCanChangeAndTheShapeUsesThem)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    CMachineLib* machine = CLibraryManager::GetInstance()->GetCurrentMachine();
+    const struct
+    {
+        bool fixedSpeed;
+        bool cornersOnly;
+        bool rough;
+        bool finish;
+    } cases[] = {
+        {false, false, true, true},
+        // Corners only: the finishing pass does all the cutting.
+        {false, true, false, true},
+        {true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fixedSpeed << c.cornersOnly);
+        machine->m_Spec.MinimumSpindle = c.fixedSpeed ? machine->m_Spec.MaximumSpindle : 3000;
+        RunCutDialog(Pocket(false, c.cornersOnly), [&](Dlg& dialog) {
+            // Also after a change of tool.
+            for (const char* tool : {"Flat 2.0mm", "Flat 1.0mm"}) {
+                EXPECT_EQ(dialog.GetDlgItem(Dlg::IDC_ROUGH_SPINDLE)->isEnabled(), c.rough);
+                EXPECT_EQ(dialog.GetDlgItem(Dlg::IDC_FINISH_SPINDLE)->isEnabled(), c.finish);
+                Choose(dialog, Dlg::IDC_TOOL, QLatin1String(tool));
+            }
+        });
+    }
+}
+
+TEST_F(CutDialogTest, WithoutTheMachineOrTheShapesCalculatorTheCutEndsWith1305)
+{
+    CLanguageBundleGuard bundle;
+    CMillingFactory bare;
+    const struct
+    {
+        const char* name;
+        bool loaded;
+        CMillingFactory* factory;
+    } cases[] = {
+        {"no profiles", false, Pocket()},
+        {"no calculator", true, &bare},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.messages.clear();
+        CLibraryManager::ResetInstance();
+        if (c.loaded)
+            UseMachine(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+        EXPECT_EQ(RunCutDialog(c.factory, [](Dlg&) {}), Dlg::IDCANCEL);
+        EXPECT_FALSE(m_dialogShown);
+        EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::RequiredFileMissing});
+    }
 }
 
 TEST_F(CutDialogTest, CutReadsTheFieldsBackAndSaveKeepsTheHiddenDwell)
@@ -504,6 +561,38 @@ TEST_F(CutDialogTest, CancellingTheFileQuestionCancelsTheCutButKeepsTheChoices)
     EXPECT_EQ(asked.defaultSuffix, QStringLiteral("prn"));
     EXPECT_EQ(asked.title, CResourceModule::LoadString(Dlg::IDS_SAVE_AS));
     EXPECT_EQ(asked.nameFilters, QStringList({"Printer Files (*.prn)", "All Files (*.*)"}));
+}
+
+TEST_F(CutDialogTest, TheSaveDialogOffersOutputPrnAmongPrinterFiles)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    // The program's own save dialog instead of the script.
+    IFileChooser* scripted = SetFileChooser(nullptr);
+    const QString chosen = dir.filePath(QStringLiteral("chosen"));
+    QString title;
+    QStringList filters;
+    QStringList offered;
+    const int result = RunCutDialog(Pocket(), [&](Dlg& dialog) {
+        const TWhenShown<QFileDialog> answering([&](QFileDialog& files) {
+            title = files.windowTitle();
+            filters = files.nameFilters();
+            offered = files.selectedFiles();
+            files.selectFile(chosen);
+            static_cast<QDialog&>(files).accept();
+        });
+        Click(dialog, Dlg::IDC_TO_FILE);
+        Click(dialog, Dlg::IDOK);
+        EXPECT_TRUE(answering.Happened());
+        // A name typed without an extension gets ".prn".
+        EXPECT_EQ(dialog.GetOutputFile(), chosen + QStringLiteral(".prn"));
+    });
+    SetFileChooser(scripted);
+    EXPECT_EQ(result, Dlg::IDOK);
+    EXPECT_EQ(title, CResourceModule::LoadString(Dlg::IDS_SAVE_AS));
+    EXPECT_EQ(filters, QStringList({"Printer Files (*.prn)", "All Files (*.*)"}));
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_TRUE(offered[0].endsWith(QStringLiteral("/Output.prn")));
 }
 
 TEST(FileFilterList, DescriptionsShowTheirPatternsOnce)

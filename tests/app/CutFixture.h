@@ -125,8 +125,9 @@ protected:
                        .toUtf8());
     }
 
-    // The pocket's factory with a 40 x 30 rectangle, 2 deep; chamfering its edge takes chamfer tools.
-    static CMillingFactory* Pocket(bool chamferEdge = false)
+    // The pocket's factory with a 40 x 30 rectangle, 2 deep; chamfering its edge takes chamfer tools,
+    // cutting its corners only leaves the roughing fields unused.
+    static CMillingFactory* Pocket(bool chamferEdge = false, bool cornersOnly = false)
     {
         CFakeMillingPage::Values v;
         v.shapeSpec = 1306;
@@ -137,6 +138,7 @@ protected:
         v.depth = 2;
         v.toolUpHeight = 2;
         v.chamferEdge = chamferEdge;
+        v.cornersOnly = cornersOnly;
         v.chamferWidth = 1;
         CFakeMillingPage page(v);
         CMillingFactory* factory = CPocketFactory::GetInstance();
