@@ -2,7 +2,7 @@
 
 #include "app/CutConditionFields.h"
 #include "app/FileChooser.h"
-#include "app/PortText.h"
+#include "app/PrinterFields.h"
 #include "app/SpeedUnit.h"
 #include "app/StaticImage.h"
 #include "common/MessageIds.h"
@@ -36,8 +36,6 @@ namespace {
 
 using namespace CutConditionFields;
 
-constexpr int IDS_PRINTER_READY = 1301;
-constexpr int IDS_PRINTER_BUSY = 1302;
 constexpr int kDrumoMachineID = 101;
 
 // The row pictures beside the condition fields, from the program's own bitmaps.
@@ -257,18 +255,10 @@ int CCalcMillParamDlg::FindSavedConditions(bool bCopy, tagMILLPARAM* out)
 
 bool CCalcMillParamDlg::ShowPrinterInfo(const QString& printer)
 {
-    if (printer.isEmpty()) {
-        for (const int id : {IDC_DRIVER, IDC_STATUS, IDC_PORT})
-            SetDlgItemText(id, QString());
-        return true;
-    }
     PrinterInfo info;
-    if (!QueryPrinterInfo(printer, &info))
+    if (!ShowPrinterFields(*this, printer, {IDC_STATUS, IDC_DRIVER, IDC_PORT, 0}, &info))
         return false;
-    SetDlgItemText(IDC_STATUS, CResourceModule::LoadString(info.status == 0 ? IDS_PRINTER_READY : IDS_PRINTER_BUSY));
-    SetDlgItemText(IDC_DRIVER, info.driverName);
-    SetDlgItemText(IDC_PORT, DisplayablePort(info.portName));
-    if (IsFilePort(info.portName))
+    if (!printer.isEmpty() && IsFilePort(info.portName))
         m_bPortIsFile = true;
     return true;
 }

@@ -40,19 +40,17 @@ QStringList Fields(CCalcMillParamDlg& dialog)
 // The texts a record shows as in millimetres per minute.
 QStringList Shown(const tagMILLPARAM& p)
 {
+    const std::function<QString(const tagMILLCONDITION&)> rows[] = {
+        [](const tagMILLCONDITION& c) { return QString::asprintf("%.1f", c.XYSpeed); },
+        [](const tagMILLCONDITION& c) { return QString::asprintf("%d", c.Spindle); },
+        [](const tagMILLCONDITION& c) { return QString::asprintf("%.2f", c.ZPitch); },
+        [](const tagMILLCONDITION& c) { return QString::asprintf("%.2f", c.XYPitch); },
+        [](const tagMILLCONDITION& c) { return QString::asprintf("%.2f", c.Allowance); },
+        [](const tagMILLCONDITION& c) { return QString::asprintf("%.1f", c.DwellTime); },
+    };
     QStringList texts;
-    for (const tagMILLCONDITION* c : {&p.Rough, &p.Finish})
-        texts << QString::asprintf("%.1f", c->XYSpeed);
-    for (const tagMILLCONDITION* c : {&p.Rough, &p.Finish})
-        texts << QString::asprintf("%d", c->Spindle);
-    for (const tagMILLCONDITION* c : {&p.Rough, &p.Finish})
-        texts << QString::asprintf("%.2f", c->ZPitch);
-    for (const tagMILLCONDITION* c : {&p.Rough, &p.Finish})
-        texts << QString::asprintf("%.2f", c->XYPitch);
-    for (const tagMILLCONDITION* c : {&p.Rough, &p.Finish})
-        texts << QString::asprintf("%.2f", c->Allowance);
-    for (const tagMILLCONDITION* c : {&p.Rough, &p.Finish})
-        texts << QString::asprintf("%.1f", c->DwellTime);
+    for (const auto& row : rows)
+        texts << row(p.Rough) << row(p.Finish);
     return texts;
 }
 
