@@ -2,7 +2,10 @@
 
 #include "app/AboutDlg.h"
 #include "app/MachineSelectionDlg.h"
+#include "app/MaterialSetDlg.h"
+#include "app/PriferenceDlg.h"
 #include "app/ShellOpen.h"
+#include "app/ToolSetDlg.h"
 #include "binding/RemoteControlDLLMap.h"
 #include "common/Constants.h"
 #include "common/MessageIds.h"
@@ -25,8 +28,7 @@ constexpr int IDS_HELP_FILE = 102;
 constexpr int kIcon = 128;
 
 // Commands whose dialogs are not part of the program yet: shown, but not offered.
-constexpr int kUnavailableCommands[] = {CFenwaDlg::ID_FILE_CUT, CFenwaDlg::ID_PREFERENCE, CFenwaDlg::ID_MATERIAL_SET,
-                                        CFenwaDlg::ID_TOOL_SET};
+constexpr int kUnavailableCommands[] = {CFenwaDlg::ID_FILE_CUT};
 
 bool IsPlainFileName(const QString& name)
 {
@@ -51,6 +53,9 @@ bool CFenwaDlg::OnInitDialog()
     OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
     OnCommand(ID_HELP_CONTENTS, [this] { OnHelpContents(); });
     OnCommand(ID_APP_EXIT, [this] { OnCancel(); });
+    OnCommand(ID_PREFERENCE, [this] { OnPreference(); });
+    OnCommand(ID_MATERIAL_SET, [this] { OnMaterialSet(); });
+    OnCommand(ID_TOOL_SET, [this] { OnToolSet(); });
     for (const int id : kUnavailableCommands) {
         if (QAction* action = MenuCommand(id))
             action->setEnabled(false);
@@ -137,4 +142,39 @@ void CFenwaDlg::OnHelpContents()
     const QString name = CResourceModule::LoadString(IDS_HELP_FILE);
     if (IsPlainFileName(name))
         ShellOpen(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name);
+}
+
+void CFenwaDlg::RefreshPages()
+{
+    update();
+}
+
+void CFenwaDlg::OnPreference()
+{
+    CPreferenceInfo* prefs = CPreferenceInfo::GetInstance();
+    const int unit = prefs->Unit;
+    m_bSuspendPreview = true;
+    CPriferenceDlg dialog(this);
+    if (dialog.DoModal() == IDOK) {
+        if (dialog.IsLanguageChanged())
+            MessageService().ShowMessage(MessageId::RestartForLanguage,
+                                         CResourceModule::LoadString(MessageId::RestartForLanguage),
+                                         MessageBoxType::IconInformation);
+        update();
+        if (prefs->Unit != unit)
+            RefreshPages();
+    }
+    m_bSuspendPreview = false;
+}
+
+void CFenwaDlg::OnMaterialSet()
+{
+    CMaterialSetDlg dialog(this);
+    dialog.DoModal();
+}
+
+void CFenwaDlg::OnToolSet()
+{
+    CToolSetDlg dialog(CPreferenceInfo::GetInstance()->Unit == 1, this);
+    dialog.DoModal();
 }

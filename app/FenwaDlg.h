@@ -47,8 +47,14 @@ public:
     // True when the window ended before it was shown (the device check found no machine).
     bool EndedAtStart() const { return m_bEndedAtStart; }
 
+    // Shows every page's values again in the current unit and redraws the preview.
+    void RefreshPages();
+
     // The preview area in client coordinates.
     QRect m_rcPreview;
+    // Set while the preferences dialog runs: the preview is drawn from the values it last had, so a
+    // half-made unit change never reaches it.
+    bool m_bSuspendPreview = false;
 
 protected:
     QList<int> RequiredControls() const override { return {IDCANCEL, IDC_LEFT_VIEW, IDC_PREVIEW, IDC_CUT}; }
@@ -59,6 +65,9 @@ private:
     void OnMachineSelect() { SelectMachine(); }
     void OnAppAbout();
     void OnHelpContents();
+    void OnPreference();
+    void OnMaterialSet();
+    void OnToolSet();
 
     bool m_bEndedAtStart = false;
 };
