@@ -143,8 +143,6 @@ bool CToolSetDlg::OnInitDialog()
     auto* type = GetDlgItemAs<QComboBox>(IDC_TYPE);
     for (int i = 0; i < 3; ++i)
         type->addItem(CResourceModule::LoadString(IDS_TOOL_TYPE_STRAIGHT + i), TOOL_TYPE_STRAIGHT + i);
-    for (int id = IDC_DIAMETER; id <= IDC_TIP_ANGLE; ++id)
-        GetDlgItem(id)->setAttribute(Qt::WA_InputMethodEnabled, false);
     const QString unit = m_bInch ? CResourceModule::LoadString(IDS_INCH) : QStringLiteral("mm");
     for (int i = 0; i < 4; ++i)
         SetDlgItemText(IDC_UNIT_FIRST + i, unit);
@@ -274,6 +272,9 @@ void CToolSetDlg::ShowToolSpec()
         if (QWidget* label = GetDlgItem(id))
             label->setEnabled(chamfer);
     }
+    // Numbers take no input method; an edit turns it on again whenever it becomes editable.
+    for (int id = IDC_DIAMETER; id <= IDC_TIP_ANGLE; ++id)
+        GetDlgItem(id)->setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
 bool CToolSetDlg::FocusEdit(int id)

@@ -115,8 +115,10 @@ TEST_F(ToolSetDlgTest, ListsEveryToolWithItsCheckAndShowsShippedToolsReadOnly)
                 EXPECT_FALSE(ReadOnly(dialog, CToolSetDlg::IDC_NAME));
                 EXPECT_TRUE(Item(dialog, CToolSetDlg::IDC_TYPE)->isEnabled());
                 EXPECT_TRUE(Item(dialog, CToolSetDlg::IDC_DELETE)->isEnabled());
-                // A quarter inch.
+                // A quarter inch, typed without an input method.
                 EXPECT_EQ(Text(dialog, CToolSetDlg::IDC_DIAMETER), QStringLiteral("0.2500"));
+                EXPECT_FALSE(Item(dialog, CToolSetDlg::IDC_DIAMETER)->testAttribute(Qt::WA_InputMethodEnabled));
+                EXPECT_TRUE(Item(dialog, CToolSetDlg::IDC_NAME)->testAttribute(Qt::WA_InputMethodEnabled));
                 SaveScreenshot(dialog, language, QStringLiteral("tools-user"));
                 Click(Item(dialog, CFormDialog::IDCANCEL));
             },
