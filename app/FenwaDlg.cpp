@@ -1,9 +1,11 @@
 #include "app/FenwaDlg.h"
 
 #include "app/AboutDlg.h"
+#include "app/LeftDlgView.h"
 #include "app/MachineSelectionDlg.h"
 #include "app/MaterialSetDlg.h"
 #include "app/PriferenceDlg.h"
+#include "app/ShapePage.h"
 #include "app/ShellOpen.h"
 #include "app/ToolSetDlg.h"
 #include "binding/RemoteControlDLLMap.h"
@@ -12,14 +14,19 @@
 #include "common/MessageService.h"
 #include "common/Messages.h"
 #include "common/ResourceModule.h"
+#include "common/Units.h"
 #include "libraries/LibraryManager.h"
+#include "libraries/MachineLib.h"
 #include "libraries/MaterialLib.h"
 #include "libraries/PreferenceInfo.h"
 #include "libraries/PrinterList.h"
+#include "operations/MillingFactory.h"
+#include "operations/PainterCanvas.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPushButton>
 
 namespace {
@@ -27,8 +34,6 @@ namespace {
 constexpr int IDS_HELP_FILE = 102;
 constexpr int kIcon = 128;
 
-// Commands whose dialogs are not part of the program yet: shown, but not offered.
-constexpr int kUnavailableCommands[] = {CFenwaDlg::ID_FILE_CUT};
 
 bool IsPlainFileName(const QString& name)
 {
@@ -48,7 +53,17 @@ bool CFenwaDlg::OnInitDialog()
 {
     setWindowIcon(QIcon(CResourceModule::ResourcePath(QStringLiteral("bitmaps/%1.png").arg(kIcon))));
     m_rcPreview = GetItemRect(IDC_PREVIEW);
+    m_pPreviewArea = GetDlgItem(IDC_PREVIEW);
+    if (!CreateLeftView()) {
+        // Without its pages the window is of no use.
+        ShowErrorMessage(MessageId::RequiredFileMissing);
+        OnCancel();
+        m_bEndedAtStart = true;
+        return true;
+    }
 
+    OnCommand(ID_FILE_CUT, [this] { OnCut(); });
+    OnCommand(IDC_CUT, [this] { OnCut(); });
     OnCommand(ID_MACHINE_SELECT, [this] { OnMachineSelect(); });
     OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
     OnCommand(ID_HELP_CONTENTS, [this] { OnHelpContents(); });
@@ -56,11 +71,6 @@ bool CFenwaDlg::OnInitDialog()
     OnCommand(ID_PREFERENCE, [this] { OnPreference(); });
     OnCommand(ID_MATERIAL_SET, [this] { OnMaterialSet(); });
     OnCommand(ID_TOOL_SET, [this] { OnToolSet(); });
-    for (const int id : kUnavailableCommands) {
-        if (QAction* action = MenuCommand(id))
-            action->setEnabled(false);
-    }
-    GetDlgItem(IDC_CUT)->setEnabled(false);
     // Enter and Esc are swallowed, so no button is the default.
     for (auto* button : Form()->findChildren<QPushButton*>()) {
         button->setAutoDefault(false);
@@ -70,6 +80,99 @@ bool CFenwaDlg::OnInitDialog()
     CheckDevice();
     m_bEndedAtStart = IsEnded();
     return true;
+}
+
+bool CFenwaDlg::CreateLeftView()
+{
+    auto* view = new CLeftDlgView(this, Form());
+    view->setGeometry(GetItemRect(IDC_LEFT_VIEW));
+    if (!view->Create()) {
+        delete view;
+        return false;
+    }
+    m_pLeftView = view;
+    view->show();
+    return true;
+}
+
+CShapePage* CFenwaDlg::GetActivePage() const
+{
+    return m_pLeftView ? m_pLeftView->GetActivePage() : nullptr;
+}
+
+void CFenwaDlg::SetPreviewImage(unsigned int bitmapId)
+{
+    if (m_pFactory)
+        m_pFactory->SetViewerBitmap(bitmapId);
+}
+
+void CFenwaDlg::InvalidatePreview()
+{
+    if (m_pPreviewArea)
+        m_pPreviewArea->update();
+}
+
+void CFenwaDlg::RefreshPages()
+{
+    if (m_pLeftView)
+        m_pLeftView->RefreshPages();
+    InvalidatePreview();
+}
+
+bool CFenwaDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    // The preview is drawn under the frame of its area, which paints itself afterwards.
+    if (event->type() == QEvent::Paint && watched == m_pPreviewArea)
+        PaintPreview(m_pPreviewArea);
+    return CFormDialog::eventFilter(watched, event);
+}
+
+void CFenwaDlg::PaintPreview(QWidget* area)
+{
+    if (!m_pFactory)
+        return;
+    CShapePage* page = GetActivePage();
+    if (page && !m_bSuspendPreview) {
+        // A field that cannot be read is reported after the paint, never from inside it.
+        const CShapePage::ReadReport previous = page->SetReadReport(CShapePage::ReadReport::Preview);
+        m_pFactory->SetViewerFromPage(page);
+        page->SetReadReport(previous);
+    }
+    QPainter painter(area);
+    // The pictures and labels are placed in the window's client coordinates.
+    painter.translate(-m_rcPreview.topLeft());
+    CPainterCanvas canvas(painter);
+    m_pFactory->DrawPreview(canvas, m_rcPreview);
+    m_pFactory->DrawLabels(canvas);
+}
+
+void CFenwaDlg::OnCut()
+{
+    CShapePage* page = GetActivePage();
+    if (!page || !m_pFactory)
+        return;
+    const CMachineLib* machine = CLibraryManager::GetInstance()->GetCurrentMachine();
+    if (!machine) {
+        ShowErrorMessage(MessageId::RequiredFileMissing);
+        return;
+    }
+    m_pFactory->GetParamFromPage(page);
+    // A field that is not a number has been reported; its old value must not be cut.
+    if (page->HasUnreadField())
+        return;
+    // After the page's values: filling the record resets these.
+    const tagMACHINESPEC& spec = machine->m_Spec;
+    m_pFactory->SetMachineInfo(SpeedPerSecondToPerMinute(spec.MaximumSpeed.X),
+                               SpeedPerSecondToPerMinute(spec.MaximumSpeed.Z), spec.ShankDiameter);
+    QString message;
+    const int id = m_pFactory->Validate(message);
+    if (id != MessageId::None) {
+        MessageService().ShowMessage(id, message, MessageBoxType::Ok);
+        if (id == MessageId::ReorderRectangleCorners && m_pLeftView)
+            m_pLeftView->ReorderCorners();
+        return;
+    }
+    // The shape is valid; the cut dialog takes it from here.
 }
 
 bool CFenwaDlg::PreTranslateMessage(QWidget*, QEvent* event)
@@ -144,16 +247,14 @@ void CFenwaDlg::OnHelpContents()
         ShellOpen(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name);
 }
 
-void CFenwaDlg::RefreshPages()
-{
-    update();
-}
-
 void CFenwaDlg::OnPreference()
 {
     CPreferenceInfo* prefs = CPreferenceInfo::GetInstance();
     const int unit = prefs->Unit;
-    m_bSuspendPreview = true;
+    // What the active page shows is taken in the unit it was typed in.
+    if (CShapePage* page = GetActivePage())
+        page->UpdateValues();
+    SetSuspendPreview(true);
     CPriferenceDlg dialog(this);
     if (dialog.DoModal() == IDOK) {
         if (dialog.IsLanguageChanged())
@@ -161,10 +262,11 @@ void CFenwaDlg::OnPreference()
                                          CResourceModule::LoadString(MessageId::RestartForLanguage),
                                          MessageBoxType::IconInformation);
         update();
+        InvalidatePreview();
         if (prefs->Unit != unit)
             RefreshPages();
     }
-    m_bSuspendPreview = false;
+    SetSuspendPreview(false);
 }
 
 void CFenwaDlg::OnMaterialSet()

@@ -2,11 +2,17 @@
 
 #include "app/FormDialog.h"
 
+#include <QPointer>
 #include <QRect>
 
-// The main window (dialog 1000 with menu 129): the left panel's place (2000), the preview area (2001),
-// Cut (2002) and Close (2). Its modal loop is the program's main loop: it ends only by the close box,
-// Close and Exit; Enter and Esc never end it.
+class CLeftDlgView;
+class CMillingFactory;
+class CShapePage;
+
+// The main window (dialog 1000 with menu 129): the left panel with the six shape pages in the place of
+// 2000, the preview of the active page's shape with its values in the preview area (2001), Cut (2002)
+// and Close (2). Its modal loop is the program's main loop: it ends only by the close box, Close and
+// Exit; Enter and Esc never end it.
 class CFenwaDlg : public CFormDialog
 {
 public:
@@ -47,21 +53,42 @@ public:
     // True when the window ended before it was shown (the device check found no machine).
     bool EndedAtStart() const { return m_bEndedAtStart; }
 
-    // Shows every page's values again in the current unit and redraws the preview.
+    // The background picture of the current shape's preview (a page chooses it by its options).
+    void SetPreviewImage(unsigned int bitmapId);
+    // Redraws the preview, which reads the active page's values again.
+    void InvalidatePreview();
+    // Every page shows its values again in the current length unit, and the preview is redrawn.
     void RefreshPages();
+    // While set (the preferences dialog is open) the preview is drawn from the values it last read,
+    // without reading the page.
+    void SetSuspendPreview(bool suspend) { m_bSuspendPreview = suspend; }
+    bool IsPreviewSuspended() const { return m_bSuspendPreview; }
+
+    // Cut: the active page's values go through the current shape's checks; a failed check is shown
+    // (4001 also puts the page's corners in order) and the cut ends.
+    void OnCut();
+
+    CLeftDlgView* GetLeftView() const { return m_pLeftView; }
+    CShapePage* GetActivePage() const;
 
     // The preview area in client coordinates.
     QRect m_rcPreview;
-    // Set while the preferences dialog runs: the preview is drawn from the values it last had, so a
-    // half-made unit change never reaches it.
-    bool m_bSuspendPreview = false;
+    // The factory of the active page's shape; set by the page when it becomes active.
+    CMillingFactory* m_pFactory = nullptr;
 
 protected:
     QList<int> RequiredControls() const override { return {IDCANCEL, IDC_LEFT_VIEW, IDC_PREVIEW, IDC_CUT}; }
     bool OnInitDialog() override;
     bool PreTranslateMessage(QWidget* target, QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Creates the left panel with the pages in the place of control 2000; false when a page's form
+    // cannot be used.
+    bool CreateLeftView();
+    // Draws the current shape's picture and its labels into the preview area.
+    void PaintPreview(QWidget* area);
+
     void OnMachineSelect() { SelectMachine(); }
     void OnAppAbout();
     void OnHelpContents();
@@ -70,4 +97,7 @@ private:
     void OnToolSet();
 
     bool m_bEndedAtStart = false;
+    bool m_bSuspendPreview = false;
+    CLeftDlgView* m_pLeftView = nullptr; // a child of the form: deleted with the window
+    QPointer<QWidget> m_pPreviewArea;
 };

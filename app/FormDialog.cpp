@@ -303,7 +303,8 @@ void CFormDialog::reject()
 bool CFormDialog::eventFilter(QObject* watched, QEvent* event)
 {
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this)
+    // The dialog's own controls: also those of a dialog shown inside another window (a page).
+    if (!widget || (widget != this && !isAncestorOf(widget)))
         return QDialog::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::KeyPress:

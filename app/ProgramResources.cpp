@@ -13,8 +13,3 @@ QString LoadProgramString(int id)
     }();
     return table.value(id);
 }
-
-QString ProgramBitmapPath(int id)
-{
-    return QStringLiteral(":/program/bitmaps/%1.png").arg(id);
-}

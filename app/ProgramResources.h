@@ -8,6 +8,3 @@ constexpr int IDS_APPLICATION_TITLE = 57344;
 
 // A string of the program's own string table (compiled into the program); empty when it has none.
 QString LoadProgramString(int id);
-
-// Resource path of bitmap id of the program's own resources (the illustrations).
-QString ProgramBitmapPath(int id);

@@ -2,7 +2,7 @@
 
 #include "app/BmpListCtrl.h"
 #include "app/CopyName.h"
-#include "app/StaticBitmap.h"
+#include "app/StaticImage.h"
 #include "common/LengthUnit.h"
 #include "common/MessageIds.h"
 #include "common/MessageService.h"

@@ -3,23 +3,18 @@
 // are the four queues of a private demo print system (scripts/demo-printers).
 #include "app/FenwaApp.h"
 #include "app/FenwaDlg.h"
+#include "bench/BenchWorld.h"
 #include "binding/RemoteControlDLLMap.h"
-#include "common/MessageService.h"
 #include "common/ResourceModule.h"
 #include "libraries/LibraryManager.h"
 #include "libraries/PreferenceInfo.h"
-#include "libraries/ProfileSection.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTimer>
-
-#include <cstdio>
 
 namespace {
 
@@ -41,50 +36,14 @@ public:
     qint64 elapsedNs = -1;
 };
 
-// Counts the messages a start shows; a start that shows one did not go as measured.
-class CCountingMessages : public IMessageService
-{
-public:
-    int ShowMessage(int id, const QString& text, unsigned) override
-    {
-        std::fprintf(stderr, "message %d: %s\n", id, qPrintable(text));
-        ++count;
-        return MessageBoxResult::Ok;
-    }
-    int count = 0;
-};
-
-QProcess::ExitStatus DemoPrinters(const QString& action, const QString& folder, QString* socket)
-{
-    QProcess script;
-    script.start(QStringLiteral(DRAVIK_SOURCE_DIR "/scripts/demo-printers"), {action, folder});
-    script.waitForFinished(60000);
-    if (socket)
-        *socket = QString::fromLocal8Bit(script.readAllStandardOutput()).trimmed();
-    return script.exitCode() == 0 ? QProcess::NormalExit : QProcess::CrashExit;
-}
-
 void BM_StartUpToMainWindow(benchmark::State& state)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "dravik_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = new QApplication(argc, argv);
-    (void)application;
-
-    QTemporaryDir world;
-    QString socket;
-    if (DemoPrinters(QStringLiteral("start"), world.filePath(QStringLiteral("printers")), &socket) !=
-        QProcess::NormalExit) {
+    CBenchWorld world;
+    if (!world.IsReady()) {
         state.SkipWithError("the demo print system did not start");
         return;
     }
-    qputenv("CUPS_SERVER", socket.toLocal8Bit());
-    qputenv("XDG_DATA_HOME", world.filePath(QStringLiteral("data")).toLocal8Bit());
-    CProfileSection::SetStoreFile(world.filePath(QStringLiteral("Dravik.ini")));
-    CCountingMessages messages;
-    IMessageService* previous = SetMessageService(&messages);
+    CCountingMessages& messages = world.messages;
     CMainWindowWatch watch;
     qApp->installEventFilter(&watch);
 
@@ -106,9 +65,6 @@ void BM_StartUpToMainWindow(benchmark::State& state)
     }
 
     qApp->removeEventFilter(&watch);
-    SetMessageService(previous);
-    CProfileSection::SetStoreFile(QString());
-    DemoPrinters(QStringLiteral("stop"), world.filePath(QStringLiteral("printers")), nullptr);
 }
 
 } // namespace

@@ -55,3 +55,25 @@ private:
     void* m_hModule = nullptr;
     IRemoteConnectAPI* m_pConnect = nullptr;
 };
+
+// The binding of a model whose interface is a `TModel`, exported by a function of type
+// `TModel* (*)(void)`; its origin is the record that `ReadOriginOf` reads.
+template <class TModel, bool (TModel::*ReadOriginOf)(int[6]) noexcept>
+class TControlLibraryBinding : public CControlLibraryBinding
+{
+protected:
+    using CControlLibraryBinding::CControlLibraryBinding;
+
+    const char* TakeModelInterface(void* exportFunction) override
+    {
+        m_pModel = reinterpret_cast<TModel* (*)(void)>(exportFunction)();
+        return m_pModel ? m_pModel->GetVersion() : nullptr;
+    }
+    void ClearModelInterface() override { m_pModel = nullptr; }
+    bool HasModelInterface() const override { return m_pModel != nullptr; }
+    bool ReadCurrentPosition(int position[6]) override { return m_pModel->GetCurrentPosition(position); }
+    bool ReadOrigin(int origin[6]) override { return (m_pModel->*ReadOriginOf)(origin); }
+
+private:
+    TModel* m_pModel = nullptr;
+};

@@ -1,10 +1,11 @@
 #include "halvo/CorrectionLog.h"
 
+#include "halvo/CorrectionNumber.h"
 #include "halvo/CorrectionResult.h"
+#include "platform/RegularFile.h"
 #include "platform/SharedObject.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <locale.h>
@@ -24,12 +25,6 @@ std::string g_logPath; // guarded by g_logLock
 
 std::atomic<CorrectionLogTimeSource> g_timeSource{nullptr};
 
-locale_t CLocale()
-{
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return c;
-}
-
 // Opens the file for appending, creating it if missing. Without blocking, so a FIFO or device under
 // the name cannot hang a run; only a regular file is accepted.
 bool OpenForAppend(const char* path, CFileDescriptor& file)
@@ -39,20 +34,6 @@ bool OpenForAppend(const char* path, CFileDescriptor& file)
     file.Reset(::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
     struct stat info{};
     return file.Get() >= 0 && ::fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 // The line as a text stream stores it: every line feed as CR LF.
@@ -72,7 +53,7 @@ std::string TextModeBytes(std::string_view line)
 class CCLocaleScope
 {
 public:
-    CCLocaleScope() : m_previous(uselocale(CLocale())) {}
+    CCLocaleScope() : m_previous(uselocale(CorrectionCLocale())) {}
     ~CCLocaleScope() { uselocale(m_previous); }
     CCLocaleScope(const CCLocaleScope&) = delete;
     CCLocaleScope& operator=(const CCLocaleScope&) = delete;
@@ -161,7 +142,8 @@ bool AppendCorrectionLogLine(std::string_view line) noexcept
         const std::string bytes = TextModeBytes(line);
         const std::lock_guard lock(g_logLock);
         CFileDescriptor file;
-        return !g_logPath.empty() && OpenForAppend(g_logPath.c_str(), file) && WriteAll(file.Get(), bytes);
+        return !g_logPath.empty() && OpenForAppend(g_logPath.c_str(), file) &&
+               WriteAll(file.Get(), bytes.data(), bytes.size());
     } catch (...) {
         return false;
     }

@@ -8,28 +8,32 @@
 
 namespace {
 
-locale_t CLocale()
+constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
+constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
+
+} // namespace
+
+locale_t CorrectionCLocale() noexcept
 {
     static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return c;
 }
 
-constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
-constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
-
-} // namespace
+std::int32_t ClampedToInt32(std::int64_t value) noexcept
+{
+    if (value < kMin)
+        return kMin;
+    if (value > kMax)
+        return kMax;
+    return static_cast<std::int32_t>(value);
+}
 
 std::int32_t CorrectionTextToInt(std::string_view text) noexcept
 {
     try {
         const std::string terminated(text);
         // strtol_l saturates at the limits of long, so the clamp below also covers its overflow.
-        const long value = strtol_l(terminated.c_str(), nullptr, 10, CLocale());
-        if (value < kMin)
-            return kMin;
-        if (value > kMax)
-            return kMax;
-        return static_cast<std::int32_t>(value);
+        return ClampedToInt32(strtol_l(terminated.c_str(), nullptr, 10, CorrectionCLocale()));
     } catch (...) {
         return 0;
     }
@@ -39,7 +43,7 @@ std::int32_t CorrectionTextToTruncated(std::string_view text) noexcept
 {
     try {
         const std::string terminated(text);
-        const double value = std::trunc(strtod_l(terminated.c_str(), nullptr, CLocale()));
+        const double value = std::trunc(strtod_l(terminated.c_str(), nullptr, CorrectionCLocale()));
         if (std::isnan(value))
             return 0;
         if (value <= kMin)

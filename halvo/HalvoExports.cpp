@@ -7,38 +7,15 @@
 #include "abi/RemoteControlAPI.h"
 #include "halvo/HalvoControlAPI.h"
 #include "halvo/HalvoRemoteController.h"
+#include "remote/LibraryController.h"
 #include "remote/RemoteConnectAPI.h"
 #include "remote/RemoteControlAPI.h"
 
 namespace {
 
-// Null when the controller cannot be built; a later call tries again.
-CHalvoRemoteController* Controller() noexcept
-{
-    try
-    {
-        static CHalvoRemoteController controller;
-        return &controller;
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-
-CRemoteController* RemoteController() noexcept
-{
-    return Controller();
-}
-
-CMillingRemoteController* MillingController() noexcept
-{
-    return Controller();
-}
-
-constinit CRemoteConnectAPI g_connect(&RemoteController);
-constinit CRemoteControlAPI g_control(&RemoteController);
-constinit HalvoControlAPI g_model(&MillingController);
+constinit CRemoteConnectAPI g_connect(&LibraryRemoteController<CHalvoRemoteController>);
+constinit CRemoteControlAPI g_control(&LibraryRemoteController<CHalvoRemoteController>);
+constinit HalvoControlAPI g_model(&LibraryMillingController<CHalvoRemoteController>);
 
 } // namespace
 

@@ -76,7 +76,9 @@ std::string TemporaryName(const std::string& path, unsigned attempt)
     return folder + ".tmp-" + std::to_string(::getpid()) + '-' + std::to_string(attempt);
 }
 
-bool WriteAll(int fd, const void* bytes, std::size_t size)
+} // namespace
+
+bool WriteAll(int fd, const void* bytes, std::size_t size) noexcept
 {
     const auto* p = static_cast<const char*>(bytes);
     while (size > 0) {
@@ -90,8 +92,6 @@ bool WriteAll(int fd, const void* bytes, std::size_t size)
     }
     return true;
 }
-
-} // namespace
 
 FileWriteStatus ReplaceRegularFile(const char* path, const void* bytes, std::size_t size) noexcept
 {

@@ -22,6 +22,10 @@ enum class FileReadStatus
 FileReadStatus ReadRegularFile(const char* name, std::size_t limit, std::string& bytes, int folder = AT_FDCWD,
                                bool followLinks = true) noexcept;
 
+// Writes every byte to fd, again after an interruption or a partial write; false on an error or a
+// write that takes nothing.
+bool WriteAll(int fd, const void* bytes, std::size_t size) noexcept;
+
 enum class FileWriteStatus
 {
     Ok,

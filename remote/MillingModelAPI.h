@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The operations that the model interfaces of the control libraries share: the same arguments,
@@ -111,7 +112,7 @@ public:
     // 0x0270 when the flag's low byte is set, else 0x0271.
     bool Send0270(int flag) noexcept override
     {
-        return Call([flag](Controller& c) { return c.Send0270(RequestHelpers::LowByte(flag) != 0); });
+        return Call([flag](Controller& c) { return c.Send0270(RequestHelpers::LowByteSet(flag)); });
     }
 
     bool Send0272() noexcept override { return Call([](Controller& c) { return c.Send0272(); }); }
@@ -145,7 +146,7 @@ public:
     bool Get02C3(short* a, short* b) noexcept override
     {
         return InterfaceCall::Given(a, b) && Call([&](Controller& c) {
-            return WordPairInto(a, b, [&c](std::uint16_t* x, std::uint16_t* y) { return c.Get02C3(x, y); });
+            return RequestHelpers::ReadConverted<std::uint16_t>(std::bind_front(&Controller::Get02C3, &c), a, b);
         });
     }
 
@@ -154,7 +155,7 @@ public:
     bool Get02C8(short* a, short* b) noexcept override
     {
         return InterfaceCall::Given(a, b) && Call([&](Controller& c) {
-            return WordPairInto(a, b, [&c](std::uint16_t* x, std::uint16_t* y) { return c.Get02C8(x, y); });
+            return RequestHelpers::ReadConverted<std::uint16_t>(std::bind_front(&Controller::Get02C8, &c), a, b);
         });
     }
 
@@ -189,8 +190,9 @@ public:
     int Get3100() noexcept override
     {
         return ValueOf([](Controller& c) {
-            std::uint8_t byte = 0;
-            return c.Get3100(&byte) ? int{byte} : -1;
+            int value = -1; // stays when the read fails
+            RequestHelpers::ReadConverted<std::uint8_t>(std::bind_front(&Controller::Get3100, &c), &value);
+            return value;
         });
     }
 
@@ -213,13 +215,8 @@ public:
     bool Get3200(int* a, int* b, int* c) noexcept override
     {
         return InterfaceCall::Given(a, b, c) && Call([&](Controller& controller) {
-            std::uint8_t bytes[3] = {};
-            if (!controller.Get3200(&bytes[0], &bytes[1], &bytes[2]))
-                return false;
-            *a = bytes[0];
-            *b = bytes[1];
-            *c = bytes[2];
-            return true;
+            return RequestHelpers::ReadConverted<std::uint8_t>(std::bind_front(&Controller::Get3200, &controller), a,
+                                                               b, c);
         });
     }
 
@@ -296,17 +293,4 @@ protected:
     }
 
     ControllerAccess<Controller> m_controller;
-
-private:
-    // Two 16-bit values that `read(&first, &second)` takes, into `a` and `b` when they came.
-    template <class TRead>
-    static bool WordPairInto(short* a, short* b, TRead&& read)
-    {
-        std::uint16_t first = 0, second = 0;
-        if (!read(&first, &second))
-            return false;
-        *a = static_cast<short>(first);
-        *b = static_cast<short>(second);
-        return true;
-    }
 };

@@ -104,15 +104,7 @@ int CMillingRemoteController::Get3001() { return ReadValue(*this, 0x3001); }
 bool CMillingRemoteController::Set3002(int value) { return WriteDword(*this, 0x3002, value); }
 bool CMillingRemoteController::Set3004(int value) { return WriteDword(*this, 0x3004, value); }
 
-bool CMillingRemoteController::Get3003(int* a, int* b)
-{
-    std::array<int, 2> values{};
-    if (!ReadDwords(0x3003, values.data(), 2))
-        return false;
-    *a = values[0];
-    *b = values[1];
-    return true;
-}
+bool CMillingRemoteController::Get3003(int* a, int* b) { return ReadInto<std::int32_t>(*this, 0x3003, a, b); }
 
 int CMillingRemoteController::Get3005() { return ReadByteValue(*this, 0x3005); }
 bool CMillingRemoteController::Set3006(int value) { return SendByte(*this, 0x3006, ClampedByte(value)); }
@@ -144,13 +136,7 @@ bool CMillingRemoteController::Set3101(int value) { return Completed(*this, Send
 
 bool CMillingRemoteController::Get3200(std::uint8_t* a, std::uint8_t* b, std::uint8_t* c)
 {
-    std::array<std::uint8_t, 3> values{};
-    if (!ReadBytes(0x3200, values.data(), 3))
-        return false;
-    *a = values[0];
-    *b = values[1];
-    *c = values[2];
-    return true;
+    return ReadInto<std::uint8_t>(*this, 0x3200, a, b, c);
 }
 
 bool CMillingRemoteController::Set3201(int a, int b, int c)
@@ -195,12 +181,7 @@ int CMillingRemoteController::Get3684() { return ReadByteValue(*this, 0x3684); }
 
 bool CMillingRemoteController::Get3684Entry(int n, int* first, int* second)
 {
-    std::array<std::uint8_t, 2> values{};
-    if (!InRange(n, ENTRY_FIRST, ENTRY_LAST) || !ReadBytes(FamilyCode(0x3684, n), values.data(), 2))
-        return false;
-    *first = values[0];
-    *second = values[1];
-    return true;
+    return InRange(n, ENTRY_FIRST, ENTRY_LAST) && ReadInto<std::uint8_t>(*this, FamilyCode(0x3684, n), first, second);
 }
 
 bool CMillingRemoteController::Set36C4Entry(int n, int first, int second)

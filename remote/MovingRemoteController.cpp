@@ -22,12 +22,7 @@ bool CMovingRemoteController::Get34F7(int v[AXES]) { return ReadDwords(0x34F7, v
 
 bool CMovingRemoteController::GetLimits(int lower[AXES], int upper[AXES])
 {
-    std::array<int, 2 * AXES> values{};
-    if (!ReadDwords(0x025B, values.data(), 2 * AXES))
-        return false;
-    std::memcpy(lower, values.data(), sizeof(int) * AXES);
-    std::memcpy(upper, values.data() + AXES, sizeof(int) * AXES);
-    return true;
+    return ReadTwoRecords<AXES>(*this, 0x025B, lower, upper);
 }
 
 bool CMovingRemoteController::GetScanResult(int* result, int v[AXES])
@@ -81,14 +76,8 @@ bool CMovingRemoteController::Set3A12(int value) { return Completed(*this, Write
 bool CMovingRemoteController::Get3504(std::uint8_t* value) { return ReadByte(*this, 0x3504, value); }
 bool CMovingRemoteController::Set3505(int value) { return SendByte(*this, 0x3505, LowByte(value)); }
 
-bool CMovingRemoteController::Get3506(bool* value)
-{
-    std::uint8_t byte = 0;
-    if (!ReadByte(*this, 0x3506, &byte))
-        return false;
-    *value = byte != 0;
-    return true;
-}
+// Any byte but 0 reads as true.
+bool CMovingRemoteController::Get3506(bool* value) { return ReadInto<std::uint8_t>(*this, 0x3506, value); }
 
 bool CMovingRemoteController::Set3507(bool value) { return SendByte(*this, 0x3507, BooleanByte(value)); }
 

@@ -101,6 +101,9 @@ public:
     bool ReserveBuffer(int bytes);
     int BufferSize() const { return m_nBufferSize; }
 
+    // The clock of every wait of this controller; longer waits built on its requests use it too.
+    IClock& Clock() const { return m_clock; }
+
     bool IsSwappingBytes() const { return m_bSwapBytes; }
     std::uint16_t SwapWord(std::uint16_t value) const;
     std::uint32_t SwapDword(std::uint32_t value) const;

@@ -44,27 +44,19 @@ bool CRemoteController::Get0248(int* a, int* b)
             return false;
     }
     SwapDwords(values.data(), 2);
-    *a = values[0];
-    *b = values[1];
+    Scatter(values, a, b);
     return true;
 }
 
-namespace {
-
-bool ReadWordPair(CRemoteController& c, std::uint16_t code, std::uint16_t* a, std::uint16_t* b)
+bool CRemoteController::Get02C3(std::uint16_t* a, std::uint16_t* b)
 {
-    std::array<std::uint16_t, 2> values{};
-    if (!c.ReadWords(code, values.data(), 2))
-        return false;
-    *a = values[0];
-    *b = values[1];
-    return true;
+    return ReadInto<std::uint16_t>(*this, 0x02C3, a, b);
 }
 
-} // namespace
-
-bool CRemoteController::Get02C3(std::uint16_t* a, std::uint16_t* b) { return ReadWordPair(*this, 0x02C3, a, b); }
-bool CRemoteController::Get02C8(std::uint16_t* a, std::uint16_t* b) { return ReadWordPair(*this, 0x02C8, a, b); }
+bool CRemoteController::Get02C8(std::uint16_t* a, std::uint16_t* b)
+{
+    return ReadInto<std::uint16_t>(*this, 0x02C8, a, b);
+}
 
 bool CRemoteController::Set023F(int value) { return WriteDword(*this, 0x023F, value); }
 bool CRemoteController::Set0240(int value) { return WriteDword(*this, 0x0240, value); }

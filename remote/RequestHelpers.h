@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 // The shapes shared by the request methods of every controller layer: single values read or written
 // in the device's byte order, byte payloads, indexed request families.
@@ -14,14 +15,73 @@ namespace RequestHelpers {
 
 static_assert(sizeof(int) == 4, "device values are 32-bit ints");
 
+// `values` in order, one into each output, each converted to the output's type.
+template <class TValues, class... TOut>
+void Scatter(const TValues& values, TOut*... outputs)
+{
+    std::size_t i = 0;
+    ((*outputs = static_cast<TOut>(values[i++])), ...);
+}
+
+// Runs `read` with a pointer to one `TUnit` for each output and, when it succeeds, puts what it
+// read into the outputs, converted to their types; on failure the outputs are left alone.
+template <class TUnit, class TRead, class... TOut>
+bool ReadConverted(TRead&& read, TOut*... outputs)
+{
+    std::array<TUnit, sizeof...(TOut)> values{};
+    const bool ok = [&]<std::size_t... I>(std::index_sequence<I...>) {
+        return read(&values[I]...);
+    }(std::index_sequence_for<TOut...>{});
+    if (!ok)
+        return false;
+    Scatter(values, outputs...);
+    return true;
+}
+
+inline bool ReadUnits(CRemoteController& c, std::uint16_t code, std::int32_t* values, int count)
+{
+    return c.ReadDwords(code, values, count);
+}
+
+inline bool ReadUnits(CRemoteController& c, std::uint16_t code, std::uint16_t* values, int count)
+{
+    return c.ReadWords(code, values, count);
+}
+
+inline bool ReadUnits(CRemoteController& c, std::uint16_t code, std::uint8_t* values, int count)
+{
+    return c.ReadBytes(code, values, count);
+}
+
+// The values of request `code`, 32-bit, 16-bit or bytes as `TUnit` says, one into each output;
+// the outputs are written only when all came.
+template <class TUnit, class... TOut>
+bool ReadInto(CRemoteController& c, std::uint16_t code, TOut*... outputs)
+{
+    std::array<TUnit, sizeof...(TOut)> values{};
+    if (!ReadUnits(c, code, values.data(), static_cast<int>(sizeof...(TOut))))
+        return false;
+    Scatter(values, outputs...);
+    return true;
+}
+
+// Two records of `Count` 32-bit values in one request, `first` then `second`; both are written only
+// when all came.
+template <int Count>
+bool ReadTwoRecords(CRemoteController& c, std::uint16_t code, int* first, int* second)
+{
+    std::array<int, 2 * Count> values{};
+    if (!c.ReadDwords(code, values.data(), 2 * Count))
+        return false;
+    std::copy_n(values.begin(), Count, first);
+    std::copy_n(values.begin() + Count, Count, second);
+    return true;
+}
+
 // One 32-bit value; `value` is written only when it came.
 inline bool ReadDword(CRemoteController& c, std::uint16_t code, int* value)
 {
-    int read = 0;
-    if (!c.ReadDwords(code, &read, 1))
-        return false;
-    *value = read;
-    return true;
+    return ReadInto<std::int32_t>(c, code, value);
 }
 
 // One 32-bit value, -1 on failure.
@@ -33,11 +93,7 @@ inline int ReadValue(CRemoteController& c, std::uint16_t code)
 
 inline bool ReadByte(CRemoteController& c, std::uint16_t code, std::uint8_t* value)
 {
-    std::uint8_t read = 0;
-    if (!c.ReadBytes(code, &read, 1))
-        return false;
-    *value = read;
-    return true;
+    return ReadInto<std::uint8_t>(c, code, value);
 }
 
 // One byte, -1 on failure.
@@ -66,6 +122,12 @@ inline bool Completed(CRemoteController& c, bool accepted)
 inline std::uint8_t LowByte(int value)
 {
     return static_cast<std::uint8_t>(value & 0xFF);
+}
+
+// A flag argument that counts by its low byte, so that 0x100 reads as clear.
+inline bool LowByteSet(int flag)
+{
+    return LowByte(flag) != 0;
 }
 
 inline std::uint8_t ClampedByte(int value)

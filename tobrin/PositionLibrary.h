@@ -27,3 +27,12 @@ private:
     ControllerFactory m_factory;
     std::unique_ptr<CModelingRemoteController> m_controller;
 };
+
+// The position library of a model whose one controller is a `TController`.
+template <class TController>
+CPositionLibrary& PositionLibraryOf()
+{
+    static CPositionLibrary library(
+        []() -> std::unique_ptr<CModelingRemoteController> { return std::make_unique<TController>(); });
+    return library;
+}

@@ -15,12 +15,6 @@ using Controller = CMillingRemoteController;
 
 constexpr int WIRE_RECORD_BYTES = 8;
 
-// A boolean byte decided by the argument's low byte, so that 0x100 reads as clear.
-std::uint8_t LowByteFlag(int value)
-{
-    return BooleanByte(LowByte(value) != 0);
-}
-
 } // namespace
 
 bool Get0280(Controller& c, int* r0, int* r1, int* r2)
@@ -28,9 +22,7 @@ bool Get0280(Controller& c, int* r0, int* r1, int* r2)
     std::array<int, RATIO_AXES> ratios{};
     if (!ReadRatios<RATIO_AXES>(c, 0x0280, Controller::RATIO_UNIT, ratios.data()))
         return false;
-    *r0 = ratios[0];
-    *r1 = ratios[1];
-    *r2 = ratios[2];
+    Scatter(ratios, r0, r1, r2);
     return true;
 }
 
@@ -47,7 +39,7 @@ bool Set3501(Controller& c, int a, int b, int d)
     return c.WriteWords(0x3501, values, 3);
 }
 
-bool Set3469(Controller& c, int value) { return SendByte(c, 0x3469, LowByteFlag(value)); }
+bool Set3469(Controller& c, int value) { return SendByte(c, 0x3469, BooleanByte(LowByteSet(value))); }
 bool Set025A(Controller& c, int value) { return SendByte(c, 0x025A, ClampedByte(value)); }
 bool GetOriginPosition(Controller& c, int pos[6]) { return c.ReadDwords(0x025E, pos, Controller::AXES); }
 
@@ -76,7 +68,7 @@ int Get0FFF(Controller& c) { return ReadByteValue(c, 0x0FFF); }
 
 bool Set0FFD(Controller& c, int value, int flag)
 {
-    const std::uint8_t bytes[2] = {LowByte(value), LowByteFlag(flag)};
+    const std::uint8_t bytes[2] = {LowByte(value), BooleanByte(LowByteSet(flag))};
     return c.SendCommand(0x0FFD, bytes, 2);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/FenwaDlg.h"
 #include "binding/ControlLibraryBinding.h"
 #include "binding/RemoteControlDLLMap.h"
 #include "common/ResourceModule.h"
@@ -131,6 +132,14 @@ protected:
         CLibraryManager::ResetInstance();
         CPreferenceInfo::GetInstance()->Reset();
         CResourceModule::Unload();
+    }
+
+    // Runs the main window; act runs on it once it is shown and must end it. The window's result.
+    static int RunMainWindow(const std::function<void(CFenwaDlg&)>& act)
+    {
+        CFenwaDlg main;
+        const TWhenShown<CFenwaDlg> acting(act);
+        return main.DoModal();
     }
 
     QString Store() const { return dir.filePath(QStringLiteral("Dravik.ini")); }

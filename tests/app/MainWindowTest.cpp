@@ -28,14 +28,6 @@ protected:
         prefs->SetSelectDevice(QStringLiteral("Mill"));
     }
 
-    // Runs the main window; act runs on it once it is shown and must end it.
-    int RunMain(const std::function<void(CFenwaDlg&)>& act)
-    {
-        CFenwaDlg main;
-        const TWhenShown<CFenwaDlg> acting(act);
-        return main.DoModal();
-    }
-
     // The menu bar as "popup: command id (enabled) ..." lines.
     static QStringList MenuLayout(CFenwaDlg& main)
     {
@@ -58,16 +50,16 @@ TEST_F(MainWindowTest, FrameMenuAndTheWaysItEnds)
         SCOPED_TRACE(language);
         CLanguageBundleGuard bundle(language);
         QString title;
-        EXPECT_EQ(RunMain([&](CFenwaDlg& main) {
+        EXPECT_EQ(RunMainWindow([&](CFenwaDlg& main) {
                       title = main.windowTitle();
                       EXPECT_EQ(main.m_rcPreview, QRect(300, 85, 660, 390));
                       EXPECT_EQ(main.Form()->size(), QSize(975, 490));
-                      EXPECT_FALSE(main.GetDlgItem(CFenwaDlg::IDC_CUT)->isEnabled());
-                      // Commands whose dialogs the program does not have yet are shown but off.
+                      EXPECT_TRUE(main.GetDlgItem(CFenwaDlg::IDC_CUT)->isEnabled());
+                      // Every command is offered.
                       const QStringList expected = language == 1033
-                                                       ? QStringList{"&File: 32780(off) 32779 - 32771 - 57665",
+                                                       ? QStringList{"&File: 32780 32779 - 32771 - 57665",
                                                                      "&Option: 32772 32773", "&Help: 32775 57664"}
-                                                       : QStringList{"ファイル(&F): 32780(off) 32779 - 32771 - 57665",
+                                                       : QStringList{"ファイル(&F): 32780 32779 - 32771 - 57665",
                                                                      "オプション(&O): 32772 32773",
                                                                      "ヘルプ(&H): 32775 57664"};
                       EXPECT_EQ(MenuLayout(main), expected);
@@ -97,8 +89,8 @@ TEST_F(MainWindowTest, FrameMenuAndTheWaysItEnds)
     }
     // Exit and the close box end it too.
     CLanguageBundleGuard bundle(1033);
-    EXPECT_EQ(RunMain([](CFenwaDlg& main) { main.MenuCommand(CFenwaDlg::ID_APP_EXIT)->trigger(); }), CFormDialog::IDCANCEL);
-    EXPECT_EQ(RunMain([](CFenwaDlg& main) { main.close(); }), CFormDialog::IDCANCEL);
+    EXPECT_EQ(RunMainWindow([](CFenwaDlg& main) { main.MenuCommand(CFenwaDlg::ID_APP_EXIT)->trigger(); }), CFormDialog::IDCANCEL);
+    EXPECT_EQ(RunMainWindow([](CFenwaDlg& main) { main.close(); }), CFormDialog::IDCANCEL);
     EXPECT_TRUE(messages.messages.empty());
 }
 
@@ -126,7 +118,7 @@ TEST_F(MainWindowTest, WhenTheSavedMachineIsGoneTheUserChoosesAnother)
         QTest::mouseClick(dialog.GetDlgItem(CFormDialog::IDOK), Qt::LeftButton);
     });
     QString model;
-    EXPECT_EQ(RunMain([&](CFenwaDlg& main) {
+    EXPECT_EQ(RunMainWindow([&](CFenwaDlg& main) {
                   model = CRemoteControlDLLMap::GetInstance()->GetCurrentModel();
                   main.close();
               }),
@@ -178,7 +170,7 @@ TEST_F(MainWindowTest, HelpOpensTheLanguagesHelpFileBesideTheProgram)
     });
     for (const int language : {1033, 1041}) {
         CLanguageBundleGuard bundle(language);
-        RunMain([](CFenwaDlg& main) {
+        RunMainWindow([](CFenwaDlg& main) {
             main.MenuCommand(CFenwaDlg::ID_HELP_CONTENTS)->trigger();
             main.close();
         });
@@ -202,7 +194,7 @@ TEST_F(MainWindowTest, AboutBoxShowsTheBundlesVersion)
             SaveScreenshot(about, language, QStringLiteral("about"));
             QTest::keyClick(about.GetDlgItem(CFormDialog::IDOK), Qt::Key_Return);
         });
-        RunMain([](CFenwaDlg& main) {
+        RunMainWindow([](CFenwaDlg& main) {
             main.MenuCommand(CFenwaDlg::ID_APP_ABOUT)->trigger();
             main.close();
         });

@@ -184,7 +184,7 @@ TEST_F(PreferencesCommandTest, TheMenuCommandTellsOfTheRestartAfterALanguageChan
     prefs->LangID = 1033;
     bool suspendedWhileOpen = false;
     const TWhenShown<CPriferenceDlg> choosing([&](CPriferenceDlg& dialog) {
-        suspendedWhileOpen = dynamic_cast<CFenwaDlg*>(dialog.parentWidget())->m_bSuspendPreview;
+        suspendedWhileOpen = dynamic_cast<CFenwaDlg*>(dialog.parentWidget())->IsPreviewSuspended();
         QComboBox* combo = dialog.GetDlgItemAs<QComboBox>(CPriferenceDlg::IDC_LANGUAGE);
         combo->setFocus();
         QTest::keyClick(combo, Qt::Key_Down);
@@ -195,7 +195,7 @@ TEST_F(PreferencesCommandTest, TheMenuCommandTellsOfTheRestartAfterALanguageChan
     CFenwaDlg main;
     const TWhenShown<CFenwaDlg> acting([&](CFenwaDlg& shown) {
         shown.MenuCommand(CFenwaDlg::ID_PREFERENCE)->trigger();
-        suspendedAfter = shown.m_bSuspendPreview;
+        suspendedAfter = shown.IsPreviewSuspended();
         shown.close();
     });
     main.DoModal();

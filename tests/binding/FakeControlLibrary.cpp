@@ -75,20 +75,11 @@ public:
     bool GetStatus(int*, int*) noexcept override { return false; }
 };
 
-class CFakeModel final : public ModelInterface
+// The operations both model interfaces have that the program does not use, answered as failures.
+template <class TInterface>
+class TUnusedSharedOperations : public TInterface
 {
 public:
-    const char* GetVersion() noexcept override { return FAKE_MODEL_VERSION; }
-    bool GetCurrentPosition(int pos[6]) noexcept override
-    {
-        return ReadRecord(g_state.currentResult, g_state.current, pos, g_state.currentReads);
-    }
-#if defined(FAKE_MODEL_VESKO)
-    bool GetOriginPosition(int pos[6]) noexcept override
-    {
-        return ReadRecord(g_state.originResult, g_state.origin, pos, g_state.originReads);
-    }
-    // Nothing else is used by the program.
     bool SendFile(const char*, const char*) noexcept override { return false; }
     bool WriteRaw(const void*, int) noexcept override { return false; }
     bool Send0004() noexcept override { return false; }
@@ -96,10 +87,7 @@ public:
     bool Get0248(int*, int*) noexcept override { return false; }
     bool Get0253(int*) noexcept override { return false; }
     bool Set0258(int) noexcept override { return false; }
-    bool Set025A(int) noexcept override { return false; }
     bool GetLimits(int*, int*) noexcept override { return false; }
-    int Set025F(const int*) noexcept override { return -1; }
-    bool Get0265(int*) noexcept override { return false; }
     bool Set0260(const int*, int) noexcept override { return false; }
     bool Set0262(const int*, int) noexcept override { return false; }
     bool Move(const int*, int) noexcept override { return false; }
@@ -111,21 +99,13 @@ public:
     bool Send0276Value3() noexcept override { return false; }
     bool Send0276Value255() noexcept override { return false; }
     bool Send0279() noexcept override { return false; }
-    int Get027C() noexcept override { return -1; }
-    bool Set027D(int) noexcept override { return false; }
-    bool Get0280(int*, int*, int*) noexcept override { return false; }
-    int Set0281(int, int, int) noexcept override { return -1; }
     bool Set029A(int) noexcept override { return false; }
     bool Send029B() noexcept override { return false; }
     int GetString02C0(char*, int) noexcept override { return -1; }
     bool Get02C3(short*, short*) noexcept override { return false; }
     bool Send02C4() noexcept override { return false; }
     bool Get02C8(short*, short*) noexcept override { return false; }
-    bool Get0327(DeviceRecord0327*) noexcept override { return false; }
     bool Send0337() noexcept override { return false; }
-    bool Set0350(int, int, int) noexcept override { return false; }
-    bool Set0351(int, int, int) noexcept override { return false; }
-    bool Set0352(int, int, int) noexcept override { return false; }
     int Get3000() noexcept override { return -1; }
     int Get3001() noexcept override { return -1; }
     bool Set3002(int) noexcept override { return false; }
@@ -145,48 +125,56 @@ public:
     bool SetWorkOffset(int, const int*) noexcept override { return false; }
     bool GetExtendedWorkOffset(int, int*) noexcept override { return false; }
     bool SetExtendedWorkOffset(int, const int*) noexcept override { return false; }
-    bool Set3469(int) noexcept override { return false; }
     bool Get346B(int, int*) noexcept override { return false; }
     bool Set347B(int, int) noexcept override { return false; }
     bool Set3500(int) noexcept override { return false; }
+    bool UseSimulator(std::uintptr_t) noexcept override { return false; }
+};
+
+class CFakeModel final : public TUnusedSharedOperations<ModelInterface>
+{
+public:
+    const char* GetVersion() noexcept override { return FAKE_MODEL_VERSION; }
+    bool GetCurrentPosition(int pos[6]) noexcept override
+    {
+        return ReadRecord(g_state.currentResult, g_state.current, pos, g_state.currentReads);
+    }
+#if defined(FAKE_MODEL_VESKO)
+    bool GetOriginPosition(int pos[6]) noexcept override
+    {
+        return ReadRecord(g_state.originResult, g_state.origin, pos, g_state.originReads);
+    }
+    // Nothing else is used by the program.
+    bool Set025A(int) noexcept override { return false; }
+    int Set025F(const int*) noexcept override { return -1; }
+    bool Get0265(int*) noexcept override { return false; }
+    int Get027C() noexcept override { return -1; }
+    bool Set027D(int) noexcept override { return false; }
+    bool Get0280(int*, int*, int*) noexcept override { return false; }
+    int Set0281(int, int, int) noexcept override { return -1; }
+    bool Get0327(DeviceRecord0327*) noexcept override { return false; }
+    bool Set0350(int, int, int) noexcept override { return false; }
+    bool Set0351(int, int, int) noexcept override { return false; }
+    bool Set0352(int, int, int) noexcept override { return false; }
+    bool Set3469(int) noexcept override { return false; }
     bool Set3501(int, int, int) noexcept override { return false; }
     int Get0FFE() noexcept override { return -1; }
     bool Set0FFD(int, int) noexcept override { return false; }
     bool Get0FFC(DeviceRecord0327*) noexcept override { return false; }
     int Send0FFB() noexcept override { return -1; }
     int Get0FFF() noexcept override { return -1; }
-    bool UseSimulator(std::uintptr_t) noexcept override { return false; }
 #else
     bool GetOrigin(int rec[6]) noexcept override
     {
         return ReadRecord(g_state.originResult, g_state.origin, rec, g_state.originReads);
     }
     // Nothing else is used by the program.
-    bool SendFile(const char*, const char*) noexcept override { return false; }
-    bool WriteRaw(const void*, int) noexcept override { return false; }
-    bool Send0004() noexcept override { return false; }
-    bool GetStatusBlock(int*) noexcept override { return false; }
-    bool Get0248(int*, int*) noexcept override { return false; }
     bool Get0252(int*) noexcept override { return false; }
-    bool Get0253(int*) noexcept override { return false; }
-    bool Set0258(int) noexcept override { return false; }
-    bool GetLimits(int*, int*) noexcept override { return false; }
     bool Get34F6(int*) noexcept override { return false; }
     bool Get34F7(int*) noexcept override { return false; }
-    bool Set0260(const int*, int) noexcept override { return false; }
-    bool Set0262(const int*, int) noexcept override { return false; }
-    bool Move(const int*, int) noexcept override { return false; }
-    bool Scan(const int*, int, int) noexcept override { return false; }
     bool GetScanResult(int*, int*) noexcept override { return false; }
     bool Send0291() noexcept override { return false; }
     bool Send3A10() noexcept override { return false; }
-    bool Send0270(int) noexcept override { return false; }
-    bool Send0272() noexcept override { return false; }
-    bool Send0273() noexcept override { return false; }
-    bool Send0276Value2() noexcept override { return false; }
-    bool Send0276Value3() noexcept override { return false; }
-    bool Send0276Value255() noexcept override { return false; }
-    bool Send0279() noexcept override { return false; }
     int ExecuteMagazineCorrection(const char*, const char*, int, CorrectionCallback, std::intptr_t, int) noexcept override { return -1; }
     int ExecuteRotaryAxisCorrection(const char*, const char*, int, CorrectionCallback, std::intptr_t, int, int, int) noexcept override { return -1; }
     int ExecuteTotalCorrection(const char*, const char*, int, CorrectionCallback, std::intptr_t, int, int, int, int) noexcept override { return -1; }
@@ -224,41 +212,13 @@ public:
     bool Get3FE1(int*) noexcept override { return false; }
     int Get3A11() noexcept override { return -1; }
     bool Set3A12(int) noexcept override { return false; }
-    bool Set029A(int) noexcept override { return false; }
-    bool Send029B() noexcept override { return false; }
-    int GetString02C0(char*, int) noexcept override { return -1; }
-    bool Get02C3(short*, short*) noexcept override { return false; }
-    bool Send02C4() noexcept override { return false; }
-    bool Get02C8(short*, short*) noexcept override { return false; }
     bool Get0327(int*) noexcept override { return false; }
-    bool Send0337() noexcept override { return false; }
-    int Get3000() noexcept override { return -1; }
-    int Get3001() noexcept override { return -1; }
-    bool Set3002(int) noexcept override { return false; }
-    bool Get3003(int*, int*) noexcept override { return false; }
-    bool Set3004(int) noexcept override { return false; }
-    int Get3005() noexcept override { return -1; }
-    bool Set3006(int) noexcept override { return false; }
     bool Send3007() noexcept override { return false; }
     bool Get3008(int*, int) noexcept override { return false; }
     bool Set3FED(int) noexcept override { return false; }
     bool Send3FE5() noexcept override { return false; }
     bool Get3A01(int*) noexcept override { return false; }
-    int Get3100() noexcept override { return -1; }
-    bool Set3101(int) noexcept override { return false; }
-    bool SetOrigin(const int*) noexcept override { return false; }
-    bool Get3200(int*, int*, int*) noexcept override { return false; }
-    bool Set3201(int, int, int) noexcept override { return false; }
-    bool GetExternalOffset(int*) noexcept override { return false; }
-    bool SetExternalOffset(const int*) noexcept override { return false; }
-    bool GetWorkOffset(int, int*) noexcept override { return false; }
-    bool SetWorkOffset(int, const int*) noexcept override { return false; }
-    bool GetExtendedWorkOffset(int, int*) noexcept override { return false; }
-    bool SetExtendedWorkOffset(int, const int*) noexcept override { return false; }
     bool Set3469(int) noexcept override { return false; }
-    bool Get346B(int, int*) noexcept override { return false; }
-    bool Set347B(int, int) noexcept override { return false; }
-    bool Set3500(int) noexcept override { return false; }
     bool Set3501(int, int) noexcept override { return false; }
     bool Set3502(int, int, int) noexcept override { return false; }
     bool Get3600(int, int*) noexcept override { return false; }
@@ -294,7 +254,6 @@ public:
     bool Send3FD7() noexcept override { return false; }
     bool Send3FE0() noexcept override { return false; }
     bool Set3FDF(int) noexcept override { return false; }
-    bool UseSimulator(std::uintptr_t) noexcept override { return false; }
     bool GetRecordByType(int, int*) noexcept override { return false; }
     bool SetRecordByType(int, const int*) noexcept override { return false; }
 #endif

@@ -2,6 +2,7 @@
 
 #include "binding/ControlLibraryBinding.h"
 #include "tests/binding/FakeControlState.h"
+#include "tests/support/LoadedLibrary.h"
 
 #include <QFile>
 #include <QString>
@@ -21,10 +22,7 @@ inline QString FakeLibraryFolder(const QString& variant)
 // Whether the library at path is loaded in this process.
 inline bool IsLibraryLoaded(const QString& path)
 {
-    void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle)
-        dlclose(handle);
-    return handle != nullptr;
+    return CLoadedLibrary::IsLoaded(QFile::encodeName(path).constData());
 }
 
 // The state of the loaded fake library at path; null when it is not loaded.

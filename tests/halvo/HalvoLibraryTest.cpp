@@ -1,22 +1,16 @@
 #include "abi/HalvoControlAPI.h"
-#include "abi/RemoteConnectAPI.h"
-#include "abi/RemoteControlAPI.h"
 
-#include "remote/RemoteController.h"
-#include "remote/USBRemoteControlPort.h"
-#include "tests/support/LoadedLibrary.h"
+#include "tests/halvo/HalvoTestFiles.h"
+#include "tests/support/ControlLibraryTest.h"
 #include "tests/support/PrivateScheduler.h"
-#include "tests/support/SharedNameScope.h"
-#include "tests/support/SimulatorPeer.h"
+#include "tests/support/ScriptedMachine.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <array>
 #include <chrono>
-#include <cstring>
-#include <set>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,95 +18,32 @@ namespace {
 
 constexpr char kDriver[] = "Mevorn Halvo";
 
-// The shared objects that exist under the test's name prefix.
-int SharedObjectsUnder(const std::string& prefix)
-{
-    int count = 0;
-    if (DIR* dir = opendir("/dev/shm")) {
-        while (const dirent* entry = readdir(dir))
-            count += std::string(entry->d_name).rfind(prefix + ".", 0) == 0 ? 1 : 0;
-        closedir(dir);
-    }
-    return count;
-}
-
-// The library as the program loads it, under a shared-name prefix of the test's own, so that the
-// simulator objects it makes are the test's and are removed afterwards.
-class HalvoLibraryTest : public testing::Test
+class HalvoLibraryTest : public TControlLibraryTest<IHalvoControlAPI>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(names.IsValid());
-        ASSERT_NE(library.Handle(), nullptr) << dlerror();
-        const auto connectGetter = library.Symbol<IRemoteConnectAPI*()>("GetRemoteConnectAPI");
-        const auto controlGetter = library.Symbol<IRemoteControlAPI*()>("GetRemoteControlAPI");
-        const auto modelGetter = library.Symbol<IHalvoControlAPI*()>("GetHalvoControlAPI");
-        ASSERT_TRUE(connectGetter && controlGetter && modelGetter);
-        connect = connectGetter();
-        control = controlGetter();
-        model = modelGetter();
-        ASSERT_TRUE(connect && control && model);
-    }
-
-    CSharedNameScope names;
-    CLoadedLibrary library{DRAVIK_HALVO_LIBRARY};
-    IRemoteConnectAPI* connect = nullptr;
-    IRemoteControlAPI* control = nullptr;
-    IHalvoControlAPI* model = nullptr;
+    HalvoLibraryTest() : TControlLibraryTest(DRAVIK_HALVO_LIBRARY, "GetHalvoControlAPI") {}
 };
 
 TEST_F(HalvoLibraryTest, ExportsExactlyItsThreeInterfaceGetters)
 {
-    EXPECT_EQ(CLoadedLibrary::ExportedSymbols(DRAVIK_HALVO_LIBRARY),
-              (std::set<std::string>{"GetRemoteConnectAPI", "GetRemoteControlAPI", "GetHalvoControlAPI"}));
+    ExpectExportsOnlyItsGetters();
 }
 
 TEST_F(HalvoLibraryTest, LoadingTouchesNothingAndTheObjectsStayTheSame)
 {
-    // Versions need no controller; nothing shared exists until an operation reaches the machine.
-    EXPECT_STREQ(connect->GetVersion(), "V100");
-    EXPECT_STREQ(control->GetVersion(), "V100");
-    EXPECT_STREQ(model->GetVersion(), "V051");
-    EXPECT_EQ(SharedObjectsUnder(names.Prefix()), 0);
-    EXPECT_EQ(library.Symbol<IRemoteConnectAPI*()>("GetRemoteConnectAPI")(), connect);
-    EXPECT_EQ(library.Symbol<IRemoteControlAPI*()>("GetRemoteControlAPI")(), control);
-    EXPECT_EQ(library.Symbol<IHalvoControlAPI*()>("GetHalvoControlAPI")(), model);
-
-    // The first operation builds the controller, whose simulator port prepares its events under the
-    // test's prefix, taken by the library from the environment.
-    EXPECT_TRUE(connect->Disconnect());
-    EXPECT_GT(SharedObjectsUnder(names.Prefix()), 0);
-
-    // Unloaded, the library is gone; loaded again, its objects are constant data once more.
-    library.Unload();
-    EXPECT_EQ(dlopen(DRAVIK_HALVO_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr);
-    CLoadedLibrary again(DRAVIK_HALVO_LIBRARY);
-    ASSERT_NE(again.Handle(), nullptr);
-    EXPECT_STREQ(again.Symbol<IHalvoControlAPI*()>("GetHalvoControlAPI")()->GetVersion(), "V051");
+    ExpectLoadingTouchesNothing("V051");
 }
 
 TEST_F(HalvoLibraryTest, UnconnectedMachineFailsEveryRequest)
 {
-    int status0 = 0, status1 = 0;
-    EXPECT_FALSE(connect->GetStatus(&status0, &status1));
-    EXPECT_EQ(status0, -1);
-    EXPECT_EQ(status1, -1);
-    EXPECT_FALSE(connect->IsDeviceAlive());
-    EXPECT_EQ(connect->GetPrinterName(nullptr, 0), 1);
-    EXPECT_TRUE(connect->Disconnect());
-    EXPECT_FALSE(connect->Reconnect());
-
-    EXPECT_EQ(control->Get0207(), -1);
-    EXPECT_EQ(control->NotSupported(1, 2), -1);
-    EXPECT_EQ(control->GetDeviceId(nullptr, 0), -1);
-    EXPECT_FALSE(control->GetStatus(&status0, nullptr));
+    ExpectUnconnectedConnectAndControlFail();
 
     int rec[6] = {7, 7, 7, 7, 7, 7};
     EXPECT_FALSE(model->GetCurrentPosition(rec));
     EXPECT_FALSE(model->GetOrigin(rec));
     EXPECT_EQ(model->Get3000(), -1);
-    EXPECT_EQ(model->ExecuteMagazineCorrection(nullptr, nullptr, 1, nullptr, 0, 0), 6);
+    // The run cannot even announce itself.
+    EXPECT_EQ(model->ExecuteMagazineCorrection(nullptr, nullptr, 1, nullptr, 0, 0), 1);
 }
 
 TEST_F(HalvoLibraryTest, ConnectSlotsOverThePrintScheduler)
@@ -160,37 +91,17 @@ TEST_F(HalvoLibraryTest, ConnectSlotsOverThePrintScheduler)
     EXPECT_EQ(connect->GetPrinterNameAt(0), nullptr);
 }
 
-// Six-axis records in micrometres as the machine sends them, in the host's byte order.
-std::vector<unsigned char> RecordBytes(const std::array<std::int32_t, 6>& record)
-{
-    std::vector<unsigned char> bytes(sizeof record);
-    std::memcpy(bytes.data(), record.data(), sizeof record);
-    return bytes;
-}
-
 TEST_F(HalvoLibraryTest, PositionAndOriginFromTheSimulatorInAnotherProcess)
 {
     const std::array<std::int32_t, 6> position{12345, -6789, 101112, 0, -1, 2147483647};
     const std::array<std::int32_t, 6> origin{1000, 2000, -3000, 4, 5, 6};
     CSimulatorPeer peer(kDriver);
-    peer.vendorReplies[CSimulatorPeer::ReplyKey(CUSBRemoteControlPort::VENDOR_REQUEST,
-                                                CRemoteController::REQUEST_IDENTIFY)] = {1, 0, 0x34, 0x12};
+    ScriptIdentification(peer);
     peer.deviceId = {0, 10, 'M', 'D', 'L', ':', 'S', 'I', 'M', ';'};
     peer.requestReplies[0x0251] = RecordBytes(position);
     peer.requestReplies[0x3106] = RecordBytes(origin);
-    // The simulator ends with the library's disconnect and reports whether both reads reached it.
-    ASSERT_TRUE(peer.StartProcess([](CSimulatorPeer& self) {
-        const std::string trace = self.TraceText();
-        const bool both = trace.find("Setup 41 01 0251") != std::string::npos &&
-                          trace.find("Setup 41 01 3106") != std::string::npos;
-        return both ? 0 : 1;
-    }));
-
-    ASSERT_TRUE(model->UseSimulator(0));
-    ASSERT_TRUE(connect->Connect(kDriver));
-    char name[32] = "";
-    EXPECT_EQ(connect->GetPrinterName(name, sizeof name), static_cast<int>(sizeof kDriver));
-    EXPECT_STREQ(name, kDriver);
+    ASSERT_NO_FATAL_FAILURE(StartSimulatorExpecting(peer, {0x0251, 0x3106}));
+    ASSERT_NO_FATAL_FAILURE(ConnectToSimulator(kDriver));
 
     int read[6] = {};
     ASSERT_TRUE(model->GetCurrentPosition(read));
@@ -203,6 +114,67 @@ TEST_F(HalvoLibraryTest, PositionAndOriginFromTheSimulatorInAnotherProcess)
 
     EXPECT_TRUE(connect->Disconnect());
     EXPECT_EQ(peer.JoinProcess(), 0);
+}
+
+// A folder of the test's own for the correction's description and log.
+class CScratchFolder
+{
+public:
+    CScratchFolder()
+    {
+        char pattern[] = "/tmp/dravik-halvo-XXXXXX";
+        if (mkdtemp(pattern))
+            m_path = pattern;
+    }
+    ~CScratchFolder()
+    {
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path);
+    }
+    CScratchFolder(const CScratchFolder&) = delete;
+    CScratchFolder& operator=(const CScratchFolder&) = delete;
+
+    std::string PathOf(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+TEST_F(HalvoLibraryTest, MagazineCorrectionOnTheSimulatorInAnotherProcess)
+{
+    CScratchFolder files;
+    // The jig's description, one touch a scan to keep the run short on real time.
+    std::string description = ReadFileBytes(CorrectionJigDescriptionPath());
+    description.replace(description.find("REPEAT=3"), 8, "REPEAT=1");
+    const std::string ini = files.PathOf("correction.ini");
+    std::ofstream(ini, std::ios::binary) << description;
+    const std::string log = files.PathOf("correction.log");
+
+    // The scripted machine answers behind the simulator; at the library's disconnect its process
+    // ends and tells whether the machine holds the jig's magazine.
+    CScriptedMachine machine;
+    machine.donePolls = 1;
+    CSimulatorPeer peer(kDriver);
+    peer.device = &machine;
+    ASSERT_TRUE(peer.StartProcess(
+        [&machine](CSimulatorPeer&) {
+            const bool corrected = machine.records[0x3FE6] == std::vector<int>{1} &&
+                                   machine.records[0x3600] == std::vector<int>{250, -120, 26660} &&
+                                   machine.records[0x3601] == std::vector<int>{264, -108, 26567} &&
+                                   machine.records[0x3606] == std::vector<int>{335, -53, 26652};
+            return corrected ? 0 : 1;
+        },
+        120000));
+
+    ASSERT_NO_FATAL_FAILURE(ConnectToSimulator(kDriver));
+    EXPECT_EQ(model->ExecuteMagazineCorrection(ini.c_str(), log.c_str(), 1, nullptr, 0, 1), 0);
+    EXPECT_TRUE(connect->Disconnect());
+    EXPECT_EQ(peer.JoinProcess(), 0);
+
+    const std::string text = ReadFileBytes(log);
+    EXPECT_NE(text.find(" MAGAZINE-CORRECTION_data_were_cleared.\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" STOCKER-OFFSET #6: 335 -53 26652\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" ExecuteMagazineCorrection(): Finished. (0:CORRECTION_RESULT_SUCCESS)\r\n"), std::string::npos);
 }
 
 } // namespace

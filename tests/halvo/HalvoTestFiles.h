@@ -8,6 +8,13 @@
 #include <string>
 #include <string_view>
 
+// The bytes of a file, as they are stored.
+inline std::string ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // A temporary folder whose files the tests write and read back byte for byte.
 class CHalvoFilesTest : public CTempFolderTest
 {
@@ -23,11 +30,7 @@ protected:
         return path;
     }
 
-    static std::string Read(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    static std::string Read(const std::string& path) { return ReadFileBytes(path); }
 };
 
 // Switches the process to a locale for one scope, as a host program's setlocale does.

@@ -30,11 +30,7 @@ struct Machine
     }
     std::uint64_t Elapsed() { return clock.NowMs() - start; }
     // Every hold of the lock was given back, and none twice.
-    void ExpectLockReleased() const
-    {
-        EXPECT_EQ(port.lockDepth, 0);
-        EXPECT_FALSE(port.unbalanced);
-    }
+    void ExpectLockReleased() const { ::ExpectLockReleased(port); }
 
     CVirtualClock clock{1000};
     CFakeRemotePort port{clock};

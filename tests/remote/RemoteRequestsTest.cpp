@@ -31,26 +31,8 @@ std::function<std::string(Controller&)> TextRead(std::function<bool(Controller&,
     };
 }
 
-// A read into one out-parameter: its result and the value.
-template <typename T>
-std::function<std::string(Controller&)> ValueRead(std::function<bool(Controller&, T*)> read)
-{
-    return [read](Controller& c) {
-        T value{};
-        const bool ok = read(c, &value);
-        return Out(ok, {static_cast<long long>(value)});
-    };
-}
+using Shapes = TCaseShapes<Controller>;
 
-// A read of a six-axis record: its result and the record.
-std::function<std::string(Controller&)> RecordRead(std::function<bool(Controller&, int*)> read)
-{
-    return [read](Controller& c) {
-        Record values{};
-        const bool ok = read(c, values.data());
-        return Out(ok, Values(values.data(), 6));
-    };
-}
 
 using RequestCase = TRequestCase<Controller>;
 
@@ -168,10 +150,10 @@ TEST(RemoteRequestsTest, ReadsTakeTheirRepliesInTheDevicesByteOrder)
         {"GetString0211", {Text("V3")},
          TextRead([](Controller& c, std::string& t) { return c.GetString0211(t); }),
          "true V3", R(0x0211, 2)},
-        {"Get0207", {D({-7})}, ValueRead<int>(&Controller::Get0207), "true -7", R(0x0207, 4)},
-        {"Get0230", {D({0x01020304})}, ValueRead<int>(&Controller::Get0230),
+        {"Get0207", {D({-7})}, Shapes::OutValue<int>(&Controller::Get0207), "true -7", R(0x0207, 4)},
+        {"Get0230", {D({0x01020304})}, Shapes::OutValue<int>(&Controller::Get0230),
          "true 16909060", R(0x0230, 4)},
-        {"Get023A", {D({8})}, ValueRead<int>(&Controller::Get023A), "true 8", R(0x023A, 4)},
+        {"Get023A", {D({8})}, Shapes::OutValue<int>(&Controller::Get023A), "true 8", R(0x023A, 4)},
         {"Get02A3", {D({0x12345678})}, [](Controller& c) { return std::to_string(c.Get02A3()); }, "305419896",
          R(0x02A3, 4)},
         {"Get02A4", {D({-2})}, [](Controller& c) { return std::to_string(c.Get02A4()); }, "-2", R(0x02A4, 4)},
@@ -196,12 +178,12 @@ TEST(RemoteRequestsTest, ReadsTakeTheirRepliesInTheDevicesByteOrder)
          },
          "true 3 4", R(0x02C8, 4)},
         // Axes.
-        {"GetCurrentPosition", {REC_WIRE}, RecordRead(&Controller::GetCurrentPosition), REC_READ, R(0x0251, 24)},
-        {"Get0252", {REC_WIRE}, RecordRead(&Controller::Get0252), REC_READ, R(0x0252, 24)},
-        {"Get0253", {REC_WIRE}, RecordRead(&Controller::Get0253), REC_READ, R(0x0253, 24)},
-        {"Get0284", {REC_WIRE}, RecordRead(&Controller::Get0284), REC_READ, R(0x0284, 24)},
-        {"Get34F6", {REC_WIRE}, RecordRead(&Controller::Get34F6), REC_READ, R(0x34F6, 24)},
-        {"Get34F7", {REC_WIRE}, RecordRead(&Controller::Get34F7), REC_READ, R(0x34F7, 24)},
+        {"GetCurrentPosition", {REC_WIRE}, Shapes::ReadN(&Controller::GetCurrentPosition), REC_READ, R(0x0251, 24)},
+        {"Get0252", {REC_WIRE}, Shapes::ReadN(&Controller::Get0252), REC_READ, R(0x0252, 24)},
+        {"Get0253", {REC_WIRE}, Shapes::ReadN(&Controller::Get0253), REC_READ, R(0x0253, 24)},
+        {"Get0284", {REC_WIRE}, Shapes::ReadN(&Controller::Get0284), REC_READ, R(0x0284, 24)},
+        {"Get34F6", {REC_WIRE}, Shapes::ReadN(&Controller::Get34F6), REC_READ, R(0x34F6, 24)},
+        {"Get34F7", {REC_WIRE}, Shapes::ReadN(&Controller::Get34F7), REC_READ, R(0x34F7, 24)},
         {"GetLimits", {D({-1, -2, -3, -4, -5, -6, 1, 2, 3, 4, 5, 6})}, [](Controller& c) {
              Record lower{}, upper{};
              const bool ok = c.GetLimits(lower.data(), upper.data());
@@ -232,9 +214,9 @@ TEST(RemoteRequestsTest, ReadsTakeTheirRepliesInTheDevicesByteOrder)
          },
          "true 500 -250 -333333 -1666667 -1000000 -2147483648", R(0x0280, 48)},
         {"Get3A11", {D({44})}, [](Controller& c) { return std::to_string(c.Get3A11()); }, "44", R(0x3A11, 4)},
-        {"Get3504", {B({0xFE})}, ValueRead<std::uint8_t>(&Controller::Get3504), "true 254",
+        {"Get3504", {B({0xFE})}, Shapes::OutValue<std::uint8_t>(&Controller::Get3504), "true 254",
          R(0x3504, 1)},
-        {"Get3506 nonzero", {B({2})}, ValueRead<bool>(&Controller::Get3506), "true 1",
+        {"Get3506 nonzero", {B({2})}, Shapes::OutValue<bool>(&Controller::Get3506), "true 1",
          R(0x3506, 1)},
         {"Get3506 zero", {B({0})}, [](Controller& c) {
              bool v = true;
@@ -243,17 +225,17 @@ TEST(RemoteRequestsTest, ReadsTakeTheirRepliesInTheDevicesByteOrder)
          },
          "true 0", R(0x3506, 1)},
         // Milling.
-        {"GetOrigin", {REC_WIRE}, RecordRead(&Controller::GetOrigin), REC_READ, R(0x3106, 24)},
-        {"GetExternalOffset", {REC_WIRE}, RecordRead(&Controller::GetExternalOffset), REC_READ, R(0x3202, 24)},
-        {"GetWorkOffset 54", {REC_WIRE}, RecordRead([](Controller& c, int* v) { return c.GetWorkOffset(54, v); }),
+        {"GetOrigin", {REC_WIRE}, Shapes::ReadN(&Controller::GetOrigin), REC_READ, R(0x3106, 24)},
+        {"GetExternalOffset", {REC_WIRE}, Shapes::ReadN(&Controller::GetExternalOffset), REC_READ, R(0x3202, 24)},
+        {"GetWorkOffset 54", {REC_WIRE}, Shapes::ReadN([](Controller& c, int* v) { return c.GetWorkOffset(54, v); }),
          REC_READ, R(0x3203, 24)},
-        {"GetWorkOffset 59", {REC_WIRE}, RecordRead([](Controller& c, int* v) { return c.GetWorkOffset(59, v); }),
+        {"GetWorkOffset 59", {REC_WIRE}, Shapes::ReadN([](Controller& c, int* v) { return c.GetWorkOffset(59, v); }),
          REC_READ, R(0x3208, 24)},
         {"GetExtendedWorkOffset 1", {REC_WIRE},
-         RecordRead([](Controller& c, int* v) { return c.GetExtendedWorkOffset(1, v); }),
+         Shapes::ReadN([](Controller& c, int* v) { return c.GetExtendedWorkOffset(1, v); }),
          REC_READ, R(0x3209, 24)},
         {"GetExtendedWorkOffset 300", {REC_WIRE},
-         RecordRead([](Controller& c, int* v) { return c.GetExtendedWorkOffset(300, v); }),
+         Shapes::ReadN([](Controller& c, int* v) { return c.GetExtendedWorkOffset(300, v); }),
          REC_READ, R(0x3334, 24)},
         {"Get3000", {D({-3})}, [](Controller& c) { return std::to_string(c.Get3000()); }, "-3", R(0x3000, 4)},
         {"Get3001", {D({3})}, [](Controller& c) { return std::to_string(c.Get3001()); }, "3", R(0x3001, 4)},
@@ -277,7 +259,7 @@ TEST(RemoteRequestsTest, ReadsTakeTheirRepliesInTheDevicesByteOrder)
              return Out(ok, {r.value0, r.value1, r.word0, r.words[0], r.words[1], r.words[2]});
          },
          "true -1 7 1 2 3 48879", R(0x0327, 16)},
-        {"Get3100", {B({9})}, ValueRead<std::uint8_t>(&Controller::Get3100), "true 9",
+        {"Get3100", {B({9})}, Shapes::OutValue<std::uint8_t>(&Controller::Get3100), "true 9",
          R(0x3100, 1)},
         {"Get3200", {B({1, 2, 3})}, [](Controller& c) {
              std::uint8_t a = 0, b = 0, d = 0;
@@ -297,7 +279,7 @@ TEST(RemoteRequestsTest, ReadsTakeTheirRepliesInTheDevicesByteOrder)
              return Out(ok, Values(v, 3));
          },
          "true 1 -2 3", R(0x3602, 12)},
-        {"Get3682", {D({12})}, ValueRead<int>(&Controller::Get3682), "true 12", R(0x3682, 4)},
+        {"Get3682", {D({12})}, Shapes::OutValue<int>(&Controller::Get3682), "true 12", R(0x3682, 4)},
         {"Get3684", {B({200})}, [](Controller& c) { return std::to_string(c.Get3684()); }, "200", R(0x3684, 1)},
         {"Get3684Entry 1", {B({4, 250})}, [](Controller& c) {
              int a = 0, b = 0;
@@ -310,11 +292,11 @@ TEST(RemoteRequestsTest, ReadsTakeTheirRepliesInTheDevicesByteOrder)
              return Out(c.Get3684Entry(64, &a, &b));
          },
          "true", R(0x36C4, 2)},
-        {"Get3F02", {B({3})}, ValueRead<std::uint8_t>(&Controller::Get3F02), "true 3",
+        {"Get3F02", {B({3})}, Shapes::OutValue<std::uint8_t>(&Controller::Get3F02), "true 3",
          R(0x3F02, 1)},
-        {"Get3F03", {B({4})}, ValueRead<std::uint8_t>(&Controller::Get3F03), "true 4",
+        {"Get3F03", {B({4})}, Shapes::OutValue<std::uint8_t>(&Controller::Get3F03), "true 4",
          R(0x3F03, 1)},
-        {"Get3F04", {B({5})}, ValueRead<std::uint8_t>(&Controller::Get3F04), "true 5",
+        {"Get3F04", {B({5})}, Shapes::OutValue<std::uint8_t>(&Controller::Get3F04), "true 5",
          R(0x3F04, 1)},
     });
 }
@@ -449,6 +431,7 @@ TEST(RemoteRequestsTest, BitTablesRunOnAcrossRowsLeastSignificantBitFirst)
 TEST(RemoteRequestsTest, FailuresLeaveTheOutputsAsTheyWere)
 {
     const auto refused = [](std::uint16_t code) { return [code](CFakeRemotePort& p) { p.failOut = {code}; }; };
+    const Shapes::Run ratios = Shapes::ReadN([](Controller& c, int* v) { return c.Get0280(v); });
     RunRequestCases({
         {"value read refused", {}, [](Controller& c) { return std::to_string(c.Get02A3()); }, "-1", "L O02A3 U",
          std::nullopt, refused(0x02A3)},
@@ -486,29 +469,14 @@ TEST(RemoteRequestsTest, FailuresLeaveTheOutputsAsTheyWere)
              return Out(ok, {r[0]});
          },
          "false 77", R(0x0280, 12)},
-        {"ratio with a zero denominator", {D({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0})}, [](Controller& c) {
-             Record r = Untouched();
-             const bool ok = c.Get0280(r.data());
-             return Out(ok, Values(r.data(), 6));
-         },
+        {"ratio with a zero denominator", {D({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0})}, ratios,
          "false 77 77 77 77 77 77", R(0x0280, 48)},
-        {"ratio quotient beyond 32 bits", {D({5000, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1})}, [](Controller& c) {
-             Record r = Untouched();
-             const bool ok = c.Get0280(r.data());
-             return Out(ok, Values(r.data(), 6));
-         },
+        {"ratio quotient beyond 32 bits", {D({5000, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1})}, ratios,
          "false 77 77 77 77 77 77", R(0x0280, 48)},
-        {"ratio deviation beyond 32 bits", {D({INT_MIN, 1, 1, 1, 1, 1, 1000000, 1, 1, 1, 1, 1})}, [](Controller& c) {
-             Record r = Untouched();
-             const bool ok = c.Get0280(r.data());
-             return Out(ok, Values(r.data(), 6));
-         },
+        {"ratio deviation beyond 32 bits", {D({INT_MIN, 1, 1, 1, 1, 1, 1000000, 1, 1, 1, 1, 1})}, ratios,
          "false 77 77 77 77 77 77", R(0x0280, 48)},
-        {"ratio deviation just beyond 32 bits", {D({INT_MIN + 999999, 1, 1, 1, 1, 1, 1000000, 1, 1, 1, 1, 1})}, [](Controller& c) {
-             Record r = Untouched();
-             const bool ok = c.Get0280(r.data());
-             return Out(ok, Values(r.data(), 6));
-         },
+        {"ratio deviation just beyond 32 bits", {D({INT_MIN + 999999, 1, 1, 1, 1, 1, 1000000, 1, 1, 1, 1, 1})},
+         ratios,
          "false 77 77 77 77 77 77", R(0x0280, 48)},
         {"record 0327 short", {B({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})},
          [](Controller& c) {

@@ -14,7 +14,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,10 +77,62 @@ protected:
         EXPECT_GT(SharedObjects(), 0);
 
         library.Unload();
-        EXPECT_EQ(dlopen(m_path, RTLD_NOW | RTLD_NOLOAD), nullptr);
+        EXPECT_FALSE(CLoadedLibrary::IsLoaded(m_path));
         CLoadedLibrary again(m_path);
         ASSERT_NE(again.Handle(), nullptr);
         EXPECT_STREQ(again.Symbol<TModel*()>(m_modelExport)()->GetVersion(), modelVersion);
+    }
+
+    // Exactly the three interface getters are exported.
+    void ExpectExportsOnlyItsGetters() const
+    {
+        EXPECT_EQ(CLoadedLibrary::ExportedSymbols(m_path),
+                  (std::set<std::string>{"GetRemoteConnectAPI", "GetRemoteControlAPI", m_modelExport}));
+    }
+
+    // Without a machine the connect and control operations fail, and there is nothing to reconnect to.
+    void ExpectUnconnectedConnectAndControlFail()
+    {
+        int status0 = 0, status1 = 0;
+        EXPECT_FALSE(connect->GetStatus(&status0, &status1));
+        EXPECT_EQ(status0, -1);
+        EXPECT_EQ(status1, -1);
+        EXPECT_FALSE(connect->IsDeviceAlive());
+        EXPECT_EQ(connect->GetPrinterName(nullptr, 0), 1);
+        EXPECT_TRUE(connect->Disconnect());
+        EXPECT_FALSE(connect->Reconnect());
+
+        EXPECT_EQ(control->Get0207(), -1);
+        EXPECT_EQ(control->NotSupported(1, 2), -1);
+        EXPECT_EQ(control->GetDeviceId(nullptr, 0), -1);
+        EXPECT_FALSE(control->GetStatus(&status0, nullptr));
+    }
+
+    // Starts the simulator machine `peer` in another process; it ends with the library's disconnect
+    // and reports whether every one of `requests` reached it.
+    static void StartSimulatorExpecting(CSimulatorPeer& peer, std::vector<std::uint16_t> requests)
+    {
+        ASSERT_TRUE(peer.StartProcess([requests](CSimulatorPeer& self) {
+            const std::string trace = self.TraceText();
+            for (std::uint16_t request : requests)
+            {
+                char setup[32];
+                std::snprintf(setup, sizeof setup, "Setup 41 01 %04x", request);
+                if (trace.find(setup) == std::string::npos)
+                    return 1;
+            }
+            return 0;
+        }));
+    }
+
+    // Switches the library to the simulator and connects to it, under the driver's name.
+    void ConnectToSimulator(const std::string& driver)
+    {
+        ASSERT_TRUE(model->UseSimulator(0));
+        ASSERT_TRUE(connect->Connect(driver.c_str()));
+        char name[32] = "";
+        EXPECT_EQ(connect->GetPrinterName(name, sizeof name), static_cast<int>(driver.size() + 1));
+        EXPECT_EQ(name, driver);
     }
 
     // A simulator machine that identifies as one of the current revision in the host's byte order.

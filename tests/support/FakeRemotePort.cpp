@@ -1,21 +1,11 @@
 #include "tests/support/FakeRemotePort.h"
 
+#include "tests/support/TraceText.h"
+
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include <unistd.h>
-
-namespace {
-
-std::string Code(std::uint16_t code)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", code);
-    return text;
-}
-
-} // namespace
 
 void CFakeRemotePort::QueueReply(const std::vector<std::uint8_t>& reply, int polls, std::uint32_t bits)
 {
@@ -31,19 +21,14 @@ void CFakeRemotePort::QueueStatus(std::uint32_t bits, int polls)
 
 std::vector<std::uint8_t> CFakeRemotePort::Dword(std::uint32_t value) const
 {
-    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                                    static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-    if (bigEndian)
-        std::reverse(bytes.begin(), bytes.end());
+    std::vector<std::uint8_t> bytes;
+    AppendDeviceUnit(bytes, value, 4, bigEndian);
     return bytes;
 }
 
 std::string CFakeRemotePort::Trace() const
 {
-    std::string text;
-    for (const std::string& entry : trace)
-        text += (text.empty() ? "" : " ") + entry;
-    return text;
+    return JoinTrace(trace);
 }
 
 bool CFakeRemotePort::Open()
@@ -81,7 +66,7 @@ bool CFakeRemotePort::PrintFile(const PortFile& file, const char* docName)
 bool CFakeRemotePort::ControlOut(std::uint16_t code, const void* data, int len)
 {
     m_clock.Advance(transferMs);
-    trace.push_back("O" + Code(code));
+    trace.push_back("O" + HexCode(code));
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     outPayloads.emplace_back(bytes, bytes + (len > 0 ? len : 0));
     return !failOut.count(code);
@@ -98,7 +83,7 @@ int CFakeRemotePort::Answer(const std::vector<std::uint8_t>& bytes, void* buf, i
 int CFakeRemotePort::ControlIn(std::uint16_t code, void* buf, int len)
 {
     m_clock.Advance(transferMs);
-    trace.push_back("I" + Code(code) + ":" + std::to_string(len));
+    trace.push_back("I" + HexCode(code) + ":" + std::to_string(len));
     if (failIn.count(code))
         return -1;
     switch (code)

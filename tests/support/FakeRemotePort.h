@@ -3,6 +3,8 @@
 #include "remote/RemoteControlPort.h"
 #include "platform/VirtualClock.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -80,3 +82,11 @@ private:
     CVirtualClock& m_clock;
     int m_locks = 0;
 };
+
+// Every hold of a scripted port's lock was given back, and none twice.
+template <class TPort>
+void ExpectLockReleased(const TPort& port)
+{
+    EXPECT_EQ(port.lockDepth, 0);
+    EXPECT_FALSE(port.unbalanced);
+}

@@ -25,6 +25,15 @@ public:
         m_handle = nullptr;
     }
 
+    // Whether the library file at path is loaded in this process.
+    static bool IsLoaded(const char* path)
+    {
+        void* handle = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+        if (handle)
+            dlclose(handle);
+        return handle != nullptr;
+    }
+
     // The names of a library file's defined dynamic symbols, as `nm -D --defined-only` lists them.
     static std::set<std::string> ExportedSymbols(const std::string& path)
     {

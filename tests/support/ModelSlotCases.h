@@ -13,46 +13,28 @@
 #include <string>
 #include <vector>
 
-// Cases of a request table for the model interfaces of the control libraries: the shapes of their
-// operations, each giving its result and outputs as one line, and the cases of the operations that
-// every model interface shares.
+// Cases of a request table for the model interfaces of the control libraries, with the shapes of
+// their operations: the cases of the operations that every model interface shares.
 template <class TApi>
-struct TModelSlotCases
+struct TModelSlotCases : request_script::TCaseShapes<TApi>
 {
-    using Run = std::function<std::string(TApi&)>;
+    using Shapes = request_script::TCaseShapes<TApi>;
+    using Run = typename Shapes::Run;
     using Case = request_script::TRequestCase<TApi>;
+    using Shapes::Ok;
+    using Shapes::Value;
 
-    // A read of N values into an array that starts as 77s, so untouched outputs show.
+    // The shapes with template arguments, named here so that the cases below can give them.
     template <int N = 6>
     static Run ReadN(std::function<bool(TApi&, int*)> read)
     {
-        return [read](TApi& a) {
-            std::array<int, N> values;
-            values.fill(77);
-            const bool ok = read(a, values.data());
-            return request_script::Out(ok, request_script::Values(values.data(), N));
-        };
-    }
-
-    // An operation whose int result is the outcome: a value, -1 on failure, or 1 or 0.
-    static Run Value(std::function<int(TApi&)> read)
-    {
-        return [read](TApi& a) { return std::to_string(read(a)); };
+        return Shapes::template ReadN<N>(std::move(read));
     }
 
     template <typename T>
     static Run OutValue(std::function<bool(TApi&, T*)> read)
     {
-        return [read](TApi& a) {
-            T value{};
-            const bool ok = read(a, &value);
-            return request_script::Out(ok, {static_cast<long long>(value)});
-        };
-    }
-
-    static Run Ok(std::function<bool(TApi&)> write)
-    {
-        return [write](TApi& a) { return request_script::Out(write(a)); };
+        return Shapes::template OutValue<T>(std::move(read));
     }
 
     // Every operation that the model interfaces share, each with its request, payload and result.
@@ -77,7 +59,8 @@ struct TModelSlotCases
             {"GetCurrentPosition", {REC_WIRE}, ReadN([](TApi& a, int* v) { return a.GetCurrentPosition(v); }),
              REC_READ, R(0x0251, 24)},
             {"Get0253", {REC_WIRE}, ReadN([](TApi& a, int* v) { return a.Get0253(v); }), REC_READ, R(0x0253, 24)},
-            {"Set0258 clamped", {}, Ok([](TApi& a) { return a.Set0258(300); }), "true", C(0x0258), B({255})},
+            {"Set0258 above a byte", {}, Ok([](TApi& a) { return a.Set0258(300); }), "true", C(0x0258), B({255})},
+            {"Set0258 below zero", {}, Ok([](TApi& a) { return a.Set0258(-5); }), "true", C(0x0258), B({0})},
             {"GetLimits", {D({-1, -2, -3, -4, -5, -6, 1, 2, 3, 4, 5, 6})},
              ReadN<12>([](TApi& a, int* v) { return a.GetLimits(v, v + 6); }), "true -1 -2 -3 -4 -5 -6 1 2 3 4 5 6",
              R(0x025B, 48)},
@@ -110,7 +93,8 @@ struct TModelSlotCases
              R(0x3003, 8)},
             {"Set3004", {}, Ok([](TApi& a) { return a.Set3004(-12); }), "true", C(0x3004), D({-12})},
             {"Get3005", {B({0xFF})}, Value([](TApi& a) { return a.Get3005(); }), "255", R(0x3005, 1)},
-            {"Set3006 clamped", {}, Ok([](TApi& a) { return a.Set3006(-1); }), "true", C(0x3006), B({0})},
+            {"Set3006 above a byte", {}, Ok([](TApi& a) { return a.Set3006(256); }), "true", C(0x3006), B({255})},
+            {"Set3006 below zero", {}, Ok([](TApi& a) { return a.Set3006(-1); }), "true", C(0x3006), B({0})},
             {"Get3100", {B({200})}, Value([](TApi& a) { return a.Get3100(); }), "200", R(0x3100, 1)},
             {"Set3101 low byte", {}, Ok([](TApi& a) { return a.Set3101(0x1AB); }), "true", CD(0x3101), B({0xAB})},
             {"GetOrigin", {REC_WIRE}, ReadN([](TApi& a, int* v) { return a.GetOrigin(v); }), REC_READ, R(0x3106, 24)},
@@ -131,11 +115,26 @@ struct TModelSlotCases
              ReadN([](TApi& a, int* v) { return a.GetExtendedWorkOffset(300, v); }), REC_READ, R(0x3334, 24)},
             {"SetExtendedWorkOffset 1", {}, Ok([](TApi& a) { return a.SetExtendedWorkOffset(1, REC.data()); }),
              "true", CD(0x333C), REC_WIRE},
-            {"Get346B", {D({-5})}, OutValue<int>([](TApi& a, int* v) { return a.Get346B(15, v); }), "true -5",
+            {"Get346B 5", {D({-5})}, OutValue<int>([](TApi& a, int* v) { return a.Get346B(5, v); }), "true -5",
+             R(0x3470, 4)},
+            {"Get346B 15", {D({-5})}, OutValue<int>([](TApi& a, int* v) { return a.Get346B(15, v); }), "true -5",
              R(0x347A, 4)},
-            {"Set347B", {}, Ok([](TApi& a) { return a.Set347B(0, 7); }), "true", CD(0x347B), D({7})},
+            {"Set347B 0", {}, Ok([](TApi& a) { return a.Set347B(0, 7); }), "true", CD(0x347B), D({7})},
+            {"Set347B 2", {}, Ok([](TApi& a) { return a.Set347B(2, 7); }), "true", CD(0x347D), D({7})},
             {"Set3500 low 16 bits", {}, Ok([](TApi& a) { return a.Set3500(0x12345); }), "true", C(0x3500),
              W({0x2345})},
+        };
+    }
+
+    // Value reads: -1 when the read fails, and a device value of -1 reads the same.
+    static std::vector<Case> ValueFailureCases()
+    {
+        using namespace request_script;
+        return {
+            {"Get3100", {}, Value([](TApi& a) { return a.Get3100(); }), "-1", "L O3100 U", std::nullopt,
+             [](CFakeRemotePort& p) { p.failOut = {0x3100}; }},
+            {"a device value of -1 reads the same", {D({-1})}, Value([](TApi& a) { return a.Get3000(); }), "-1",
+             R(0x3000, 4)},
         };
     }
 
@@ -202,10 +201,117 @@ struct TModelSlotCases
         EXPECT_EQ(m.port.printedDocName, "Pocket");
     }
 
+    using Refusal = std::pair<const char*, std::function<long long(TApi&)>>;
+
+    // Arguments of the shared operations that cannot be right: a null output or input, a negative
+    // length, an index outside its family.
+    static std::vector<Refusal> SharedRefusals()
+    {
+        return {
+            {"SendFile null path", [](TApi& a) { return a.SendFile(nullptr, "Doc"); }},
+            {"WriteRaw null data", [](TApi& a) { return a.WriteRaw(nullptr, 3); }},
+            {"WriteRaw negative length", [](TApi& a) { return a.WriteRaw("abc", -1); }},
+            {"GetStatusBlock null", [](TApi& a) { return a.GetStatusBlock(nullptr); }},
+            {"Get0248 null", [](TApi& a) {
+                 int value = 0;
+                 return a.Get0248(&value, nullptr);
+             }},
+            {"GetCurrentPosition null", [](TApi& a) { return a.GetCurrentPosition(nullptr); }},
+            {"GetLimits null lower", [](TApi& a) {
+                 int rec[6] = {};
+                 return a.GetLimits(nullptr, rec);
+             }},
+            {"GetLimits null upper", [](TApi& a) {
+                 int rec[6] = {};
+                 return a.GetLimits(rec, nullptr);
+             }},
+            {"Set0260 null", [](TApi& a) { return a.Set0260(nullptr, 1); }},
+            {"Set0262 null", [](TApi& a) { return a.Set0262(nullptr, 1); }},
+            {"Move null", [](TApi& a) { return a.Move(nullptr, 1); }},
+            {"Scan null", [](TApi& a) { return a.Scan(nullptr, 1, 2); }},
+            {"GetString02C0 negative length", [](TApi& a) {
+                 char buffer[8] = {};
+                 return a.GetString02C0(buffer, -1) == -1 ? 0 : 1;
+             }},
+            {"Get02C3 null", [](TApi& a) {
+                 short word = 0;
+                 return a.Get02C3(&word, nullptr);
+             }},
+            {"Get02C8 null", [](TApi& a) {
+                 short word = 0;
+                 return a.Get02C8(nullptr, &word);
+             }},
+            {"Get3003 null first", [](TApi& a) {
+                 int value = 0;
+                 return a.Get3003(nullptr, &value);
+             }},
+            {"Get3003 null second", [](TApi& a) {
+                 int value = 0;
+                 return a.Get3003(&value, nullptr);
+             }},
+            {"GetOrigin null", [](TApi& a) { return a.GetOrigin(nullptr); }},
+            {"SetOrigin null", [](TApi& a) { return a.SetOrigin(nullptr); }},
+            {"Get3200 null first", [](TApi& a) {
+                 int value = 0;
+                 return a.Get3200(nullptr, &value, &value);
+             }},
+            {"Get3200 null second", [](TApi& a) {
+                 int value = 0;
+                 return a.Get3200(&value, nullptr, &value);
+             }},
+            {"GetExternalOffset null", [](TApi& a) { return a.GetExternalOffset(nullptr); }},
+            {"GetWorkOffset 53", [](TApi& a) {
+                 int rec[6] = {};
+                 return a.GetWorkOffset(53, rec);
+             }},
+            {"SetWorkOffset 60", [](TApi& a) {
+                 const int rec[6] = {};
+                 return a.SetWorkOffset(60, rec);
+             }},
+            {"GetExtendedWorkOffset 0", [](TApi& a) {
+                 int rec[6] = {};
+                 return a.GetExtendedWorkOffset(0, rec);
+             }},
+            {"GetExtendedWorkOffset 301", [](TApi& a) {
+                 int rec[6] = {};
+                 return a.GetExtendedWorkOffset(301, rec);
+             }},
+            {"SetExtendedWorkOffset 301", [](TApi& a) {
+                 const int rec[6] = {};
+                 return a.SetExtendedWorkOffset(301, rec);
+             }},
+            {"Get346B -1", [](TApi& a) {
+                 int value = 0;
+                 return a.Get346B(-1, &value);
+             }},
+            {"Get346B 16", [](TApi& a) {
+                 int value = 0;
+                 return a.Get346B(16, &value);
+             }},
+            {"Get346B onto the origin", [](TApi& a) {
+                 int value = 0;
+                 return a.Get346B(0x3106 - 0x346B + 0x10000, &value);
+             }},
+            {"Get346B null", [](TApi& a) { return a.Get346B(0, nullptr); }},
+            {"Set347B 16", [](TApi& a) { return a.Set347B(16, 1); }},
+            {"Set347B onto the origin", [](TApi& a) { return a.Set347B(0x3107 - 0x347B + 0x10000, 1); }},
+        };
+    }
+
+    // Without a controller every shared operation fails as its result kind says.
+    static void ExpectSharedOperationsFailWithoutController(TApi& a)
+    {
+        int rec[6] = {};
+        EXPECT_FALSE(a.GetCurrentPosition(rec));
+        EXPECT_FALSE(a.GetOrigin(rec));
+        EXPECT_EQ(a.Get3000(), -1);
+        EXPECT_EQ(a.GetString02C0(nullptr, 0), -1);
+        EXPECT_FALSE(a.UseSimulator(0));
+    }
+
     // Calls that must fail with 0 (false) before anything reaches the machine.
-    static void ExpectRefusedBeforeAnyExchange(
-        const std::vector<std::pair<const char*, std::function<long long(TApi&)>>>& calls,
-        const std::function<TApi&(request_script::ScriptedMachine&)>& bind)
+    static void ExpectRefusedBeforeAnyExchange(const std::vector<Refusal>& calls,
+                                               const std::function<TApi&(request_script::ScriptedMachine&)>& bind)
     {
         for (const auto& [name, call] : calls)
         {
@@ -216,4 +322,35 @@ struct TModelSlotCases
             EXPECT_EQ(m.port.Trace(), "");
         }
     }
+};
+
+// A model object as its library keeps it, constant data that reaches the controller through a
+// function, here reaching the controller of the scripted machine at hand.
+template <class TModel, class TApi>
+class TScriptedModel
+{
+public:
+    static TApi& Bind(request_script::ScriptedMachine& m)
+    {
+        s_controller = &m.controller;
+        return s_model;
+    }
+
+    static void RunCases(const std::vector<request_script::TRequestCase<TApi>>& cases)
+    {
+        request_script::RunScriptedCases(cases, Bind);
+    }
+
+    // The model object with no controller to reach.
+    static TModel& Unbound()
+    {
+        s_controller = nullptr;
+        return s_model;
+    }
+
+private:
+    static CMillingRemoteController* Controller() noexcept { return s_controller; }
+
+    static inline CMillingRemoteController* s_controller = nullptr;
+    static constinit inline TModel s_model{&Controller};
 };

@@ -4,6 +4,7 @@
 #include "remote/MillingRemoteController.h"
 #include "tests/support/ConnectionlessController.h"
 #include "tests/support/FakeRemotePort.h"
+#include "tests/support/TraceText.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +35,7 @@ struct ScriptedMachine
         EXPECT_EQ(controller.Handshake(), 1);
         port.trace.clear();
     }
-    void ExpectLockReleased() const
-    {
-        EXPECT_EQ(port.lockDepth, 0);
-        EXPECT_FALSE(port.unbalanced);
-    }
+    void ExpectLockReleased() const { ::ExpectLockReleased(port); }
 
     CVirtualClock clock{1000};
     CFakeRemotePort port{clock};
@@ -64,14 +61,7 @@ public:
     {
         Bytes bytes;
         for (const auto& [size, value] : m_units)
-        {
-            Bytes unit;
-            for (int i = 0; i < size; ++i)
-                unit.push_back(static_cast<std::uint8_t>(static_cast<unsigned long long>(value) >> (8 * i)));
-            if (bigEndian)
-                std::reverse(unit.begin(), unit.end());
-            bytes.insert(bytes.end(), unit.begin(), unit.end());
-        }
+            AppendDeviceUnit(bytes, static_cast<unsigned long long>(value), size, bigEndian);
         return bytes;
     }
 
@@ -91,19 +81,12 @@ inline Wire Text(const std::string& bytes)
     return wire;
 }
 
-inline std::string Code(std::uint16_t code)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", code);
-    return text;
-}
-
 // Traces of the sequences: request and reply, command, completion wait.
 inline std::string R(std::uint16_t code, int replyBytes)
 {
-    return "L O" + Code(code) + " I0001:8 I0003:" + std::to_string(replyBytes) + " U";
+    return "L O" + HexCode(code) + " I0001:8 I0003:" + std::to_string(replyBytes) + " U";
 }
-inline std::string C(std::uint16_t code) { return "L O" + Code(code) + " L I0001:8 U U"; }
+inline std::string C(std::uint16_t code) { return "L O" + HexCode(code) + " L I0001:8 U U"; }
 inline std::string CD(std::uint16_t code) { return C(code) + " L I0001:8 U"; }
 
 // A result and the outputs after it as one line.
@@ -141,6 +124,47 @@ struct TRequestCase
     std::string trace;
     std::optional<Wire> payload{};
     std::function<void(CFakeRemotePort&)> script{};
+};
+
+// The shapes of a case's run on a `TTarget`, each giving the result and the outputs as one line.
+template <class TTarget>
+struct TCaseShapes
+{
+    using Run = std::function<std::string(TTarget&)>;
+
+    // A read of N values into an array that starts as 77s, so untouched outputs show.
+    template <int N = 6>
+    static Run ReadN(std::function<bool(TTarget&, int*)> read)
+    {
+        return [read](TTarget& t) {
+            std::array<int, N> values;
+            values.fill(77);
+            const bool ok = read(t, values.data());
+            return Out(ok, Values(values.data(), N));
+        };
+    }
+
+    // An operation whose int result is the outcome: a value, -1 on failure, or 1 or 0.
+    static Run Value(std::function<int(TTarget&)> read)
+    {
+        return [read](TTarget& t) { return std::to_string(read(t)); };
+    }
+
+    // A read into one out-parameter: its result and the value.
+    template <typename T>
+    static Run OutValue(std::function<bool(TTarget&, T*)> read)
+    {
+        return [read](TTarget& t) {
+            T value{};
+            const bool ok = read(t, &value);
+            return Out(ok, {static_cast<long long>(value)});
+        };
+    }
+
+    static Run Ok(std::function<bool(TTarget&)> write)
+    {
+        return [write](TTarget& t) { return Out(write(t)); };
+    }
 };
 
 // Runs every case once for each device byte order, on a fresh machine; `bind(machine)` gives the

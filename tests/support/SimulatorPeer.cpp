@@ -2,6 +2,7 @@
 
 #include "platform/SharedName.h"
 #include "remote/RemoteController.h"
+#include "tests/support/TraceText.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,6 +24,7 @@ constexpr SimulatorEvent kRequests[] = {SimulatorEvent::ControlRequest, Simulato
                                         SimulatorEvent::BulkInRequest, SimulatorEvent::OutputFileRequest};
 constexpr std::uint8_t kDirectionIn = 0x80;
 constexpr std::uint8_t kClassRequest = 0x21; // class request to the interface, without the direction
+constexpr std::uint8_t kVendorRequest = 0x41; // vendor request to the interface, without the direction
 
 SimulatorEvent AcknowledgeOf(SimulatorEvent request)
 {
@@ -257,7 +259,9 @@ void CSimulatorPeer::AnswerControl()
         m_reply.clear();
         if (m_setupType & kDirectionIn) {
             const auto scripted = requestReplies.find(m_lastOutCode);
-            if ((m_setupType & ~kDirectionIn) == kClassRequest) {
+            if (device && (m_setupType & ~kDirectionIn) == kVendorRequest) {
+                m_reply = device->VendorIn(value, length).value_or(std::vector<unsigned char>());
+            } else if ((m_setupType & ~kDirectionIn) == kClassRequest) {
                 m_reply = deviceId;
             } else if (scripted != requestReplies.end() && value == CRemoteController::REQUEST_STATUS) {
                 const std::uint32_t words[2] = {0, static_cast<std::uint32_t>(scripted->second.size()) << 24};
@@ -298,6 +302,8 @@ void CSimulatorPeer::AnswerControl()
     const auto header = static_cast<std::ptrdiff_t>(std::min<std::size_t>(4, m_outData.size()));
     m_controlOutHeader.assign(m_outData.begin(), m_outData.begin() + header);
     m_controlOutData.assign(m_outData.begin() + header, m_outData.end());
+    if (device && m_setupType == kVendorRequest)
+        device->VendorOut(m_lastOutCode, m_controlOutData);
 }
 
 void CSimulatorPeer::Note(std::string line)
@@ -325,10 +331,7 @@ bool CSimulatorPeer::AwaitLine(const std::string& line) const
 
 std::string CSimulatorPeer::TraceText() const
 {
-    std::string text;
-    for (const std::string& line : Trace())
-        text += (text.empty() ? "" : " | ") + line;
-    return text;
+    return JoinTrace(Trace(), " | ");
 }
 
 std::vector<unsigned char> CSimulatorPeer::ControlOutData() const

@@ -4,6 +4,7 @@
 #include "platform/SharedMemory.h"
 #include "remote/SimulatorChannel.h"
 #include "tests/support/SharedNameScope.h"
+#include "tests/support/VendorDevice.h"
 
 #include <sys/types.h>
 
@@ -53,6 +54,7 @@ public:
     std::uint16_t inPiece = 0;  // most bytes of one control IN piece; 0: the buffer's capacity
     int leaveUnanswered = -1;   // the request (counted from 0 over all kinds) it takes but never answers
     int shrinkAt = -1;          // the request at which it shrinks the block to nothing, then answers
+    IVendorDevice* device = nullptr; // answers the vendor requests instead of the replies above
     static std::uint32_t ReplyKey(std::uint8_t request, std::uint16_t value) { return (request << 16) | value; }
 
     // Creates the block (device present) and the events.

@@ -20,22 +20,11 @@ using Case = TRequestCase<Api>;
 using S = TModelSlotCases<Api>;
 
 // The model object as the library keeps it, reaching the controller of the case at hand.
-CMillingRemoteController* g_controller = nullptr;
-CMillingRemoteController* TestController() noexcept
-{
-    return g_controller;
-}
-constinit VeskoControlAPI g_model(&TestController);
-
-Api& Model(ScriptedMachine& m)
-{
-    g_controller = &m.controller;
-    return g_model;
-}
+using Model = TScriptedModel<VeskoControlAPI, Api>;
 
 void RunModelCases(const std::vector<Case>& cases)
 {
-    RunScriptedCases(cases, Model);
+    Model::RunCases(cases);
 }
 
 const Wire NONE(1, {});
@@ -144,6 +133,11 @@ TEST(VeskoControlAPITest, SharedOperationsSendTheirRequestsAndTakeTheirReplies)
     RunModelCases(S::SharedOperationCases());
 }
 
+TEST(VeskoControlAPITest, ValueReadsGiveMinusOneOnFailure)
+{
+    RunModelCases(S::ValueFailureCases());
+}
+
 TEST(VeskoControlAPITest, StatusBlockWholeOrStatusWordsOnly)
 {
     RunModelCases(S::StatusBlockCases());
@@ -156,69 +150,42 @@ TEST(VeskoControlAPITest, BulkTextByTheTextBufferRule)
 
 TEST(VeskoControlAPITest, SendFileHandsTheFileToThePort)
 {
-    S::ExpectSendFileHandsTheFileToThePort(Model);
+    S::ExpectSendFileHandsTheFileToThePort(Model::Bind);
 }
 
 // Arguments that cannot be right fail before anything reaches the machine.
 TEST(VeskoControlAPITest, RefusedArgumentsSendNothing)
 {
-    int rec[6] = {};
     int value = 0;
-    short word = 0;
-    char buffer[8] = {};
-    const std::vector<std::pair<const char*, std::function<long long(Api&)>>> calls = {
-        {"SendFile null path", [](Api& a) { return a.SendFile(nullptr, "Doc"); }},
-        {"WriteRaw null data", [](Api& a) { return a.WriteRaw(nullptr, 3); }},
-        {"WriteRaw negative length", [](Api& a) { return a.WriteRaw("abc", -1); }},
-        {"GetStatusBlock null", [](Api& a) { return a.GetStatusBlock(nullptr); }},
-        {"Get0248 null", [&](Api& a) { return a.Get0248(&value, nullptr); }},
-        {"GetCurrentPosition null", [](Api& a) { return a.GetCurrentPosition(nullptr); }},
+    std::vector<S::Refusal> calls = S::SharedRefusals();
+    const std::vector<S::Refusal> own = {
         {"GetOriginPosition null", [](Api& a) { return a.GetOriginPosition(nullptr); }},
         {"Set025F null", [](Api& a) { return a.Set025F(nullptr); }},
         {"Get0265 null", [](Api& a) { return a.Get0265(nullptr); }},
-        {"GetLimits null", [&](Api& a) { return a.GetLimits(nullptr, rec); }},
-        {"Set0262 null", [](Api& a) { return a.Set0262(nullptr, 1); }},
-        {"Move null", [](Api& a) { return a.Move(nullptr, 1); }},
         {"Get0280 null", [&](Api& a) { return a.Get0280(&value, nullptr, &value); }},
-        {"GetString02C0 negative length", [&](Api& a) { return a.GetString02C0(buffer, -1) == -1 ? 0 : 1; }},
-        {"Get02C8 null", [&](Api& a) { return a.Get02C8(nullptr, &word); }},
         {"Get0327 null", [](Api& a) { return a.Get0327(nullptr); }},
         {"Get0FFC null", [](Api& a) { return a.Get0FFC(nullptr); }},
-        {"Get3003 null", [&](Api& a) { return a.Get3003(&value, nullptr); }},
-        {"Get3200 null", [&](Api& a) { return a.Get3200(nullptr, &value, &value); }},
-        {"SetOrigin null", [](Api& a) { return a.SetOrigin(nullptr); }},
-        {"GetExternalOffset null", [](Api& a) { return a.GetExternalOffset(nullptr); }},
-        {"GetWorkOffset 53", [&](Api& a) { return a.GetWorkOffset(53, rec); }},
-        {"SetWorkOffset 60", [&](Api& a) { return a.SetWorkOffset(60, rec); }},
-        {"GetExtendedWorkOffset 0", [&](Api& a) { return a.GetExtendedWorkOffset(0, rec); }},
-        {"SetExtendedWorkOffset 301", [&](Api& a) { return a.SetExtendedWorkOffset(301, rec); }},
-        {"Get346B -1", [&](Api& a) { return a.Get346B(-1, &value); }},
-        {"Get346B 16", [&](Api& a) { return a.Get346B(16, &value); }},
-        {"Get346B null", [](Api& a) { return a.Get346B(0, nullptr); }},
-        {"Set347B 16", [](Api& a) { return a.Set347B(16, 1); }},
-        {"Set347B onto the origin", [](Api& a) { return a.Set347B(0x3107 - 0x347B + 0x10000, 1); }},
     };
-    S::ExpectRefusedBeforeAnyExchange(calls, Model);
+    calls.insert(calls.end(), own.begin(), own.end());
+    S::ExpectRefusedBeforeAnyExchange(calls, Model::Bind);
 }
 
 TEST(VeskoControlAPITest, NoControllerFailsEverySlotButTheVersion)
 {
-    g_controller = nullptr;
+    VeskoControlAPI& model = Model::Unbound();
     int rec[6] = {};
     int a = 0, b = 0, c = 0;
     DeviceRecord0327 record{};
-    EXPECT_STREQ(g_model.GetVersion(), "V100");
-    EXPECT_FALSE(g_model.GetCurrentPosition(rec));
-    EXPECT_FALSE(g_model.GetOriginPosition(rec));
-    EXPECT_FALSE(g_model.Get0280(&a, &b, &c));
-    EXPECT_EQ(g_model.Set0281(0, 0, 0), 0);
-    EXPECT_EQ(g_model.Set025F(rec), 0);
-    EXPECT_EQ(g_model.Send0FFB(), 0);
-    EXPECT_EQ(g_model.Get027C(), -1);
-    EXPECT_EQ(g_model.Get0FFE(), -1);
-    EXPECT_FALSE(g_model.Get0FFC(&record));
-    EXPECT_EQ(g_model.GetString02C0(nullptr, 0), -1);
-    EXPECT_FALSE(g_model.UseSimulator(0));
+    EXPECT_STREQ(model.GetVersion(), "V100");
+    S::ExpectSharedOperationsFailWithoutController(model);
+    EXPECT_FALSE(model.GetOriginPosition(rec));
+    EXPECT_FALSE(model.Get0280(&a, &b, &c));
+    EXPECT_EQ(model.Set0281(0, 0, 0), 0);
+    EXPECT_EQ(model.Set025F(rec), 0);
+    EXPECT_EQ(model.Send0FFB(), 0);
+    EXPECT_EQ(model.Get027C(), -1);
+    EXPECT_EQ(model.Get0FFE(), -1);
+    EXPECT_FALSE(model.Get0FFC(&record));
 }
 
 } // namespace

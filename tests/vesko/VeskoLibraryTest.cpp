@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <set>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -21,8 +21,7 @@ protected:
 
 TEST_F(VeskoLibraryTest, ExportsExactlyItsThreeInterfaceGetters)
 {
-    EXPECT_EQ(CLoadedLibrary::ExportedSymbols(DRAVIK_VESKO_LIBRARY),
-              (std::set<std::string>{"GetRemoteConnectAPI", "GetRemoteControlAPI", "GetVeskoControlAPI"}));
+    ExpectExportsOnlyItsGetters();
 }
 
 TEST_F(VeskoLibraryTest, LoadingTouchesNothingAndTheObjectsStayTheSame)
@@ -32,16 +31,7 @@ TEST_F(VeskoLibraryTest, LoadingTouchesNothingAndTheObjectsStayTheSame)
 
 TEST_F(VeskoLibraryTest, UnconnectedMachineFailsEveryRequest)
 {
-    int status0 = 0, status1 = 0;
-    EXPECT_FALSE(connect->GetStatus(&status0, &status1));
-    EXPECT_EQ(status0, -1);
-    EXPECT_EQ(status1, -1);
-    EXPECT_FALSE(connect->IsDeviceAlive());
-    EXPECT_EQ(connect->GetPrinterName(nullptr, 0), 1);
-    EXPECT_FALSE(connect->Reconnect());
-
-    EXPECT_EQ(control->Get0207(), -1);
-    EXPECT_EQ(control->NotSupported(1, 2), -1);
+    ExpectUnconnectedConnectAndControlFail();
 
     int rec[6] = {7, 7, 7, 7, 7, 7};
     int a = 0, b = 0, c = 0;
@@ -83,19 +73,8 @@ TEST_F(VeskoLibraryTest, PositionRelativeToTheOriginPositionFromTheSimulator)
     peer.requestReplies[0x0251] = RecordBytes(position);
     peer.requestReplies[0x025E] = RecordBytes(originPosition);
     peer.requestReplies[0x3106] = RecordBytes(origin);
-    // The simulator ends with the library's disconnect and reports whether both reads reached it.
-    ASSERT_TRUE(peer.StartProcess([](CSimulatorPeer& self) {
-        const std::string trace = self.TraceText();
-        const bool both = trace.find("Setup 41 01 0251") != std::string::npos &&
-                          trace.find("Setup 41 01 025e") != std::string::npos;
-        return both ? 0 : 1;
-    }));
-
-    ASSERT_TRUE(model->UseSimulator(0));
-    ASSERT_TRUE(connect->Connect(kDriver));
-    char name[32] = "";
-    EXPECT_EQ(connect->GetPrinterName(name, sizeof name), static_cast<int>(sizeof kDriver));
-    EXPECT_STREQ(name, kDriver);
+    ASSERT_NO_FATAL_FAILURE(StartSimulatorExpecting(peer, {0x0251, 0x025E}));
+    ASSERT_NO_FATAL_FAILURE(ConnectToSimulator(kDriver));
 
     int current[6] = {};
     int zero[6] = {};

@@ -1,0 +1,396 @@
+#include "app/CutOutPage.h"
+#include "app/DepushImageButton.h"
+#include "app/FenwaApp.h"
+#include "app/HolePage.h"
+#include "app/LinePage.h"
+#include "app/PocketPage.h"
+#include "app/ShapeSpec.h"
+#include "app/SurfacePage.h"
+#include "common/MessageIds.h"
+#include "libraries/DataFolder.h"
+#include "tests/app/PageFixture.h"
+#include "tests/app/TestBundle.h"
+#include "tests/support/UnitGuard.h"
+
+#include <QDirIterator>
+#include <QImage>
+
+namespace {
+
+using PageBaseTest = PageTest;
+
+TEST_F(PageBaseTest, FieldsAreReadAndShownByTheRulesOfTheirUnitAndKind)
+{
+    CLanguageBundleGuard bundle;
+    const struct
+    {
+        int unit;
+        int page;
+        int edit;
+        const char* typed;
+        double stored; // mm, or degrees
+        const char* shown;
+    } cases[] = {
+        {0, Hole, CHolePage::IDC_SIZE, "-5", 0.0, "0.00"},                 // no minus in a size
+        {1, Hole, CHolePage::IDC_SIZE, "-1.5", 0.0, "0.0000"},
+        {0, Pocket, CPocketPage::IDC_LOWER_LEFT_X, "-5", -5.0, "-5.00"},   // a point may be negative
+        {0, Pocket, CPocketPage::IDC_LOWER_LEFT_X, "12345", 1234.0, "1234.00"},
+        {0, Pocket, CPocketPage::IDC_DEPTH, "123.456", 123.45, "123.45"},
+        {0, Pocket, CPocketPage::IDC_DEPTH, " 12.5\t", 12.5, "12.50"},
+        {1, Pocket, CPocketPage::IDC_DEPTH, "1", 25.4, "1.0000"},
+        {1, Pocket, CPocketPage::IDC_DEPTH, "1.234567", 1.2345 * 25.4, "1.2345"},
+        {1, Pocket, CPocketPage::IDC_DEPTH, "123", 12 * 25.4, "12.0000"},
+        {1, CutOut, CCutOutPage::IDC_ROUNDING_X, "-0.5", -12.7, "-0.5000"},
+        {1, Line, CLinePage::IDC_START_EXTENSION, "-2", -50.8, "-2.0000"},
+        // An angle is degrees in both units, and keeps its third digit in inches.
+        {1, Hole, CHolePage::IDC_ANGLE, "330", 330.0, "330.0000"},
+        {0, Hole, CHolePage::IDC_ANGLE, "-30", -30.0, "-30.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " on page " + std::to_string(c.page) + " unit " + std::to_string(c.unit));
+        CUnitGuard unit(c.unit);
+        WithMainWindow([&](CFenwaDlg& main) {
+            auto* page = ShowPage<CShapePage>(main, c.page);
+            if (c.edit == CHolePage::IDC_ANGLE)
+                Click(page, CHolePage::IDC_SLOT);
+            ASSERT_TRUE(Enabled(page, c.edit));
+            Type(page, c.edit, QString::fromLatin1(c.typed));
+            page->UpdateValues();
+            EXPECT_NEAR(page->FieldValue(c.edit), c.stored, 1e-9);
+            EXPECT_EQ(Text(page, c.edit), QString::fromLatin1(c.shown));
+        });
+    }
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(PageBaseTest, LeavingAFieldRedrawsThePreviewWhichReadsIt)
+{
+    CLanguageBundleGuard bundle;
+    WithMainWindow([&](CFenwaDlg& main) {
+        auto* pocket = ShowPage<CPocketPage>(main, Pocket);
+        Type(pocket, CPocketPage::IDC_DEPTH, QStringLiteral("7.5"));
+        EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_DEPTH), 0.0);
+        QTest::keyClick(Edit(pocket, CPocketPage::IDC_DEPTH), Qt::Key_Tab);
+        EXPECT_TRUE(WaitUntil([&] { return pocket->FieldValue(CPocketPage::IDC_DEPTH) == 7.5; }));
+        EXPECT_EQ(Text(pocket, CPocketPage::IDC_DEPTH), QStringLiteral("7.50"));
+    });
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(PageBaseTest, WithoutAPagesFormTheWindowSays1305AndEnds)
+{
+    // The English bundle without the Chamfer page's form.
+    std::vector<std::pair<QString, QByteArray>> files;
+    {
+        CLanguageBundleGuard english;
+        const QString root = CResourceModule::ResourcePath(QString());
+        for (QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString path = it.next();
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            if (!path.endsWith(QStringLiteral("dialogs/1003.ui")))
+                files.emplace_back(path.mid(root.size()), file.readAll());
+        }
+    }
+    ASSERT_TRUE(CResourceModule::Load(MakeTestBundle(dir.path(), files)));
+    CFenwaDlg main;
+    EXPECT_EQ(main.DoModal(), CFormDialog::IDCANCEL);
+    EXPECT_TRUE(main.EndedAtStart());
+    EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::RequiredFileMissing});
+    CResourceModule::Unload();
+}
+
+// Remembers whether the preview area was being painted when a message came.
+class CPaintWatchingMessages : public CRecordingMessageService
+{
+public:
+    int ShowMessage(int id, const QString& text, unsigned type) override
+    {
+        duringPaint.push_back(preview && preview->paintingActive());
+        return CRecordingMessageService::ShowMessage(id, text, type);
+    }
+    QWidget* preview = nullptr;
+    std::vector<bool> duringPaint;
+};
+
+TEST_F(PageBaseTest, AFieldThatIsNoNumberIsReportedOnceAfterThePaintAndKeepsItsTextAndFocus)
+{
+    CLanguageBundleGuard bundle;
+    CPaintWatchingMessages watching;
+    WithMainWindow([&](CFenwaDlg& main) {
+        watching.preview = main.GetDlgItem(CFenwaDlg::IDC_PREVIEW);
+        auto* pocket = ShowPage<CPocketPage>(main, Pocket);
+        SetValues(pocket, {{CPocketPage::IDC_LOWER_LEFT_X, 20}, {CPocketPage::IDC_LOWER_LEFT_Y, 6}});
+        Type(pocket, CPocketPage::IDC_LOWER_LEFT_X, QStringLiteral("2x"));
+        Type(pocket, CPocketPage::IDC_LOWER_LEFT_Y, QStringLiteral("abc"));
+        Type(pocket, CPocketPage::IDC_DEPTH, QStringLiteral("3"));
+        main.GetDlgItem(CFenwaDlg::IDC_CUT)->setFocus();
+        main.InvalidatePreview();
+        EXPECT_TRUE(WaitUntil([&] { return !watching.messages.empty(); }));
+        Settle();
+        // Two fields that are no number: one message, and the first of them has the focus.
+        ASSERT_EQ(watching.Ids(), std::vector<int>{MessageId::EnterNumber});
+        EXPECT_EQ(watching.messages[0].text, CResourceModule::LoadString(MessageId::EnterNumber));
+        EXPECT_EQ(watching.duringPaint, std::vector<bool>{false});
+        EXPECT_TRUE(Edit(pocket, CPocketPage::IDC_LOWER_LEFT_X)->hasFocus());
+        EXPECT_EQ(Text(pocket, CPocketPage::IDC_LOWER_LEFT_X), QStringLiteral("2x"));
+        EXPECT_EQ(Text(pocket, CPocketPage::IDC_LOWER_LEFT_Y), QStringLiteral("abc"));
+        EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_LOWER_LEFT_X), 20.0);
+        EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_LOWER_LEFT_Y), 6.0);
+        // The good fields of the same read are taken.
+        EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_DEPTH), 3.0);
+        EXPECT_EQ(pocket->PendingError(), 0);
+
+        // Said once: the next redraws leave the field unread without a word; a change of its
+        // text is reported again.
+        main.GetDlgItem(CFenwaDlg::IDC_CUT)->setFocus();
+        for (int i = 0; i < 3; ++i) {
+            main.InvalidatePreview();
+            Settle();
+        }
+        EXPECT_EQ(watching.messages.size(), 1u);
+        EXPECT_TRUE(pocket->HasUnreadField());
+        EXPECT_TRUE(main.GetDlgItem(CFenwaDlg::IDC_CUT)->hasFocus());
+        Type(pocket, CPocketPage::IDC_LOWER_LEFT_X, QStringLiteral("2y"));
+        main.GetDlgItem(CFenwaDlg::IDC_CUT)->setFocus();
+        main.InvalidatePreview();
+        EXPECT_TRUE(WaitUntil([&] { return watching.messages.size() == 2; }));
+        EXPECT_EQ(watching.duringPaint, (std::vector<bool>{false, false}));
+    });
+}
+
+TEST_F(PageBaseTest, APageWithAFieldThatIsNoNumberStaysShown)
+{
+    CLanguageBundleGuard bundle;
+    WithMainWindow([&](CFenwaDlg& main) {
+        auto* pocket = ShowPage<CPocketPage>(main, Pocket);
+        Type(pocket, CPocketPage::IDC_DEPTH, QStringLiteral("-"));
+        Sheet(main)->setCurrentIndex(CutOut);
+        EXPECT_EQ(Sheet(main)->GetActivePage(), pocket);
+        EXPECT_EQ(Sheet(main)->currentIndex(), Pocket);
+        EXPECT_TRUE(WaitUntil([&] { return !messages.messages.empty(); }));
+        EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::EnterNumber});
+        EXPECT_TRUE(Edit(pocket, CPocketPage::IDC_DEPTH)->hasFocus());
+        // Once it reads, the page can be left; what was typed is kept.
+        Type(pocket, CPocketPage::IDC_DEPTH, QStringLiteral("4"));
+        Sheet(main)->setCurrentIndex(CutOut);
+
+        EXPECT_EQ(Sheet(main)->currentIndex(), CutOut);
+        EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_DEPTH), 4.0);
+        Sheet(main)->setCurrentIndex(Pocket);
+        EXPECT_EQ(Text(pocket, CPocketPage::IDC_DEPTH), QStringLiteral("4.00"));
+    });
+    EXPECT_EQ(messages.messages.size(), 1u);
+}
+
+TEST_F(PageBaseTest, AfterAUnitChangeEveryPageShowsTheNewUnitAlsoThoseNotShownYet)
+{
+    CLanguageBundleGuard bundle;
+    CUnitGuard unit(0);
+    WithMainWindow([&](CFenwaDlg& main) {
+        auto* pocket = ShowPage<CPocketPage>(main, Pocket);
+        SetValues(pocket, {{CPocketPage::IDC_WIDTH, 25.4}});
+        auto* hole = dynamic_cast<CHolePage*>(Sheet(main)->GetPage(Hole));
+        ASSERT_FALSE(hole->IsCreated());
+        hole->FieldValue(CHolePage::IDC_SIZE) = 50.8;
+        hole->FieldValue(CHolePage::IDC_ANGLE) = 45;
+        EXPECT_EQ(Text(pocket, CPocketPage::IDC_WIDTH), QStringLiteral("25.40"));
+        EXPECT_EQ(Text(pocket, 2104), QStringLiteral("mm"));
+
+        CPreferenceInfo::GetInstance()->Unit = 1;
+        main.RefreshPages();
+        EXPECT_EQ(Text(pocket, CPocketPage::IDC_WIDTH), QStringLiteral("1.0000"));
+        EXPECT_EQ(Text(pocket, 2104), QStringLiteral("inch"));
+        for (int index = CutOut; index <= Surface; ++index) {
+            CShapePage* page = ShowPage<CShapePage>(main, index);
+            SCOPED_TRACE(index);
+            EXPECT_EQ(Text(page, 2100), QStringLiteral("inch"));
+        }
+        EXPECT_EQ(Text(hole, CHolePage::IDC_SIZE), QStringLiteral("2.0000"));
+        EXPECT_EQ(Text(hole, CHolePage::IDC_ANGLE), QStringLiteral("45.0000"));
+        EXPECT_EQ(Text(hole, 2559), QStringLiteral("deg"));
+        // The values themselves stay millimetres.
+        hole->UpdateValues();
+        EXPECT_DOUBLE_EQ(hole->FieldValue(CHolePage::IDC_SIZE), 50.8);
+        EXPECT_DOUBLE_EQ(hole->FieldValue(CHolePage::IDC_ANGLE), 45.0);
+    });
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+// Picks on a Halvo machine whose fake library answers with the position it is given.
+class PickTest : public PageTest
+{
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        AddQueue(QStringLiteral("Halvo"), DEVICE_NAME_HALVO);
+        prefs->SetSelectDevice(QStringLiteral("Halvo"));
+        CRemoteControlDLLMap* map = CRemoteControlDLLMap::GetInstance();
+        map->SetCurrentModel(DEVICE_NAME_HALVO);
+        int error = 0;
+        ASSERT_TRUE(map->Load(&error));
+        state = LoadedFakeState(dynamic_cast<CControlLibraryBinding*>(map->GetCurrentBinding())->LibraryPath());
+        ASSERT_NE(state, nullptr);
+        *state = FakeControlState{};
+    }
+
+    // The machine is at x, y, z micrometres from its origin.
+    void MachineAt(int x, int y, int z)
+    {
+        state->current[0] = x;
+        state->current[1] = y;
+        state->current[2] = z;
+    }
+
+    FakeControlState* state = nullptr;
+};
+
+TEST_F(PickTest, APickFillsThePointRoundedToHundredthsOfAMillimetre)
+{
+    CLanguageBundleGuard bundle;
+    MachineAt(12346, 6789, 3000);
+    for (const int unit : {0, 1}) {
+        SCOPED_TRACE(unit);
+        CUnitGuard units(unit);
+        messages.messages.clear();
+        WithMainWindow([&](CFenwaDlg& main) {
+            auto* pocket = ShowPage<CPocketPage>(main, Pocket);
+            // What is typed elsewhere is kept.
+            Type(pocket, CPocketPage::IDC_DEPTH, QStringLiteral("2"));
+            Click(pocket, CPocketPage::IDC_PICK_LOWER_LEFT);
+            EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_LOWER_LEFT_X), 12.35);
+            EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_LOWER_LEFT_Y), 6.79);
+            EXPECT_EQ(Text(pocket, CPocketPage::IDC_LOWER_LEFT_X), unit == 0 ? QStringLiteral("12.35") : QStringLiteral("0.4862"));
+            EXPECT_EQ(Text(pocket, CPocketPage::IDC_LOWER_LEFT_Y), unit == 0 ? QStringLiteral("6.79") : QStringLiteral("0.2673"));
+            EXPECT_EQ(pocket->GetStartPoint(ShapeSpec::TwoCorners), CVector(12.35, 6.79, 0.0));
+            pocket->UpdateValues();
+            EXPECT_DOUBLE_EQ(pocket->GetDepth(), unit == 0 ? 2.0 : 50.8);
+        });
+        EXPECT_TRUE(messages.messages.empty());
+    }
+    EXPECT_EQ(state->currentReads, 2);
+}
+
+TEST_F(PickTest, AFailedPickSays4038AndChangesNothing)
+{
+    CLanguageBundleGuard bundle;
+    MachineAt(12346, 6789, 3000);
+    state->currentResult = false;
+    WithMainWindow([&](CFenwaDlg& main) {
+        auto* surface = ShowPage<CSurfacePage>(main, Surface);
+        SetValues(surface, {{CSurfacePage::IDC_UPPER_RIGHT_X, 1}, {CSurfacePage::IDC_UPPER_RIGHT_Y, 2}});
+        Click(surface, CSurfacePage::IDC_PICK_UPPER_RIGHT);
+        Settle();
+        EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::NoDeviceResponse});
+        // Not the (0, 0) of the failed read.
+        EXPECT_EQ(surface->GetEndPoint(ShapeSpec::TwoCorners), CVector(1.0, 2.0));
+        EXPECT_EQ(Text(surface, CSurfacePage::IDC_UPPER_RIGHT_X), QStringLiteral("1.00"));
+        EXPECT_EQ(Text(surface, CSurfacePage::IDC_UPPER_RIGHT_Y), QStringLiteral("2.00"));
+    });
+}
+
+TEST_F(PageBaseTest, PickButtonsShowTheirPictureAndGreyItWhenDisabled)
+{
+    CLanguageBundleGuard bundle;
+    WithMainWindow([&](CFenwaDlg& main) {
+        auto* pocket = ShowPage<CPocketPage>(main, Pocket);
+        // Two corners: lower left can be picked, the centre cannot.
+        auto* enabled = pocket->GetDlgItemAs<CDepushImageButton>(CPocketPage::IDC_PICK_LOWER_LEFT);
+        auto* disabled = pocket->GetDlgItemAs<CDepushImageButton>(CPocketPage::IDC_PICK_CENTRE);
+        ASSERT_TRUE(enabled->isEnabled());
+        ASSERT_FALSE(disabled->isEnabled());
+        ASSERT_EQ(enabled->ImageIndex(), 0);
+        EXPECT_EQ(enabled->Image().size(), QSize(16, 16));
+        const QImage on = enabled->grab().toImage();
+        const QImage off = disabled->grab().toImage();
+        // The cross-hair's dark bar through the middle, greyed when disabled; no magenta anywhere.
+        const QPoint bar(on.width() / 2, on.height() / 2 - 6);
+        EXPECT_LT(qGray(on.pixel(bar)), 80);
+        EXPECT_GE(qGray(off.pixel(bar)), 0xC0);
+        for (const QImage* image : {&on, &off}) {
+            for (int y = 0; y < image->height(); ++y) {
+                for (int x = 0; x < image->width(); ++x)
+                    ASSERT_NE(image->pixel(x, y) & 0xFFFFFF, 0xFF00FFu) << x << "," << y;
+            }
+        }
+    });
+}
+
+// Cut on the shipped profiles of the Tobrin machine.
+class CutTest : public PageTest
+{
+protected:
+    void LoadProfiles()
+    {
+        QString folder;
+        ASSERT_TRUE(CDataFolder().GetPath(QStringLiteral("Dravik"), folder));
+        CFenwaApp app;
+        ASSERT_TRUE(app.LoadLibraries(folder));
+        ASSERT_NE(CLibraryManager::GetInstance()->GetCurrentMachine(), nullptr);
+    }
+};
+
+TEST_F(CutTest, ReversedCornersAreReportedAndPutInOrderThenTheShapePasses)
+{
+    CLanguageBundleGuard bundle;
+    LoadProfiles();
+    WithMainWindow([&](CFenwaDlg& main) {
+        auto* pocket = ShowPage<CPocketPage>(main, Pocket);
+        SetValues(pocket, {{CPocketPage::IDC_LOWER_LEFT_X, 50},
+                           {CPocketPage::IDC_LOWER_LEFT_Y, 40},
+                           {CPocketPage::IDC_UPPER_RIGHT_X, 10},
+                           {CPocketPage::IDC_UPPER_RIGHT_Y, 10},
+                           {CPocketPage::IDC_DEPTH, 2},
+                           {CPocketPage::IDC_TOOL_UP_HEIGHT, 2}});
+        main.MenuCommand(CFenwaDlg::ID_FILE_CUT)->trigger();
+        ASSERT_EQ(messages.Ids(), std::vector<int>{MessageId::ReorderRectangleCorners});
+        EXPECT_EQ(messages.messages[0].text, CResourceModule::LoadString(MessageId::ReorderRectangleCorners));
+        EXPECT_EQ(Text(pocket, CPocketPage::IDC_LOWER_LEFT_X), QStringLiteral("10.00"));
+        EXPECT_EQ(Text(pocket, CPocketPage::IDC_LOWER_LEFT_Y), QStringLiteral("10.00"));
+        EXPECT_EQ(Text(pocket, CPocketPage::IDC_UPPER_RIGHT_X), QStringLiteral("50.00"));
+        EXPECT_EQ(Text(pocket, CPocketPage::IDC_UPPER_RIGHT_Y), QStringLiteral("40.00"));
+        QTest::mouseClick(main.GetDlgItem(CFenwaDlg::IDC_CUT), Qt::LeftButton);
+        EXPECT_EQ(messages.messages.size(), 1u);
+    });
+}
+
+TEST_F(CutTest, TheShapesCheckIsShownWithItsText)
+{
+    CLanguageBundleGuard bundle;
+    LoadProfiles();
+    WithMainWindow([&](CFenwaDlg& main) {
+        auto* hole = ShowPage<CHolePage>(main, Hole);
+        SetValues(hole, {{CHolePage::IDC_SIZE, 6}, {CHolePage::IDC_DEPTH, 2}});
+        main.OnCut();
+        ASSERT_EQ(messages.Ids(), std::vector<int>{MessageId::UpHeightNotPositive});
+        EXPECT_EQ(messages.messages[0].text, CResourceModule::LoadString(MessageId::UpHeightNotPositive));
+        EXPECT_EQ(messages.messages[0].type, MessageBoxType::Ok);
+    });
+}
+
+TEST_F(CutTest, AFieldThatIsNoNumberEndsTheCutBeforeTheCheck)
+{
+    CLanguageBundleGuard bundle;
+    LoadProfiles();
+    WithMainWindow([&](CFenwaDlg& main) {
+        auto* line = ShowPage<CLinePage>(main, Line);
+        SetValues(line, {{CLinePage::IDC_END_X, 10}, {CLinePage::IDC_DEPTH, 1}, {CLinePage::IDC_TOOL_UP_HEIGHT, 2}});
+        Type(line, CLinePage::IDC_DEPTH, QStringLiteral("one"));
+        main.OnCut();
+        // Only the field's message: the shape with its old depth is not checked, let alone cut.
+        EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::EnterNumber});
+        EXPECT_TRUE(Edit(line, CLinePage::IDC_DEPTH)->hasFocus());
+    });
+}
+
+TEST_F(CutTest, WithoutACurrentMachineCutSays1305)
+{
+    CLanguageBundleGuard bundle;
+    WithMainWindow([&](CFenwaDlg& main) {
+        main.OnCut();
+        EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::RequiredFileMissing});
+    });
+}
+
+} // namespace
