@@ -1,9 +1,11 @@
 #include "app/FenwaDlg.h"
+#include "app/PocketPage.h"
 #include "app/PriferenceDlg.h"
 #include "common/Constants.h"
 #include "common/MessageIds.h"
 #include "libraries/ProfileSection.h"
-#include "tests/app/AppFixture.h"
+#include "tests/app/PageFixture.h"
+#include "tests/support/UnitGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -169,17 +171,16 @@ TEST_F(PreferencesTest, OnlyAnotherLanguageThanTheSavedOneAsksForARestart)
     }
 }
 
-// The menu command: a language change is told once, with the information icon; a unit change reaches
-// the window at once.
-class PreferencesCommandTest : public AppTest
+// The menu command: what the active page shows is taken in the old unit, every page shows the new
+// one after OK, and a language change is told once, with the information icon.
+class PreferencesCommandTest : public PageTest
 {
 };
 
-TEST_F(PreferencesCommandTest, TheMenuCommandTellsOfTheRestartAfterALanguageChange)
+TEST_F(PreferencesCommandTest, TheMenuCommandRefreshesThePagesAndTellsOfTheRestart)
 {
     CLanguageBundleGuard bundle(1033);
-    AddQueue(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
-    prefs->SetSelectDevice(QStringLiteral("Mill"));
+    CUnitGuard unit(0);
     prefs->m_LanguageList = {1033, 1041};
     prefs->LangID = 1033;
     bool suspendedWhileOpen = false;
@@ -188,17 +189,20 @@ TEST_F(PreferencesCommandTest, TheMenuCommandTellsOfTheRestartAfterALanguageChan
         QComboBox* combo = dialog.GetDlgItemAs<QComboBox>(CPriferenceDlg::IDC_LANGUAGE);
         combo->setFocus();
         QTest::keyClick(combo, Qt::Key_Down);
-        QTest::mouseClick(dialog.GetDlgItem(CPriferenceDlg::IDC_UNIT_INCH), Qt::LeftButton);
+        QWidget* inch = dialog.GetDlgItem(CPriferenceDlg::IDC_UNIT_INCH);
+        QTest::mouseClick(inch, Qt::LeftButton, {}, QPoint(8, inch->height() / 2));
         QTest::mouseClick(dialog.GetDlgItem(CFormDialog::IDOK), Qt::LeftButton);
     });
     bool suspendedAfter = true;
-    CFenwaDlg main;
-    const TWhenShown<CFenwaDlg> acting([&](CFenwaDlg& shown) {
-        shown.MenuCommand(CFenwaDlg::ID_PREFERENCE)->trigger();
-        suspendedAfter = shown.IsPreviewSuspended();
-        shown.close();
+    WithMainWindow([&](CFenwaDlg& main) {
+        auto* pocket = ShowPage<CPocketPage>(main, Pocket);
+        // Typed, still in the field, when the command comes.
+        Type(pocket, CPocketPage::IDC_DEPTH, QStringLiteral("25.4"));
+        main.MenuCommand(CFenwaDlg::ID_PREFERENCE)->trigger();
+        suspendedAfter = main.IsPreviewSuspended();
+        EXPECT_EQ(Text(pocket, CPocketPage::IDC_DEPTH), QStringLiteral("1.0000"));
+        EXPECT_DOUBLE_EQ(pocket->FieldValue(CPocketPage::IDC_DEPTH), 25.4);
     });
-    main.DoModal();
     EXPECT_TRUE(suspendedWhileOpen);
     EXPECT_FALSE(suspendedAfter);
     EXPECT_EQ(prefs->LangID, 1041);
