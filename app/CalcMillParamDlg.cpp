@@ -381,8 +381,6 @@ bool CCalcMillParamDlg::CheckEditRange(int editId, double max, double min)
 
 bool CCalcMillParamDlg::CheckAllFields()
 {
-    // These checks cover the fields whose own checks still wait.
-    DropPendingFocusChecks();
     for (const Field& field : All()) {
         const QLineEdit* edit = Edit(field.id);
         if (edit->isEnabled() && !edit->isHidden() && !CheckFieldRange(field.id))

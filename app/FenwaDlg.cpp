@@ -4,8 +4,11 @@
 #include "app/CalcMillParamDlg.h"
 #include "app/LeftDlgView.h"
 #include "app/MachineSelectionDlg.h"
+#include "app/MaterialSetDlg.h"
+#include "app/PriferenceDlg.h"
 #include "app/ShapePage.h"
 #include "app/ShellOpen.h"
+#include "app/ToolSetDlg.h"
 #include "binding/RemoteControlDLLMap.h"
 #include "common/Constants.h"
 #include "common/MessageIds.h"
@@ -34,9 +37,6 @@ namespace {
 
 constexpr int IDS_HELP_FILE = 102;
 constexpr int kIcon = 128;
-
-// Commands whose dialogs are not part of the program yet: shown, but not offered.
-constexpr int kUnavailableCommands[] = {CFenwaDlg::ID_PREFERENCE, CFenwaDlg::ID_MATERIAL_SET, CFenwaDlg::ID_TOOL_SET};
 
 // The busy cursor while the machine is asked and the job is written.
 class CWaitCursor
@@ -81,10 +81,9 @@ bool CFenwaDlg::OnInitDialog()
     OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
     OnCommand(ID_HELP_CONTENTS, [this] { OnHelpContents(); });
     OnCommand(ID_APP_EXIT, [this] { OnCancel(); });
-    for (const int id : kUnavailableCommands) {
-        if (QAction* action = MenuCommand(id))
-            action->setEnabled(false);
-    }
+    OnCommand(ID_PREFERENCE, [this] { OnPreference(); });
+    OnCommand(ID_MATERIAL_SET, [this] { OnMaterialSet(); });
+    OnCommand(ID_TOOL_SET, [this] { OnToolSet(); });
     // Enter and Esc are swallowed, so no button is the default.
     for (auto* button : Form()->findChildren<QPushButton*>()) {
         button->setAutoDefault(false);
@@ -293,4 +292,38 @@ void CFenwaDlg::OnHelpContents()
     const QString name = CResourceModule::LoadString(IDS_HELP_FILE);
     if (IsPlainFileName(name))
         ShellOpen(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name);
+}
+
+void CFenwaDlg::OnPreference()
+{
+    CPreferenceInfo* prefs = CPreferenceInfo::GetInstance();
+    const int unit = prefs->Unit;
+    // What the active page shows is taken in the unit it was typed in.
+    if (CShapePage* page = GetActivePage())
+        page->UpdateValues();
+    SetSuspendPreview(true);
+    CPriferenceDlg dialog(this);
+    if (dialog.DoModal() == IDOK) {
+        if (dialog.IsLanguageChanged())
+            MessageService().ShowMessage(MessageId::RestartForLanguage,
+                                         CResourceModule::LoadString(MessageId::RestartForLanguage),
+                                         MessageBoxType::IconInformation);
+        update();
+        InvalidatePreview();
+        if (prefs->Unit != unit)
+            RefreshPages();
+    }
+    SetSuspendPreview(false);
+}
+
+void CFenwaDlg::OnMaterialSet()
+{
+    CMaterialSetDlg dialog(this);
+    dialog.DoModal();
+}
+
+void CFenwaDlg::OnToolSet()
+{
+    CToolSetDlg dialog(CPreferenceInfo::GetInstance()->Unit == 1, this);
+    dialog.DoModal();
 }

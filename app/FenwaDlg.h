@@ -62,6 +62,7 @@ public:
     // While set (the preferences dialog is open) the preview is drawn from the values it last read,
     // without reading the page.
     void SetSuspendPreview(bool suspend) { m_bSuspendPreview = suspend; }
+    bool IsPreviewSuspended() const { return m_bSuspendPreview; }
 
     // Cut: the active page's values go through the current shape's checks; a failed check is shown
     // (4001 also puts the page's corners in order) and the cut ends. A valid shape goes on to
@@ -96,6 +97,9 @@ private:
     void OnMachineSelect() { SelectMachine(); }
     void OnAppAbout();
     void OnHelpContents();
+    void OnPreference();
+    void OnMaterialSet();
+    void OnToolSet();
 
     bool m_bEndedAtStart = false;
     bool m_bSuspendPreview = false;

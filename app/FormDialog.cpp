@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -43,6 +44,33 @@ void CDataExchange::Check(int id, int& value)
         value = box->isChecked() ? 1 : 0;
     else
         box->setChecked(value != 0);
+}
+
+void CDataExchange::Radio(int id, int& value)
+{
+    auto* first = m_pDlg->GetDlgItemAs<QRadioButton>(id);
+    if (!first) {
+        Fail();
+        return;
+    }
+    QList<QRadioButton*> group;
+    for (auto* button = first; button && button->parent() == first->parent();
+         button = m_pDlg->GetDlgItemAs<QRadioButton>(id + static_cast<int>(group.size())))
+        group.append(button);
+    if (m_bSaveAndValidate) {
+        value = -1;
+        for (qsizetype i = 0; i < group.size(); ++i) {
+            if (group[i]->isChecked())
+                value = static_cast<int>(i);
+        }
+        return;
+    }
+    for (qsizetype i = 0; i < group.size(); ++i) {
+        // Auto-exclusive buttons cannot all be cleared one by one.
+        group[i]->setAutoExclusive(false);
+        group[i]->setChecked(i == value);
+        group[i]->setAutoExclusive(true);
+    }
 }
 
 void CDataExchange::Text(int id, QString& value)
@@ -190,6 +218,18 @@ QString CFormDialog::GetDlgItemText(int id) const
     return QString();
 }
 
+void CFormDialog::SetReadOnly(int id, bool readOnly)
+{
+    auto* edit = GetDlgItemAs<QLineEdit>(id);
+    if (!edit)
+        return;
+    edit->setReadOnly(readOnly);
+    QPalette palette = QApplication::palette(edit);
+    if (readOnly)
+        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    edit->setPalette(palette);
+}
+
 void CFormDialog::EndDialog(int result)
 {
     m_bEnded = true;
@@ -235,6 +275,9 @@ void CFormDialog::OnKillFocus(int id, std::function<bool()> check)
 
 void CFormDialog::Dispatch(int id)
 {
+    // A command acts on what was typed; Cancel throws it away unchecked.
+    if (id != IDCANCEL && !RunFocusChecks(true))
+        return;
     const auto it = m_commands.find(id);
     if (it != m_commands.end()) {
         // A copy: the handler may replace itself.
@@ -266,6 +309,13 @@ bool CFormDialog::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
+        // The press that took the focus from a field comes after that field's check; Cancel
+        // throws what was typed away unchecked, so a field the user cannot get right never
+        // keeps the dialog open.
+        if (event->type() == QEvent::MouseButtonPress && widget == GetDlgItem(IDCANCEL))
+            m_pendingFocusChecks.clear();
+        if (!m_pendingFocusChecks.isEmpty() && !m_bInFocusCheck && !RunFocusChecks())
+            return true;
         if (PreTranslateMessage(widget, event))
             return true;
         break;
@@ -275,7 +325,7 @@ bool CFormDialog::eventFilter(QObject* watched, QEvent* event)
             !m_pendingFocusChecks.contains(it.value())) {
             m_pendingFocusChecks.append(it.value());
             if (m_pendingFocusChecks.size() == 1)
-                QTimer::singleShot(0, this, &CFormDialog::RunFocusChecks);
+                QTimer::singleShot(0, this, [this] { RunFocusChecks(); });
         }
         break;
     }
@@ -285,17 +335,28 @@ bool CFormDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void CFormDialog::RunFocusChecks()
+bool CFormDialog::RunFocusChecks(bool focused)
 {
-    const QList<int> pending = std::exchange(m_pendingFocusChecks, {});
+    if (m_bInFocusCheck)
+        return true;
+    QList<int> pending = std::exchange(m_pendingFocusChecks, {});
+    if (focused) {
+        const auto it = m_focusWatched.constFind(QApplication::focusWidget());
+        if (it != m_focusWatched.cend() && !pending.contains(it.value()))
+            pending.append(it.value());
+    }
     // Focus moved by a check or its message box starts no further check.
     m_bInFocusCheck = true;
+    bool passed = true;
     for (const int id : pending) {
         if (m_bEnded)
             break;
         const auto it = m_focusChecks.find(id);
-        if (it != m_focusChecks.end() && !it->second())
+        if (it != m_focusChecks.end() && !it->second()) {
+            passed = false;
             break;
+        }
     }
     m_bInFocusCheck = false;
+    return passed && !m_bEnded;
 }

@@ -22,6 +22,9 @@ public:
 
     // A check box and 0 or 1.
     void Check(int id, int& value);
+    // A group of radio buttons, the first with id and the others with the ids after it, and the
+    // index of the chosen one (-1 for none).
+    void Radio(int id, int& value);
     // The text of an edit, label, button or combo box.
     void Text(int id, QString& value);
     void Fail() { m_bFailed = true; }
@@ -38,7 +41,10 @@ public:
 //   button, Esc and the close box; PreTranslateMessage sees every key and mouse press first;
 // - handlers for commands (buttons and menu items), selection changes and focus loss by control id;
 //   focus-loss checks run after the focus has moved, one at a time, so two fields that both fail
-//   cannot take the focus from each other;
+//   cannot take the focus from each other; they run at the latest before the next key or mouse
+//   press and before a command (for a command also the check of the control that has the focus),
+//   so a click or Enter acts on what was typed, and a failed check drops the press or command;
+//   Cancel runs no check;
 // - data exchange, and text that comes from outside (printer data, names, paths) shown as plain text.
 // A form that is missing or lacks a control the dialog names is message 1305, never a crash.
 class CFormDialog : public QDialog
@@ -73,6 +79,9 @@ public:
     // narrow for the text shows it shortened, with the whole text as its tool tip.
     void SetDlgItemText(int id, const QString& text);
     QString GetDlgItemText(int id) const;
+    // Makes edit id read-only or editable; a read-only edit shows the window's colour behind its
+    // text, so the user sees that it cannot be changed.
+    void SetReadOnly(int id, bool readOnly);
 
     void EndDialog(int result);
     bool IsEnded() const { return m_bEnded; }
@@ -96,8 +105,6 @@ protected:
     // Runs check after control id has lost the focus. A check that fails (false) puts the focus
     // where it wants it; the checks waiting behind it are then dropped.
     void OnKillFocus(int id, std::function<bool()> check);
-    // Forgets the focus-loss checks still waiting, for a handler that has just checked the fields.
-    void DropPendingFocusChecks() { m_pendingFocusChecks.clear(); }
 
     void accept() override;
     void reject() override;
@@ -105,7 +112,9 @@ protected:
 
 private:
     void Dispatch(int id);
-    void RunFocusChecks();
+    // Runs the waiting focus-loss checks, and with focused that of the control holding the focus;
+    // false when one failed.
+    bool RunFocusChecks(bool focused = false);
 
     const int m_nTemplateId;
     const int m_nMenuId;

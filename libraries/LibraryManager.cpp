@@ -420,18 +420,24 @@ bool CLibraryManager::SaveMaterialLibs(QStringList* failed)
     return allSaved;
 }
 
-bool CLibraryManager::SaveTools(QStringList* failed)
+bool CLibraryManager::SaveTools(QStringList* failed, const QSet<QString>* names)
 {
     QString userFolder;
     const bool haveFolder = UserFolder(userFolder);
 
     bool allSaved = true;
     QSet<QString> written;
+    // Files of tools left as they are, which stay in use.
+    QSet<QString> kept;
     for (const CToolLib* tool : m_ToolLibs) {
         if (!tool)
             continue;
         const QString name = tool->GetToolName();
-        const QString path = userFolder + QStringLiteral("/tol_") + name + QStringLiteral(".xml");
+        const QString path = userFolder + QLatin1Char('/') + UserToolFileName(name);
+        if (names && !names->contains(name)) {
+            kept.insert(path);
+            continue;
+        }
         bool saved = false;
         if (!NameRefused(name)) {
             if (!haveFolder)
@@ -455,7 +461,7 @@ bool CLibraryManager::SaveTools(QStringList* failed)
 
     // Only files this manager loaded or wrote go, and only when no tool uses them any more: a
     // tool the dialog removed, or the old file of a renamed one.
-    QSet<QString> inUse = written;
+    QSet<QString> inUse = written + kept;
     for (const CToolLib* tool : m_ToolLibs) {
         if (tool)
             inUse.insert(tool->GetFilePath());

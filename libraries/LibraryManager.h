@@ -84,10 +84,11 @@ public:
     // receives the MachineName of each library that was not.
     bool SaveMaterialLibs(QStringList* failed = nullptr);
 
-    // Writes every tool into "User" as "tol_" ToolName ".xml". When all were written, removes the
-    // user tool files that tools were loaded from or saved to and that no tool uses any more.
-    // True when every tool was written; failed, when given, receives the names of the others.
-    bool SaveTools(QStringList* failed = nullptr);
+    // Writes every tool, or with names only the tools of those names, into "User" as "tol_"
+    // ToolName ".xml". When all were written, removes the user tool files that tools were loaded
+    // from or saved to and that no tool uses any more. True when every tool was written; failed,
+    // when given, receives the names of the others.
+    bool SaveTools(QStringList* failed = nullptr, const QSet<QString>* names = nullptr);
 
     // Stores param for the tool and material in the current machine's cutting conditions and
     // writes them, creating the library (and "mpr_<machine>.xml") on the first save.

@@ -15,12 +15,15 @@ constexpr std::uint16_t kEnglish = 1033;
 const struct
 {
     QLocale::Language language;
+    QLocale::Territory territory;
     std::uint16_t id;
 } kLanguageIds[] = {
-    {QLocale::English, 1033},   {QLocale::Japanese, 1041}, {QLocale::German, 1031},
-    {QLocale::French, 1036},    {QLocale::Italian, 1040},  {QLocale::Spanish, 3082},
-    {QLocale::Korean, 1042},    {QLocale::Chinese, 2052},  {QLocale::Dutch, 1043},
-    {QLocale::Portuguese, 1046}, {QLocale::Russian, 1049},
+    {QLocale::English, QLocale::UnitedStates, 1033}, {QLocale::Japanese, QLocale::Japan, 1041},
+    {QLocale::German, QLocale::Germany, 1031},       {QLocale::French, QLocale::France, 1036},
+    {QLocale::Italian, QLocale::Italy, 1040},        {QLocale::Spanish, QLocale::Spain, 3082},
+    {QLocale::Korean, QLocale::SouthKorea, 1042},    {QLocale::Chinese, QLocale::China, 2052},
+    {QLocale::Dutch, QLocale::Netherlands, 1043},    {QLocale::Portuguese, QLocale::Brazil, 1046},
+    {QLocale::Russian, QLocale::Russia, 1049},
 };
 
 // "<number>.dll" with at most four characters before the extension; a leading number is enough.
@@ -48,6 +51,17 @@ std::uint16_t CPreferenceInfo::LangIDForLocale(const QLocale& locale)
             return entry.id;
     }
     return 0;
+}
+
+bool CPreferenceInfo::LocaleForLangID(std::uint16_t langID, QLocale& locale)
+{
+    for (const auto& entry : kLanguageIds) {
+        if (entry.id == langID) {
+            locale = QLocale(entry.language, entry.territory);
+            return true;
+        }
+    }
+    return false;
 }
 
 QString CPreferenceInfo::GetLibraryFolder() const

@@ -29,6 +29,8 @@ public:
 
     // The language id (as in the bundle names) of a locale's language; 0 for one without an id.
     static std::uint16_t LangIDForLocale(const QLocale& locale);
+    // The locale of a language id, with the language's main region; false for an id without one.
+    static bool LocaleForLangID(std::uint16_t langID, QLocale& locale);
 
     // Where the language bundles are looked for (the executable's folder unless set) and the user's
     // locale (the system's unless set); tests point them elsewhere.

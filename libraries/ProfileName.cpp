@@ -22,3 +22,8 @@ bool IsValidProfileName(const QString& name)
 {
     return CheckProfileName(name) == MessageId::None;
 }
+
+QString UserToolFileName(const QString& toolName)
+{
+    return QStringLiteral("tol_") + toolName + QStringLiteral(".xml");
+}

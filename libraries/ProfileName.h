@@ -15,3 +15,6 @@ constexpr int MAX_PROFILE_NAME_BYTES = 255 - 8;
 int CheckProfileName(const QString& name);
 
 bool IsValidProfileName(const QString& name);
+
+// The file name a user tool is saved under: "tol_", the tool name and ".xml".
+QString UserToolFileName(const QString& toolName);

@@ -301,6 +301,9 @@ TEST_F(CutDialogTest, CutAndSaveCheckEveryFieldFirst)
         // Values that were never left (set, loaded, kept) are checked too.
         for (const int button : {Dlg::IDC_SAVE, Dlg::IDOK}) {
             SCOPED_TRACE(button);
+            Edit(dialog, Dlg::IDC_ROUGH_XYPITCH)->setText(QStringLiteral("1.5"));
+            Combo(dialog, Dlg::IDC_TOOL)->setFocus();
+            QCoreApplication::processEvents();
             messages.messages.clear();
             Edit(dialog, Dlg::IDC_ROUGH_XYPITCH)->setText(QStringLiteral("50"));
             Edit(dialog, Dlg::IDC_FINISH_ZPITCH)->setText(QStringLiteral("12x"));

@@ -259,4 +259,56 @@ TEST_F(FormDialogTest, FocusChecksRunOneAtATimeAfterTheFocusMoved)
     EXPECT_EQ(messages.messages.size(), 2u);
 }
 
+// A click or a command acts on what was typed: the field's check runs first, and when it fails the
+// click is dropped. Cancel never checks, so a field the user cannot get right never holds the dialog.
+TEST_F(FormDialogTest, ChecksRunBeforeTheClickOrCommandThatFollowsThem)
+{
+    const struct
+    {
+        const char* name;
+        QString text;
+        std::function<void(TestDialog&)> act;
+        std::vector<QString> events;
+        int result;
+    } cases[] = {
+        {"bad field, OK clicked", QStringLiteral("bad"),
+         [](TestDialog& d) {
+             QTest::mouseClick(d.GetDlgItem(1), Qt::LeftButton);
+             EXPECT_FALSE(d.IsEnded());
+             EXPECT_TRUE(d.GetDlgItem(100)->hasFocus());
+             QTest::mouseClick(d.GetDlgItem(2), Qt::LeftButton);
+         },
+         {"check bad"}, CFormDialog::IDCANCEL},
+        {"good field, OK clicked", QStringLiteral("7"),
+         [](TestDialog& d) { QTest::mouseClick(d.GetDlgItem(1), Qt::LeftButton); }, {"check 7", "OK"},
+         CFormDialog::IDOK},
+        {"Enter in the field", QStringLiteral("7"),
+         [](TestDialog& d) { QTest::keyClick(d.GetDlgItem(100), Qt::Key_Return); }, {"check 7", "OK"},
+         CFormDialog::IDOK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QString> events;
+        TestDialog dialog;
+        ASSERT_TRUE(dialog.CreateForm());
+        auto* edit = dialog.GetDlgItemAs<QLineEdit>(100);
+        dialog.OnKillFocus(100, [&] {
+            events.push_back(QStringLiteral("check ") + edit->text());
+            if (edit->text() != QLatin1String("bad"))
+                return true;
+            edit->setFocus();
+            return false;
+        });
+        const TWhenShown<TestDialog> onShown([&](TestDialog& shown) {
+            ShowActive(shown);
+            edit->setFocus();
+            QTest::keyClicks(edit, c.text);
+            c.act(shown);
+        });
+        QObject::connect(&dialog, &QDialog::accepted, [&] { events.push_back(QStringLiteral("OK")); });
+        EXPECT_EQ(dialog.DoModal(), c.result);
+        EXPECT_EQ(events, c.events);
+    }
+}
+
 } // namespace

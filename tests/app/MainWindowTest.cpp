@@ -55,12 +55,12 @@ TEST_F(MainWindowTest, FrameMenuAndTheWaysItEnds)
                       EXPECT_EQ(main.m_rcPreview, QRect(300, 85, 660, 390));
                       EXPECT_EQ(main.Form()->size(), QSize(975, 490));
                       EXPECT_TRUE(main.GetDlgItem(CFenwaDlg::IDC_CUT)->isEnabled());
-                      // Commands whose dialogs the program does not have yet are shown but off.
+                      // Every command is offered.
                       const QStringList expected = language == 1033
-                                                       ? QStringList{"&File: 32780 32779 - 32771(off) - 57665",
-                                                                     "&Option: 32772(off) 32773(off)", "&Help: 32775 57664"}
-                                                       : QStringList{"ファイル(&F): 32780 32779 - 32771(off) - 57665",
-                                                                     "オプション(&O): 32772(off) 32773(off)",
+                                                       ? QStringList{"&File: 32780 32779 - 32771 - 57665",
+                                                                     "&Option: 32772 32773", "&Help: 32775 57664"}
+                                                       : QStringList{"ファイル(&F): 32780 32779 - 32771 - 57665",
+                                                                     "オプション(&O): 32772 32773",
                                                                      "ヘルプ(&H): 32775 57664"};
                       EXPECT_EQ(MenuLayout(main), expected);
                       EXPECT_EQ(main.MenuCommand(CFenwaDlg::ID_APP_ABOUT)->statusTip(), CResourceModule::LoadString(57664));

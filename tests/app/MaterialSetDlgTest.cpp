@@ -1,0 +1,297 @@
+#include "app/BmpListCtrl.h"
+#include "app/MaterialSetDlg.h"
+#include "common/MessageIds.h"
+#include "tests/app/EditorFixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace {
+
+const QString kFoam = QStringLiteral("Foam");
+const QString kTool = QStringLiteral("Flat 3.0mm");
+
+class MaterialSetDlgTest : public EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        // A user material "Oak" (a copy of Foam) in "User", with cutting conditions saved for it.
+        CMaterialMap map = libraries()->GetCurrentMaterialLib()->GetMaterialMap();
+        tagMATERIALPARAM oak = map.at(kFoam);
+        oak.MaterialName = QStringLiteral("Oak");
+        oak.MaterialID = USER_MATERIAL_ID;
+        oak.StringID = 0;
+        map.emplace(oak.MaterialName, oak);
+        libraries()->UpdateUserMaterials(map);
+        ASSERT_TRUE(libraries()->SaveMaterialLibs());
+        ASSERT_TRUE(libraries()->SaveMillParam(kTool, QStringLiteral("Oak"), Conditions(5000)));
+        ASSERT_TRUE(libraries()->SaveMillParam(kTool, kFoam, Conditions(6000)));
+        Reload();
+        before = UserFiles();
+        messages.messages.clear();
+    }
+
+    // Runs the dialog; act runs on it once shown and ends it.
+    int Run(const std::function<void(CMaterialSetDlg&)>& act)
+    {
+        CMaterialSetDlg dialog;
+        const TWhenShown<CMaterialSetDlg> acting([&](CMaterialSetDlg& shown) {
+            list = shown.GetDlgItemAs<CBmpListCtrl>(CMaterialSetDlg::IDC_MATERIAL_LIST);
+            Activate(shown);
+            act(shown);
+        });
+        const int result = dialog.DoModal();
+        work = dialog.WorkLib().GetMaterialMap();
+        renames = dialog.Renames();
+        return result;
+    }
+
+    void Select(const QString& name)
+    {
+        const auto rows = list->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1) << name.toStdString();
+        list->scrollToItem(rows[0]);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(rows[0]).center());
+    }
+
+    static QStringList Rows(CBmpListCtrl* list)
+    {
+        QStringList rows;
+        for (int i = 0; i < list->count(); ++i)
+            rows << list->GetItemText(i);
+        return rows;
+    }
+
+    static void PickRow(CMaterialSetDlg& dialog, int comboId, int row)
+    {
+        auto* combo = dialog.GetDlgItemAs<QComboBox>(comboId);
+        combo->setFocus();
+        // A class the library has no parameters for is not taken; the presses are bounded.
+        for (int presses = 0; presses < 8 && combo->currentIndex() != row; ++presses)
+            QTest::keyClick(combo, combo->currentIndex() < row ? Qt::Key_Down : Qt::Key_Up);
+    }
+
+    Files before;
+    CBmpListCtrl* list = nullptr;
+    CMaterialMap work;
+    CUserModParamArray renames;
+};
+
+TEST_F(MaterialSetDlgTest, ShippedFirstReadOnlyAndUserMaterialsEditable)
+{
+    for (const int language : {1033, 1041}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(CResourceModule::Load(BuildBinDir() + QStringLiteral("/%1.dll").arg(language)));
+        Reload();
+        Run([&](CMaterialSetDlg& dialog) {
+            const QStringList rows = Rows(list);
+            ASSERT_EQ(rows.size(), 22);
+            EXPECT_EQ(rows.last(), QStringLiteral("Oak"));
+            // The first material in name order is shown first, read-only.
+            EXPECT_EQ(list->GetCurSel(), 0);
+            EXPECT_EQ(dialog.GetDlgItemText(CMaterialSetDlg::IDC_NAME), rows[0]);
+            EXPECT_TRUE(dialog.GetDlgItemAs<QLineEdit>(CMaterialSetDlg::IDC_NAME)->isReadOnly());
+            for (const int id : {CMaterialSetDlg::IDC_DELETE, CMaterialSetDlg::IDC_HARDNESS, CMaterialSetDlg::IDC_MELTABILITY})
+                EXPECT_FALSE(dialog.GetDlgItem(id)->isEnabled()) << id;
+            EXPECT_EQ(dialog.GetDlgItemAs<QComboBox>(CMaterialSetDlg::IDC_HARDNESS)->itemText(0),
+                      CResourceModule::LoadString(1317));
+            SaveScreenshot(dialog, language, QStringLiteral("materials"));
+
+            Select(QStringLiteral("Oak"));
+            EXPECT_FALSE(dialog.GetDlgItemAs<QLineEdit>(CMaterialSetDlg::IDC_NAME)->isReadOnly());
+            EXPECT_TRUE(dialog.GetDlgItem(CMaterialSetDlg::IDC_DELETE)->isEnabled());
+            const tagMATERIALPARAM& oak = dialog.WorkLib().m_Spec.MaterialMap.at(QStringLiteral("Oak"));
+            EXPECT_EQ(dialog.GetDlgItemAs<QComboBox>(CMaterialSetDlg::IDC_HARDNESS)->currentIndex() + 1, oak.HardKey);
+            EXPECT_EQ(dialog.GetDlgItemAs<QComboBox>(CMaterialSetDlg::IDC_MELTABILITY)->currentIndex() + 1, oak.MeltKey);
+            SaveScreenshot(dialog, language, QStringLiteral("materials-user"));
+            Click(dialog.GetDlgItem(CFormDialog::IDCANCEL));
+        });
+    }
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(MaterialSetDlgTest, CancelLeavesEverythingAsItWas)
+{
+    const CMaterialMap loaded = libraries()->GetCurrentMaterialLib()->GetMaterialMap();
+    EXPECT_EQ(Run([&](CMaterialSetDlg& dialog) {
+                  Click(dialog.GetDlgItem(CMaterialSetDlg::IDC_COPY));
+                  Select(QStringLiteral("Oak"));
+                  TypeAndLeave(dialog.GetDlgItem(CMaterialSetDlg::IDC_NAME), QStringLiteral("Elm"));
+                  PickRow(dialog, CMaterialSetDlg::IDC_HARDNESS, 1);
+                  Click(dialog.GetDlgItem(CFormDialog::IDCANCEL));
+              }),
+              CFormDialog::IDCANCEL);
+    EXPECT_TRUE(work.contains(QStringLiteral("Elm")));
+    EXPECT_EQ(UserFiles(), before);
+    EXPECT_EQ(libraries()->GetCurrentMaterialLib()->GetMaterialMap(), loaded);
+    EXPECT_TRUE(ConditionKeys().contains(kTool + QStringLiteral(",Oak")));
+}
+
+TEST_F(MaterialSetDlgTest, CopiesTakeThePrefixUntilTheirNameIsFreeAndOkWritesOnlyTheLibrary)
+{
+    EXPECT_EQ(Run([&](CMaterialSetDlg& dialog) {
+                  Select(kFoam);
+                  Click(dialog.GetDlgItem(CMaterialSetDlg::IDC_COPY));
+                  // The copy is appended, selected and editable.
+                  EXPECT_EQ(list->GetItemText(list->GetCurSel()), QStringLiteral("Copy of Foam"));
+                  EXPECT_EQ(list->GetCurSel(), list->count() - 1);
+                  EXPECT_FALSE(dialog.GetDlgItemAs<QLineEdit>(CMaterialSetDlg::IDC_NAME)->isReadOnly());
+                  Select(kFoam);
+                  Click(dialog.GetDlgItem(CMaterialSetDlg::IDC_COPY));
+                  EXPECT_EQ(dialog.GetDlgItemText(CMaterialSetDlg::IDC_NAME), QStringLiteral("Copy of Copy of Foam"));
+                  Click(dialog.GetDlgItem(CFormDialog::IDOK));
+              }),
+              CFormDialog::IDOK);
+    const tagMATERIALPARAM& copy = work.at(QStringLiteral("Copy of Copy of Foam"));
+    EXPECT_EQ(copy.MaterialID, USER_MATERIAL_ID);
+    EXPECT_EQ(copy.StringID, 0);
+    EXPECT_EQ(copy.RimSpeed, work.at(kFoam).RimSpeed);
+    EXPECT_EQ(ChangedFiles(before, UserFiles()), QStringList{"mtl_tobrin.xml"});
+    // Written and read back, as the next start sees it.
+    Reload();
+    const CMaterialMap saved = libraries()->GetCurrentMaterialLib()->GetMaterialMap();
+    EXPECT_TRUE(saved.contains(QStringLiteral("Copy of Foam")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("Copy of Copy of Foam")));
+
+    // OK without a change writes nothing.
+    before = UserFiles();
+    Run([&](CMaterialSetDlg& dialog) { Click(dialog.GetDlgItem(CFormDialog::IDOK)); });
+    EXPECT_EQ(UserFiles(), before);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(MaterialSetDlgTest, RefusedNamesKeepTheOldName)
+{
+    const QString tooLong(250, QLatin1Char('x'));
+    const struct
+    {
+        QString name;
+        int message;
+    } cases[] = {
+        {QStringLiteral("Oak, dry"), MessageId::NameHasRefusedCharacter},
+        {QString(), MessageId::NameHasRefusedCharacter},
+        {QStringLiteral("a/b"), MessageId::NameHasRefusedCharacter},
+        {tooLong, MessageId::NameTooLong},
+        {kFoam, MessageId::MaterialNameRegistered},
+    };
+    Run([&](CMaterialSetDlg& dialog) {
+        auto* edit = dialog.GetDlgItemAs<QLineEdit>(CMaterialSetDlg::IDC_NAME);
+        Select(QStringLiteral("Oak"));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name.left(20).toStdString());
+            messages.messages.clear();
+            TypeAndLeave(edit, c.name);
+            EXPECT_EQ(messages.Ids(), std::vector<int>{c.message});
+            EXPECT_EQ(edit->text(), QStringLiteral("Oak"));
+            EXPECT_TRUE(edit->hasFocus());
+        }
+        Click(dialog.GetDlgItem(CFormDialog::IDCANCEL));
+    });
+    EXPECT_TRUE(work.contains(QStringLiteral("Oak")));
+    EXPECT_TRUE(renames.isEmpty());
+
+    // A copy whose name would be too long for its file is not made.
+    messages.messages.clear();
+    Run([&](CMaterialSetDlg& dialog) {
+        Select(QStringLiteral("Oak"));
+        TypeAndLeave(dialog.GetDlgItem(CMaterialSetDlg::IDC_NAME), QString(240, QLatin1Char('y')));
+        const int rows = list->count();
+        Click(dialog.GetDlgItem(CMaterialSetDlg::IDC_COPY));
+        EXPECT_EQ(list->count(), rows);
+        Click(dialog.GetDlgItem(CFormDialog::IDCANCEL));
+    });
+    EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::NameTooLong});
+}
+
+TEST_F(MaterialSetDlgTest, RenamesMoveTheSavedConditionsInTheirOrderAfterTheLibraryIsWritten)
+{
+    EXPECT_EQ(Run([&](CMaterialSetDlg& dialog) {
+                  Select(QStringLiteral("Oak"));
+                  TypeAndLeave(dialog.GetDlgItem(CMaterialSetDlg::IDC_NAME), QStringLiteral("Beech"));
+                  EXPECT_EQ(list->GetItemText(list->GetCurSel()), QStringLiteral("Beech"));
+                  // The second rename is still in the field when OK is pressed.
+                  auto* edit = dialog.GetDlgItemAs<QLineEdit>(CMaterialSetDlg::IDC_NAME);
+                  edit->setFocus();
+                  edit->selectAll();
+                  QTest::keyClicks(edit, QStringLiteral("Cherry"));
+                  QTest::keyClick(edit, Qt::Key_Return);
+              }),
+              CFormDialog::IDOK);
+    ASSERT_EQ(renames.size(), 2);
+    EXPECT_EQ(renames[0].OldMaterialName, QStringLiteral("Oak"));
+    EXPECT_EQ(renames[0].NewMaterialName, QStringLiteral("Beech"));
+    EXPECT_EQ(renames[1].OldMaterialName, QStringLiteral("Beech"));
+    EXPECT_EQ(renames[1].NewMaterialName, QStringLiteral("Cherry"));
+    EXPECT_EQ(ChangedFiles(before, UserFiles()), (QStringList{"mpr_tobrin.xml", "mtl_tobrin.xml"}));
+    Reload();
+    EXPECT_TRUE(libraries()->GetCurrentMaterialLib()->GetMaterialMap().contains(QStringLiteral("Cherry")));
+    EXPECT_FALSE(libraries()->GetCurrentMaterialLib()->GetMaterialMap().contains(QStringLiteral("Oak")));
+    EXPECT_EQ(libraries()->GetCurrentMillParamLib()->GetParamMap().at(kTool + QStringLiteral(",Cherry")).Rough.Spindle, 5000);
+    EXPECT_FALSE(ConditionKeys().contains(kTool + QStringLiteral(",Oak")));
+}
+
+TEST_F(MaterialSetDlgTest, AFailedSaveKeepsTheDialogTheLibraryAndTheConditionNames)
+{
+    const CMaterialMap loaded = libraries()->GetCurrentMaterialLib()->GetMaterialMap();
+    MakeUserUnwritable();
+    EXPECT_EQ(Run([&](CMaterialSetDlg& dialog) {
+                  Select(QStringLiteral("Oak"));
+                  TypeAndLeave(dialog.GetDlgItem(CMaterialSetDlg::IDC_NAME), QStringLiteral("Beech"));
+                  Click(dialog.GetDlgItem(CFormDialog::IDOK));
+                  EXPECT_FALSE(dialog.IsEnded());
+                  EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::XmlWriteFailed});
+                  EXPECT_EQ(dialog.GetDlgItemText(CMaterialSetDlg::IDC_NAME), QStringLiteral("Beech"));
+                  Click(dialog.GetDlgItem(CFormDialog::IDCANCEL));
+              }),
+              CFormDialog::IDCANCEL);
+    EXPECT_EQ(libraries()->GetCurrentMaterialLib()->GetMaterialMap(), loaded);
+    EXPECT_TRUE(ConditionKeys().contains(kTool + QStringLiteral(",Oak")));
+    EXPECT_FALSE(ConditionKeys().contains(kTool + QStringLiteral(",Beech")));
+}
+
+TEST_F(MaterialSetDlgTest, ClassesBringTheirCuttingParametersAndACopyTakesThem)
+{
+    const tagMATERIALPARAM oak = libraries()->GetCurrentMaterialLib()->GetMaterialMap().at(QStringLiteral("Oak"));
+    const CMillingParamMap classes = libraries()->GetCurrentMaterialLib()->GetMillingParamMap();
+    const int otherHard = oak.HardKey % 4 + 1;
+    Run([&](CMaterialSetDlg& dialog) {
+        Select(QStringLiteral("Oak"));
+        PickRow(dialog, CMaterialSetDlg::IDC_HARDNESS, otherHard - 1);
+        const tagMATERIALPARAM changed = dialog.WorkLib().m_Spec.MaterialMap.at(QStringLiteral("Oak"));
+        const tagMATERIALPARAM& expected = classes.at(QStringLiteral("%1%2").arg(oak.MeltKey).arg(otherHard));
+        EXPECT_EQ(changed.HardKey, otherHard);
+        EXPECT_EQ(changed.RimSpeed, expected.RimSpeed);
+        EXPECT_EQ(changed.FeedPerFlute, expected.FeedPerFlute);
+        EXPECT_EQ(changed.MaterialID, USER_MATERIAL_ID);
+
+        // A copy made now carries the new class.
+        Click(dialog.GetDlgItem(CMaterialSetDlg::IDC_COPY));
+        EXPECT_EQ(dialog.WorkLib().m_Spec.MaterialMap.at(QStringLiteral("Copy of Oak")).HardKey, otherHard);
+
+        // Back to the first class: the first parameters again.
+        Select(QStringLiteral("Oak"));
+        PickRow(dialog, CMaterialSetDlg::IDC_HARDNESS, oak.HardKey - 1);
+        EXPECT_EQ(dialog.WorkLib().m_Spec.MaterialMap.at(QStringLiteral("Oak")), oak);
+        Click(dialog.GetDlgItem(CFormDialog::IDCANCEL));
+    });
+}
+
+TEST_F(MaterialSetDlgTest, DeletingAUserMaterialSelectsTheFirstMaterial)
+{
+    EXPECT_EQ(Run([&](CMaterialSetDlg& dialog) {
+                  Select(QStringLiteral("Oak"));
+                  Click(dialog.GetDlgItem(CMaterialSetDlg::IDC_DELETE));
+                  EXPECT_FALSE(Rows(list).contains(QStringLiteral("Oak")));
+                  EXPECT_EQ(list->GetCurSel(), 0);
+                  EXPECT_FALSE(dialog.GetDlgItem(CMaterialSetDlg::IDC_DELETE)->isEnabled());
+                  Click(dialog.GetDlgItem(CFormDialog::IDOK));
+              }),
+              CFormDialog::IDOK);
+    Reload();
+    EXPECT_FALSE(libraries()->GetCurrentMaterialLib()->GetMaterialMap().contains(QStringLiteral("Oak")));
+    EXPECT_TRUE(libraries()->GetCurrentMaterialLib()->GetMaterialMap().contains(kFoam));
+}
+
+} // namespace

@@ -1,0 +1,432 @@
+#include "app/BmpListCtrl.h"
+#include "app/ToolSetDlg.h"
+#include "common/MessageIds.h"
+#include "tests/app/EditorFixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <cmath>
+
+namespace {
+
+const QString kUserTool = QStringLiteral("Mill A");
+const QString kFoam = QStringLiteral("Foam");
+
+class ToolSetDlgTest : public EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        // A user end mill of a quarter inch, with cutting conditions saved for it.
+        tagTOOLSPEC tool = libraries()->ToolLibs()[0]->m_Spec;
+        tool.ToolName = kUserTool;
+        tool.ToolID = USER_TOOL_ID;
+        tool.ToolType = TOOL_TYPE_STRAIGHT;
+        tool.Diameter = 6.35;
+        tool.Flute = 4;
+        ASSERT_TRUE(WriteToolProfile(User() + QStringLiteral("/tol_Mill A.xml"), tool));
+        Reload();
+        ASSERT_TRUE(libraries()->SaveMillParam(kUserTool, kFoam, Conditions(5000)));
+        before = UserFiles();
+        messages.messages.clear();
+    }
+
+    // Runs the dialog; act runs on it once shown and ends it.
+    int Run(const std::function<void(CToolSetDlg&)>& act, bool inch = false)
+    {
+        CToolSetDlg dialog(inch);
+        const TWhenShown<CToolSetDlg> acting([&](CToolSetDlg& shown) {
+            list = shown.GetDlgItemAs<CBmpListCtrl>(CToolSetDlg::IDC_TOOL_LIST);
+            Activate(shown);
+            act(shown);
+        });
+        const int result = dialog.DoModal();
+        tools.clear();
+        for (const CToolLib* tool : dialog.Tools())
+            tools[tool->GetToolName()] = tool->m_Spec;
+        return result;
+    }
+
+    int Row(const QString& name) const
+    {
+        const auto rows = list->findItems(name, Qt::MatchExactly);
+        EXPECT_EQ(rows.size(), 1) << name.toStdString();
+        return rows.isEmpty() ? -1 : list->row(rows[0]);
+    }
+    void ClickRow(const QString& name, const QPoint& offset = QPoint(100, 13))
+    {
+        list->scrollToItem(list->item(Row(name)));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(Row(name))).topLeft() + offset);
+    }
+    void ClickCheck(const QString& name) { ClickRow(name, QPoint(12, 13)); }
+
+    static QString Text(CToolSetDlg& dialog, int id) { return dialog.GetDlgItemText(id); }
+    static QWidget* Item(CToolSetDlg& dialog, int id) { return dialog.GetDlgItem(id); }
+    static bool ReadOnly(CToolSetDlg& dialog, int id) { return dialog.GetDlgItemAs<QLineEdit>(id)->isReadOnly(); }
+
+    // Copies the tool shown; the copy is selected.
+    static void Copy(CToolSetDlg& dialog) { Click(Item(dialog, CToolSetDlg::IDC_COPY)); }
+
+    static tagTOOLSPEC& HeldTool(const QString& name)
+    {
+        return libraries()->ToolLibs().FindFirst([&](const CToolLib& t) { return t.GetToolName() == name; })->m_Spec;
+    }
+
+    Files before;
+    CBmpListCtrl* list = nullptr;
+    std::map<QString, tagTOOLSPEC> tools;
+};
+
+TEST_F(ToolSetDlgTest, ListsEveryToolWithItsCheckAndShowsShippedToolsReadOnly)
+{
+    for (const int language : {1033, 1041}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(CResourceModule::Load(BuildBinDir() + QStringLiteral("/%1.dll").arg(language)));
+        Run(
+            [&](CToolSetDlg& dialog) {
+                ASSERT_EQ(list->count(), 9);
+                EXPECT_EQ(list->GetItemText(0), QStringLiteral("Flat 3.0mm"));
+                EXPECT_EQ(list->GetItemText(8), kUserTool);
+                EXPECT_EQ(list->GetItemState(0), 2);
+                EXPECT_EQ(Text(dialog, CToolSetDlg::IDC_DIAMETER), QStringLiteral("0.1181"));
+                EXPECT_EQ(Text(dialog, CToolSetDlg::IDC_UNIT_FIRST), CResourceModule::LoadString(1328));
+                for (const int id : {CToolSetDlg::IDC_NAME, CToolSetDlg::IDC_DIAMETER, CToolSetDlg::IDC_FLUTES})
+                    EXPECT_TRUE(ReadOnly(dialog, id)) << id;
+                EXPECT_FALSE(Item(dialog, CToolSetDlg::IDC_TYPE)->isEnabled());
+                EXPECT_FALSE(Item(dialog, CToolSetDlg::IDC_DELETE)->isEnabled());
+                EXPECT_FALSE(Item(dialog, CToolSetDlg::IDC_TIP_ANGLE)->isEnabled());
+                const QPixmap straight = dialog.GetDlgItemAs<QLabel>(CToolSetDlg::IDC_PICTURE)->pixmap();
+                EXPECT_FALSE(straight.isNull());
+                SaveScreenshot(dialog, language, QStringLiteral("tools"));
+
+                // A chamfer tool: its tip, read-only as the tool is shipped, and its own picture.
+                ClickRow(QStringLiteral("V-Cutter 60"));
+                EXPECT_TRUE(Item(dialog, CToolSetDlg::IDC_TIP_ANGLE)->isEnabled());
+                EXPECT_TRUE(ReadOnly(dialog, CToolSetDlg::IDC_TIP_ANGLE));
+                EXPECT_EQ(Text(dialog, CToolSetDlg::IDC_TIP_ANGLE), QStringLiteral("60.0"));
+                EXPECT_NE(dialog.GetDlgItemAs<QLabel>(CToolSetDlg::IDC_PICTURE)->pixmap().toImage(), straight.toImage());
+                SaveScreenshot(dialog, language, QStringLiteral("tools-chamfer"));
+
+                ClickRow(kUserTool);
+                EXPECT_FALSE(ReadOnly(dialog, CToolSetDlg::IDC_NAME));
+                EXPECT_TRUE(Item(dialog, CToolSetDlg::IDC_TYPE)->isEnabled());
+                EXPECT_TRUE(Item(dialog, CToolSetDlg::IDC_DELETE)->isEnabled());
+                // A quarter inch, typed without an input method.
+                EXPECT_EQ(Text(dialog, CToolSetDlg::IDC_DIAMETER), QStringLiteral("0.2500"));
+                EXPECT_FALSE(Item(dialog, CToolSetDlg::IDC_DIAMETER)->testAttribute(Qt::WA_InputMethodEnabled));
+                EXPECT_TRUE(Item(dialog, CToolSetDlg::IDC_NAME)->testAttribute(Qt::WA_InputMethodEnabled));
+                SaveScreenshot(dialog, language, QStringLiteral("tools-user"));
+                Click(Item(dialog, CFormDialog::IDCANCEL));
+            },
+            true);
+    }
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(ToolSetDlgTest, CancelLeavesEverythingAsItWas)
+{
+    EXPECT_EQ(Run([&](CToolSetDlg& dialog) {
+                  ClickCheck(QStringLiteral("Flat 1.0mm"));
+                  ClickRow(kUserTool);
+                  TypeAndLeave(Item(dialog, CToolSetDlg::IDC_NAME), QStringLiteral("Mill B"));
+                  TypeAndLeave(Item(dialog, CToolSetDlg::IDC_DIAMETER), QStringLiteral("5"));
+                  Copy(dialog);
+                  Click(Item(dialog, CFormDialog::IDCANCEL));
+              }),
+              CFormDialog::IDCANCEL);
+    EXPECT_EQ(tools.at(QStringLiteral("Mill B")).Diameter, 5.0);
+    EXPECT_EQ(UserFiles(), before);
+    EXPECT_EQ(HeldTool(kUserTool).Diameter, 6.35);
+    EXPECT_EQ(HeldTool(QStringLiteral("Flat 1.0mm")).ToolShow, 1);
+    EXPECT_TRUE(ConditionKeys().contains(kUserTool + QStringLiteral(",Foam")));
+}
+
+TEST_F(ToolSetDlgTest, InchesAreShownAndTypedAndPassTheOkCheckAsMillimetresDo)
+{
+    for (const bool inch : {true, false}) {
+        SCOPED_TRACE(inch);
+        EXPECT_EQ(Run(
+                      [&](CToolSetDlg& dialog) {
+                          ClickRow(kUserTool);
+                          TypeAndLeave(Item(dialog, CToolSetDlg::IDC_DIAMETER), inch ? QStringLiteral("0.25") : QStringLiteral("6.35"));
+                          EXPECT_EQ(Text(dialog, CToolSetDlg::IDC_DIAMETER), inch ? QStringLiteral("0.2500") : QStringLiteral("6.35"));
+                          // A 45 degree chamfer tool of four flutes; the angle is read whatever the locale.
+                          CCommaLocale comma;
+                          Copy(dialog);
+                          dialog.GetDlgItemAs<QComboBox>(CToolSetDlg::IDC_TYPE)->setFocus();
+                          QTest::keyClick(Item(dialog, CToolSetDlg::IDC_TYPE), Qt::Key_Down);
+                          EXPECT_TRUE(Item(dialog, CToolSetDlg::IDC_TIP_ANGLE)->isEnabled());
+                          TypeAndLeave(Item(dialog, CToolSetDlg::IDC_TIP_ANGLE), QStringLiteral("45.25"));
+                          TypeAndLeave(Item(dialog, CToolSetDlg::IDC_FLUTES), QStringLiteral("4 flutes"));
+                          EXPECT_EQ(Text(dialog, CToolSetDlg::IDC_TIP_ANGLE), QStringLiteral("45.2"));
+                          EXPECT_EQ(Text(dialog, CToolSetDlg::IDC_FLUTES), QStringLiteral("4"));
+                          Click(Item(dialog, CFormDialog::IDOK));
+                      },
+                      inch),
+                  CFormDialog::IDOK);
+        EXPECT_NEAR(HeldTool(kUserTool).Diameter, 6.35, 1e-12);
+        const tagTOOLSPEC& chamfer = HeldTool(QStringLiteral("Copy of Mill A"));
+        EXPECT_EQ(chamfer.ToolType, TOOL_TYPE_CHAMFER);
+        EXPECT_EQ(chamfer.RadiusAngle, 45.2);
+        EXPECT_EQ(chamfer.Flute, 4);
+        EXPECT_TRUE(messages.messages.empty());
+        // The next round starts from the shipped and the one user tool again.
+        QFile::remove(User() + QStringLiteral("/tol_Copy of Mill A.xml"));
+        Reload();
+    }
+}
+
+TEST_F(ToolSetDlgTest, ADrillIsAtMostThreeMillimetresWideInTheUnitShown)
+{
+    const struct
+    {
+        bool inch;
+        QString accepted;
+        QString refused;
+        QString limit;
+    } cases[] = {
+        {false, QStringLiteral("3.00"), QStringLiteral("3.01"), QStringLiteral("3.00mm")},
+        {true, QStringLiteral("0.1181"), QStringLiteral("0.1185"), QStringLiteral("0.1181inch")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inch);
+        messages.messages.clear();
+        Run(
+            [&](CToolSetDlg& dialog) {
+                ClickRow(QStringLiteral("Drill 2.0mm"));
+                Copy(dialog);
+                auto* diameter = dialog.GetDlgItemAs<QLineEdit>(CToolSetDlg::IDC_DIAMETER);
+                TypeAndLeave(diameter, c.accepted);
+                EXPECT_TRUE(messages.messages.empty());
+                TypeAndLeave(diameter, c.refused);
+                ASSERT_EQ(messages.Ids(), std::vector<int>{MessageId::BladeDiameterTooLarge});
+                EXPECT_EQ(messages.messages[0].text, QStringLiteral("Make the blade diameter %1 or less.").arg(c.limit));
+                EXPECT_TRUE(diameter->hasFocus());
+                // The refused value is not kept, and OK cannot take it.
+                Click(Item(dialog, CFormDialog::IDOK));
+                EXPECT_FALSE(dialog.IsEnded());
+                EXPECT_EQ(messages.messages.size(), 2u);
+                Click(Item(dialog, CFormDialog::IDCANCEL));
+            },
+            c.inch);
+        EXPECT_NEAR(tools.at(QStringLiteral("Copy of Drill 2.0mm")).Diameter, 3.0, 1e-3);
+    }
+}
+
+TEST_F(ToolSetDlgTest, DrillSpeedsFollowTheLineOfTheShippedDrills)
+{
+    // Shipped drills of 1 mm at 60 and 3 mm at 120.
+    HeldTool(QStringLiteral("Drill 2.0mm")).Diameter = 1.0;
+    HeldTool(QStringLiteral("Drill 3.0mm")).DrillSpeed_Tobrin = 120.0;
+    Run([&](CToolSetDlg& dialog) {
+        EXPECT_DOUBLE_EQ(dialog.DrillSpeed(2.0), 90.0);
+        ClickRow(QStringLiteral("Drill 2.0mm"));
+        Copy(dialog);
+        // The copy takes the exact speed of its diameter; a typed diameter a rounded one.
+        EXPECT_DOUBLE_EQ(dialog.Tools()[dialog.Tools().GetSize() - 1]->m_Spec.DrillSpeed_Tobrin, 60.0);
+        TypeAndLeave(Item(dialog, CToolSetDlg::IDC_DIAMETER), QStringLiteral("2.04"));
+        EXPECT_DOUBLE_EQ(dialog.Tools()[dialog.Tools().GetSize() - 1]->m_Spec.DrillSpeed_Tobrin, 90.0);
+        Click(Item(dialog, CFormDialog::IDCANCEL));
+    });
+    const struct
+    {
+        double exact;
+        double rounded;
+    } rounding[] = {{91.2, 90.0}, {94.4, 90.0}, {94.5, 100.0}, {0.0, 0.0}, {NAN, 0.0}};
+    for (const auto& r : rounding)
+        EXPECT_EQ(CToolSetDlg::RoundDrillSpeed(r.exact), r.rounded) << r.exact;
+
+    // One shipped drill size alone gives its speed to every drill.
+    HeldTool(QStringLiteral("Drill 2.0mm")).ToolType = TOOL_TYPE_STRAIGHT;
+    Run([&](CToolSetDlg& dialog) {
+        EXPECT_DOUBLE_EQ(dialog.DrillSpeed(2.5), 120.0);
+        Click(Item(dialog, CFormDialog::IDCANCEL));
+    });
+}
+
+TEST_F(ToolSetDlgTest, ARenameWritesTheNewFileRemovesTheOldOneAndMovesTheConditionsAfterwards)
+{
+    EXPECT_EQ(Run([&](CToolSetDlg& dialog) {
+                  ClickRow(kUserTool);
+                  TypeAndLeave(Item(dialog, CToolSetDlg::IDC_NAME), QStringLiteral("Mill B"));
+                  EXPECT_EQ(list->GetItemText(list->GetCurSel()), QStringLiteral("Mill B"));
+                  EXPECT_EQ(dialog.Tools()[8]->GetFilePath(), User() + QStringLiteral("/tol_Mill B.xml"));
+                  Click(Item(dialog, CFormDialog::IDOK));
+              }),
+              CFormDialog::IDOK);
+    EXPECT_EQ(ChangedFiles(before, UserFiles()),
+              (QStringList{"mpr_tobrin.xml", "tol_Mill A.xml", "tol_Mill B.xml"}));
+    EXPECT_FALSE(QFile::exists(User() + QStringLiteral("/tol_Mill A.xml")));
+    Reload();
+    EXPECT_EQ(libraries()->FindToolIDByName(QStringLiteral("Mill B")), USER_TOOL_ID);
+    EXPECT_EQ(libraries()->FindToolIDByName(kUserTool), 0);
+    EXPECT_TRUE(ConditionKeys().contains(QStringLiteral("Mill B,Foam")));
+    EXPECT_FALSE(ConditionKeys().contains(kUserTool + QStringLiteral(",Foam")));
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(ToolSetDlgTest, RefusedNamesKeepTheOldName)
+{
+    const struct
+    {
+        QString name;
+        int message;
+    } cases[] = {
+        {QStringLiteral("Mill,B"), MessageId::NameHasRefusedCharacter},
+        {QStringLiteral("..x"), MessageId::NameHasRefusedCharacter},
+        {QString(300, QLatin1Char('m')), MessageId::NameTooLong},
+        {QStringLiteral("Flat 1.0mm"), MessageId::ToolNameRegistered},
+    };
+    Run([&](CToolSetDlg& dialog) {
+        ClickRow(kUserTool);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name.left(20).toStdString());
+            messages.messages.clear();
+            TypeAndLeave(Item(dialog, CToolSetDlg::IDC_NAME), c.name);
+            EXPECT_EQ(messages.Ids(), std::vector<int>{c.message});
+            EXPECT_EQ(Text(dialog, CToolSetDlg::IDC_NAME), kUserTool);
+        }
+        Click(Item(dialog, CFormDialog::IDCANCEL));
+    });
+    EXPECT_TRUE(tools.contains(kUserTool));
+}
+
+TEST_F(ToolSetDlgTest, EachClassKeepsAShownToolAndOkWritesOnlyTheToolsThatChanged)
+{
+    EXPECT_EQ(Run([&](CToolSetDlg& dialog) {
+                  ClickCheck(QStringLiteral("Drill 2.0mm"));
+                  EXPECT_EQ(list->GetItemState(Row(QStringLiteral("Drill 2.0mm"))), 1);
+                  EXPECT_EQ(list->GetItemText(list->GetCurSel()), QStringLiteral("Drill 2.0mm"));
+                  // The last shown drill, already selected, stays shown.
+                  ClickRow(QStringLiteral("Drill 3.0mm"));
+                  ClickCheck(QStringLiteral("Drill 3.0mm"));
+                  EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::LastToolOfType});
+                  EXPECT_EQ(list->GetItemState(Row(QStringLiteral("Drill 3.0mm"))), 2);
+                  // A check on the selected row counts as well: the user tool is hidden.
+                  ClickRow(kUserTool);
+                  ClickCheck(kUserTool);
+                  EXPECT_EQ(list->GetItemState(Row(kUserTool)), 1);
+                  // Shown again, the drill can be hidden... and shown.
+                  ClickCheck(QStringLiteral("Drill 2.0mm"));
+                  ClickCheck(QStringLiteral("Drill 2.0mm"));
+                  Click(Item(dialog, CFormDialog::IDOK));
+              }),
+              CFormDialog::IDOK);
+    EXPECT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(HeldTool(QStringLiteral("Drill 2.0mm")).ToolShow, 0);
+    EXPECT_EQ(HeldTool(QStringLiteral("Drill 3.0mm")).ToolShow, 1);
+    EXPECT_EQ(HeldTool(kUserTool).ToolShow, 0);
+    EXPECT_EQ(ChangedFiles(before, UserFiles()), (QStringList{"tol_Drill 2.0mm.xml", "tol_Mill A.xml"}));
+    Reload();
+    EXPECT_EQ(HeldTool(QStringLiteral("Drill 2.0mm")).ToolShow, 0);
+
+    // OK without a change writes nothing.
+    before = UserFiles();
+    Run([&](CToolSetDlg& dialog) { Click(Item(dialog, CFormDialog::IDOK)); });
+    EXPECT_EQ(UserFiles(), before);
+}
+
+TEST_F(ToolSetDlgTest, OkChecksEveryUserToolButNothingTheUserCannotEdit)
+{
+    // Fields the user cannot change: a shipped drill too wide, the tip angle of a straight tool.
+    HeldTool(QStringLiteral("Drill 3.0mm")).Diameter = 3.5;
+    HeldTool(kUserTool).RadiusAngle = 400.0;
+    EXPECT_EQ(Run([&](CToolSetDlg& dialog) {
+                  ClickRow(QStringLiteral("Drill 3.0mm"));
+                  Click(Item(dialog, CFormDialog::IDOK));
+              }),
+              CFormDialog::IDOK);
+    EXPECT_TRUE(messages.messages.empty());
+
+    // A user tool of diameter 0, not the one shown, blocks OK and is shown with its field focused.
+    const struct
+    {
+        int id;
+        QString text;
+        QString message;
+    } cases[] = {
+        {CToolSetDlg::IDC_DIAMETER, QStringLiteral("0"), QStringLiteral("0.01 - 100.00mm")},
+        {CToolSetDlg::IDC_BLADE_LENGTH, QStringLiteral("100.01"), QStringLiteral("0.01 - 100.00mm")},
+        {CToolSetDlg::IDC_FLUTES, QStringLiteral("0"), QStringLiteral("1 - 100")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        messages.messages.clear();
+        EXPECT_EQ(Run([&](CToolSetDlg& dialog) {
+                      ClickRow(kUserTool);
+                      TypeAndLeave(Item(dialog, c.id), c.text);
+                      ClickRow(QStringLiteral("Flat 1.0mm"));
+                      Click(Item(dialog, CFormDialog::IDOK));
+                      EXPECT_FALSE(dialog.IsEnded());
+                      EXPECT_EQ(list->GetItemText(list->GetCurSel()), kUserTool);
+                      EXPECT_TRUE(Item(dialog, c.id)->hasFocus());
+                      Click(Item(dialog, CFormDialog::IDCANCEL));
+                  }),
+                  CFormDialog::IDCANCEL);
+        ASSERT_EQ(messages.Ids(), std::vector<int>{MessageId::EnterValueOf});
+        EXPECT_EQ(messages.messages[0].text, QStringLiteral("Enter a value in the range %1.").arg(c.message));
+    }
+
+    // A chamfer tool's tip is checked; an unreadable length is prompted for at once.
+    messages.messages.clear();
+    Run([&](CToolSetDlg& dialog) {
+        ClickRow(QStringLiteral("V-Cutter 90"));
+        Copy(dialog);
+        TypeAndLeave(Item(dialog, CToolSetDlg::IDC_TIP_ANGLE), QStringLiteral("95"));
+        TypeAndLeave(Item(dialog, CToolSetDlg::IDC_TIP_WIDTH), QStringLiteral("abc"));
+        EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::EnterNumber});
+        EXPECT_EQ(Text(dialog, CToolSetDlg::IDC_TIP_WIDTH), QStringLiteral("abc"));
+        EXPECT_TRUE(Item(dialog, CToolSetDlg::IDC_TIP_WIDTH)->hasFocus());
+        TypeAndLeave(Item(dialog, CToolSetDlg::IDC_TIP_WIDTH), QStringLiteral("0"));
+        Click(Item(dialog, CFormDialog::IDOK));
+        EXPECT_FALSE(dialog.IsEnded());
+        EXPECT_TRUE(Item(dialog, CToolSetDlg::IDC_TIP_ANGLE)->hasFocus());
+        Click(Item(dialog, CFormDialog::IDCANCEL));
+    });
+    ASSERT_EQ(messages.Ids(), (std::vector<int>{MessageId::EnterNumber, MessageId::EnterValueOf}));
+    EXPECT_EQ(messages.messages[1].text, QStringLiteral("Enter a value in the range 0.0 - 90.00."));
+}
+
+TEST_F(ToolSetDlgTest, ADeletedOrCopiedUserToolLeavesNoStaleFile)
+{
+    EXPECT_EQ(Run([&](CToolSetDlg& dialog) {
+                  ClickRow(kUserTool);
+                  Copy(dialog);
+                  EXPECT_EQ(Text(dialog, CToolSetDlg::IDC_NAME), QStringLiteral("Copy of Mill A"));
+                  EXPECT_TRUE(Item(dialog, CToolSetDlg::IDC_NAME)->hasFocus());
+                  ClickRow(kUserTool);
+                  Click(Item(dialog, CToolSetDlg::IDC_DELETE));
+                  EXPECT_EQ(list->GetCurSel(), 0);
+                  EXPECT_EQ(list->count(), 9);
+                  Click(Item(dialog, CFormDialog::IDOK));
+              }),
+              CFormDialog::IDOK);
+    EXPECT_EQ(ChangedFiles(before, UserFiles()), (QStringList{"tol_Copy of Mill A.xml", "tol_Mill A.xml"}));
+    EXPECT_FALSE(QFile::exists(User() + QStringLiteral("/tol_Mill A.xml")));
+    Reload();
+    EXPECT_EQ(libraries()->FindToolIDByName(kUserTool), 0);
+    EXPECT_EQ(libraries()->FindToolIDByName(QStringLiteral("Copy of Mill A")), USER_TOOL_ID);
+}
+
+TEST_F(ToolSetDlgTest, AFailedSaveKeepsTheDialogTheToolsAndTheConditionNames)
+{
+    MakeUserUnwritable();
+    EXPECT_EQ(Run([&](CToolSetDlg& dialog) {
+                  ClickRow(kUserTool);
+                  TypeAndLeave(Item(dialog, CToolSetDlg::IDC_NAME), QStringLiteral("Mill B"));
+                  Click(Item(dialog, CFormDialog::IDOK));
+                  EXPECT_FALSE(dialog.IsEnded());
+                  EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::XmlWriteFailed});
+                  Click(Item(dialog, CFormDialog::IDCANCEL));
+              }),
+              CFormDialog::IDCANCEL);
+    EXPECT_EQ(libraries()->FindToolIDByName(kUserTool), USER_TOOL_ID);
+    EXPECT_EQ(libraries()->FindToolIDByName(QStringLiteral("Mill B")), 0);
+    EXPECT_TRUE(ConditionKeys().contains(kUserTool + QStringLiteral(",Foam")));
+}
+
+} // namespace
