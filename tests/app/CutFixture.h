@@ -11,6 +11,7 @@
 #include "operations/MillingFactory.h"
 #include "operations/pocket/PocketFactory.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/AnsweringConfirmation.h"
 #include "tests/support/FakeMillingPage.h"
 
 #include <QAbstractButton>
@@ -45,28 +46,6 @@ public:
 
 private:
     IFileChooser* m_previous;
-};
-
-// Answers the depth question as told and keeps the depths it was asked about.
-class CAnsweringDepthQuestion : public IConfirmationService
-{
-public:
-    explicit CAnsweringDepthQuestion(bool answer) : answer(answer), m_previous(SetConfirmationService(this)) {}
-    ~CAnsweringDepthQuestion() override { SetConfirmationService(m_previous); }
-    CAnsweringDepthQuestion(const CAnsweringDepthQuestion&) = delete;
-    CAnsweringDepthQuestion& operator=(const CAnsweringDepthQuestion&) = delete;
-
-    bool ConfirmChamferDepth(double dMinDepth) override
-    {
-        asked.push_back(dMinDepth);
-        return answer;
-    }
-
-    bool answer;
-    std::vector<double> asked;
-
-private:
-    IConfirmationService* m_previous;
 };
 
 // The cut dialog on the shipped profiles of a machine whose queue the test chooses; the save-file
@@ -208,5 +187,5 @@ protected:
 
     bool m_dialogShown = false;
     CScriptedFileChooser files;
-    CAnsweringDepthQuestion depths{false};
+    CAnsweringConfirmation depths{false};
 };
