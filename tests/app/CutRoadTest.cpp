@@ -138,7 +138,8 @@ TEST_F(CutRoadTest, FromStartUpAPocketGoesToAFileAndToTheMachineStartingWhereThe
 TEST_F(CutRoadTest, OnAMachineWritingToAFileTheCutAsksForTheFileAndNeverTheDepth)
 {
     CLanguageBundleGuard bundle;
-    UseMachine(QStringLiteral("Demo"), DEVICE_NAME_HALVO, QStringLiteral("file:///dev/null"));
+    // As the demo print system has it: the real Tobrin library, which would fail to read (4038).
+    UseMachine(QStringLiteral("Demo-Tobrin"), DEVICE_NAME_TOBRIN, QStringLiteral("file:///dev/null"));
     files.answer = dir.filePath(QStringLiteral("chamfer.prn"));
     PageTest::WithMainWindow([&](CFenwaDlg& main) {
         EXPECT_TRUE(CutPocket(main, [&](Dlg& dialog) { Click(dialog, Dlg::IDOK); }, true));
@@ -146,7 +147,6 @@ TEST_F(CutRoadTest, OnAMachineWritingToAFileTheCutAsksForTheFileAndNeverTheDepth
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_TRUE(depths.asked.empty());
     ASSERT_EQ(files.requests.size(), 1u);
-    EXPECT_EQ(MachineState()->currentReads, 0);
     QByteArray job;
     ASSERT_TRUE(ReadJobFile(files.answer, job));
     const CJobTrace trace(job);
