@@ -8,10 +8,11 @@
 
 namespace {
 
-std::string Code(std::uint16_t code)
+// A trace entry: the direction letter and the request code.
+std::string Code(char direction, std::uint16_t code)
 {
     char text[8];
-    std::snprintf(text, sizeof text, "%04X", code);
+    std::snprintf(text, sizeof text, "%c%04X", direction, code);
     return text;
 }
 
@@ -81,7 +82,7 @@ bool CFakeRemotePort::PrintFile(const PortFile& file, const char* docName)
 bool CFakeRemotePort::ControlOut(std::uint16_t code, const void* data, int len)
 {
     m_clock.Advance(transferMs);
-    trace.push_back("O" + Code(code));
+    trace.push_back(Code('O', code));
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     outPayloads.emplace_back(bytes, bytes + (len > 0 ? len : 0));
     return !failOut.count(code);
@@ -98,7 +99,7 @@ int CFakeRemotePort::Answer(const std::vector<std::uint8_t>& bytes, void* buf, i
 int CFakeRemotePort::ControlIn(std::uint16_t code, void* buf, int len)
 {
     m_clock.Advance(transferMs);
-    trace.push_back("I" + Code(code) + ":" + std::to_string(len));
+    trace.push_back(Code('I', code) + ":" + std::to_string(len));
     if (failIn.count(code))
         return -1;
     switch (code)
