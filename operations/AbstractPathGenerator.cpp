@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 using namespace PathMath;
 
@@ -126,6 +127,20 @@ bool CAbstractPathGenerator::MakeRectangle(TVArray<>& path, const CAbstractParam
     path[4] = {x0, y0};
     ReverseAndTurn(path, param, param.m_vStart);
     return true;
+}
+
+bool CAbstractPathGenerator::MakeRectangleRing(TVArray<>& path, const CAbstractParamManager& param)
+{
+    const CVector from = param.m_vStart, to = param.m_vEnd;
+    const bool xClosed = IsGreaterOrEqual(from.x, to.x);
+    const bool yClosed = IsGreaterOrEqual(from.y, to.y);
+    if (!xClosed && !yClosed)
+        return MakeRectangle(path, param);
+    if (xClosed && yClosed)
+        return MakePoint(path, param);
+    CAbstractParamManager line(param);
+    line.m_vEnd = yClosed ? CVector(to.x, from.y) : CVector(from.x, to.y);
+    return MakeLine(path, line, true);
 }
 
 bool CAbstractPathGenerator::MakeRoundRectangle(TVArray<>& path, const CAbstractParamManager& param, bool bFinish)
@@ -296,6 +311,26 @@ bool CAbstractPathGenerator::MakeEllipse(TVArray<>& path, const CAbstractParamMa
         path.Rotate(kHalfPi);
     ReverseAndTurn(path, param, CVector());
     path.Translate(Flat(param.m_vStart));
+    return true;
+}
+
+bool CAbstractPathGenerator::MakeRectangleMedialAxis(TVArray<>& path, const CAbstractParamManager& param)
+{
+    const double x0 = param.m_vStart.x, y0 = param.m_vStart.y;
+    const double x1 = param.m_vEnd.x, y1 = param.m_vEnd.y;
+    const double m = std::max(0.0, std::min(x1 - x0, y1 - y0) / 2.0);
+    // The middle line runs along the longer side; each end meets the diagonals of two corners.
+    const bool wide = x1 - x0 >= y1 - y0;
+    const CVector a(x0 + m, y0 + m);
+    const CVector b = wide ? CVector(x1 - m, y0 + m) : CVector(x0 + m, y1 - m);
+    const CVector aCorners[2] = {{x0, y0}, wide ? CVector(x0, y1) : CVector(x1, y0)};
+    const CVector bCorners[2] = {{x1, y1}, wide ? CVector(x1, y0) : CVector(x0, y1)};
+    const CVector walk[] = {a, aCorners[0], a, aCorners[1], a, b, bCorners[0], b, bCorners[1], b, a};
+    if (!path.SetSize(static_cast<int>(std::size(walk))))
+        return false;
+    for (int i = 0; i < path.GetSize(); ++i)
+        path[i] = walk[i];
+    ReverseAndTurn(path, param, param.m_vStart);
     return true;
 }
 

@@ -35,11 +35,17 @@ public:
     static bool MakePoint(TVArray<>& path, const CAbstractParamManager& param);
     static bool MakeLine(TVArray<>& path, const CAbstractParamManager& param, bool bBack);
     static bool MakeRectangle(TVArray<>& path, const CAbstractParamManager& param);
+    // The rectangle from m_vStart to m_vEnd as a ring of nested passes: where one span has closed (by
+    // tolerance) the line along the other there and back, where both have, the first corner alone.
+    static bool MakeRectangleRing(TVArray<>& path, const CAbstractParamManager& param);
     static bool MakeRoundRectangle(TVArray<>& path, const CAbstractParamManager& param, bool bFinish);
     static bool MakeCircle(TVArray<>& path, const CAbstractParamManager& param, bool bFinish, bool bAltTolerance);
     static bool MakeSlot(TVArray<>& path, const CAbstractParamManager& param, bool bFinish);
     static bool MakeSpiral(TVArray<>& path, const CAbstractParamManager& param, bool bFinish);
     static bool MakeEllipse(TVArray<>& path, const CAbstractParamManager& param, double dOffset, bool bFinish);
+    // The medial axis of the rectangle from m_vStart to m_vEnd, the points equally far from two of its
+    // sides: a closed walk from one end of the middle line out along each corner's diagonal and back.
+    static bool MakeRectangleMedialAxis(TVArray<>& path, const CAbstractParamManager& param);
 
     // Runs every working outline in use once at height dLevel: over to its first point at clearance
     // height, straight down into it, then along it.

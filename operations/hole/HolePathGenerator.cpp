@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <new>
 #include <utility>
 
 using namespace PathMath;
@@ -135,12 +133,7 @@ void CHolePathGenerator::Clear()
 
 bool CHolePathGenerator::AddClearPath(TVArray<>&& path)
 {
-    try {
-        return m_aClearPaths.Add(std::make_unique<TVArray<>>(std::move(path)));
-    } catch (const std::bad_alloc&) {
-        ReportOutOfMemory();
-        return false;
-    }
+    return m_aClearPaths.Add(std::move(path));
 }
 
 bool CHolePathGenerator::Execute(CAbstractParamManager* pParam, CAbstractPostProcessor* pPost)
