@@ -6,6 +6,7 @@
 #include "operations/PathMath.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 
@@ -20,6 +21,8 @@ constexpr double kRoughStepCap = 15.0; // degrees
 constexpr double kMaxDivisions = 1.0e6;
 // Point counts beyond this cannot be held by an outline.
 constexpr double kMaxPoints = 5.0e7;
+// How far outside an edge a point may lie and still count as on it when an outline is cut back.
+constexpr double kClipSlack = 1.0e-9;
 
 // How many even steps divide dSweepDegrees within the chord tolerance; 0 when none can.
 int ArcDivisions(double dRadius, double dTolerance, double dSweepDegrees, bool bFinish)
@@ -67,6 +70,23 @@ void ReverseAndTurn(TVArray<>& path, const CAbstractParamManager& param, const C
 CVector OnArc(const CVector& centre, double rx, double ry, double angle)
 {
     return {centre.x + rx * std::cos(angle), centre.y + ry * std::sin(angle), 0.0};
+}
+
+// The corner arcs of a rounded rectangle in the order they are run, counter-clockwise from the lower
+// left: each arc's centre and the angle of its ellipse where it starts.
+struct RoundCorner
+{
+    CVector centre;
+    double startDegrees;
+};
+
+std::array<RoundCorner, 4> RoundCorners(const CAbstractParamManager& param)
+{
+    const double rx = param.m_vSize.x, ry = param.m_vSize.y;
+    const double x0 = param.m_vStart.x, y0 = param.m_vStart.y;
+    const double x1 = param.m_vEnd.x, y1 = param.m_vEnd.y;
+    return {{{{x0 + rx, y0 + ry}, 180.0}, {{x1 - rx, y0 + ry}, 270.0}, {{x1 - rx, y1 - ry}, 0.0},
+             {{x0 + rx, y1 - ry}, 90.0}}};
 }
 
 } // namespace
@@ -152,14 +172,7 @@ bool CAbstractPathGenerator::MakeRoundRectangle(TVArray<>& path, const CAbstract
     if (n == 0 || !path.SetSize(4 * n + 5))
         return false;
     const double step = Radians(90.0 / n);
-    const double x0 = param.m_vStart.x, y0 = param.m_vStart.y;
-    const double x1 = param.m_vEnd.x, y1 = param.m_vEnd.y;
-    const struct
-    {
-        CVector centre;
-        double startDegrees;
-    } corners[] = {{{x0 + rx, y0 + ry}, 180.0}, {{x1 - rx, y0 + ry}, 270.0}, {{x1 - rx, y1 - ry}, 0.0},
-                   {{x0 + rx, y1 - ry}, 90.0}};
+    const auto corners = RoundCorners(param);
     int i = 0;
     for (const auto& corner : corners) {
         for (int k = 0; k <= n; ++k)
@@ -167,6 +180,126 @@ bool CAbstractPathGenerator::MakeRoundRectangle(TVArray<>& path, const CAbstract
     }
     path[i] = path[0];
     ReverseAndTurn(path, param, corners[0].centre);
+    return true;
+}
+
+bool CAbstractPathGenerator::MakeOffsetRoundRectangle(TVArray<>& path, const CAbstractParamManager& param,
+                                                      double dOffset, bool bFinish)
+{
+    CAbstractParamManager grown(param);
+    grown.m_vStart = CVector(param.m_vStart.x - dOffset, param.m_vStart.y - dOffset, param.m_vStart.z);
+    grown.m_vEnd = CVector(param.m_vEnd.x + dOffset, param.m_vEnd.y + dOffset, param.m_vEnd.z);
+    const double rx = param.m_vSize.x, ry = param.m_vSize.y;
+    if (!HasPositiveRadii(param.m_vSize) || (IsEqual(rx, ry) && IsLessOrEqual(rx + dOffset, 0.0)))
+        return MakeRectangle(path, grown);
+    if (IsEqual(rx, ry)) {
+        grown.m_vSize = CVector(rx + dOffset, ry + dOffset);
+        return MakeRoundRectangle(path, grown, bFinish);
+    }
+    if (dOffset < 0.0)
+        return ErodeRoundRectangle(path, param, -dOffset, bFinish);
+
+    // Each corner point moves along the normal of its ellipse, (ry cos t, rx sin t) for the point
+    // (rx cos t, ry sin t). Steps even in t divide the flat part finely enough; where the corner bends
+    // sharply its normal swings fast, so steps even in the normal's direction are added there.
+    const double tolerance = ArcTolerance(param, bFinish);
+    const int n = ArcDivisions(std::max(rx, ry) + dOffset, tolerance, 90.0, bFinish);
+    const double sharpest = std::min(rx, ry) * std::min(rx, ry) / std::max(rx, ry);
+    const int m = ArcDivisions(sharpest + dOffset, tolerance, 90.0, bFinish);
+    if (n == 0 || m == 0)
+        return false;
+    const auto corners = RoundCorners(param);
+    path.RemoveAll();
+    TArray<double> ts;
+    for (const auto& corner : corners) {
+        const double t0 = Radians(corner.startDegrees), quarter = Radians(90.0);
+        ts.RemoveAll();
+        for (int k = 0; k <= n; ++k) {
+            if (!ts.Add(t0 + k * quarter / n))
+                return false;
+        }
+        for (int k = 1; k < m; ++k) {
+            const double phi = t0 + k * quarter / m;
+            double t = std::atan2(ry * std::sin(phi), rx * std::cos(phi));
+            // The point whose normal points at phi lies in the same quarter turn.
+            t += 2.0 * PI * std::round((t0 + quarter / 2.0 - t) / (2.0 * PI));
+            if (!ts.Add(std::clamp(t, t0, t0 + quarter)))
+                return false;
+        }
+        std::sort(ts.begin(), ts.end());
+        for (const double t : ts) {
+            CVector normal(ry * std::cos(t), rx * std::sin(t));
+            normal.Normalize();
+            const CVector on = OnArc(corner.centre, rx, ry, t);
+            if (!path.Add(CVector(on.x + dOffset * normal.x, on.y + dOffset * normal.y)))
+                return false;
+        }
+    }
+    const CVector first = path[0];
+    if (!path.Add(first))
+        return false;
+    ReverseAndTurn(path, param, corners[0].centre);
+    return true;
+}
+
+bool CAbstractPathGenerator::ErodeRoundRectangle(TVArray<>& path, const CAbstractParamManager& param, double dInset,
+                                                 bool bFinish)
+{
+    // The outline as a convex polygon running counter-clockwise, cut back by every one of its edges
+    // moved inward by the inset.
+    CAbstractParamManager plain(param);
+    plain.m_bReverse = false;
+    plain.m_dAngle = 0.0;
+    TVArray<> polygon;
+    if (!MakeRoundRectangle(polygon, plain, bFinish))
+        return false;
+    const int edges = polygon.GetSize() - 1;
+    TVArray<> kept;
+    if (!kept.SetSize(edges))
+        return false;
+    for (int k = 0; k < edges; ++k)
+        kept[k] = polygon[k];
+    for (int e = 0; e < edges && kept.GetSize() > 0; ++e) {
+        const CVector a = polygon[e], b = polygon[e + 1];
+        CVector inward(-(b.y - a.y), b.x - a.x);
+        if (!IsPositive(std::hypot(inward.x, inward.y)))
+            continue;
+        inward.Normalize();
+        // Signed distance inside the moved edge; a hair of slack keeps an outline shrunk to a line.
+        const auto side = [&](const CVector& p) {
+            return (p.x - a.x) * inward.x + (p.y - a.y) * inward.y - dInset + kClipSlack;
+        };
+        TVArray<> next;
+        const int m = kept.GetSize();
+        for (int k = 0; k < m; ++k) {
+            const CVector from = kept[(k + m - 1) % m], to = kept[k];
+            const double sFrom = side(from), sTo = side(to);
+            if ((sFrom >= 0.0) != (sTo >= 0.0)) {
+                const double t = sFrom / (sFrom - sTo);
+                if (!next.Add(CVector(from.x + t * (to.x - from.x), from.y + t * (to.y - from.y))))
+                    return false;
+            }
+            if (sTo >= 0.0 && !next.Add(to))
+                return false;
+        }
+        kept = std::move(next);
+    }
+    if (kept.IsEmpty())
+        return false;
+    // Start where the unmoved outline starts, on its left side: the kept point nearest to it.
+    const CVector start(param.m_vStart.x + dInset, param.m_vStart.y + param.m_vSize.y);
+    int first = 0;
+    for (int k = 1; k < kept.GetSize(); ++k) {
+        if (std::hypot(kept[k].x - start.x, kept[k].y - start.y) <
+            std::hypot(kept[first].x - start.x, kept[first].y - start.y))
+            first = k;
+    }
+    const int m = kept.GetSize();
+    if (!path.SetSize(m + 1))
+        return false;
+    for (int k = 0; k <= m; ++k)
+        path[k] = kept[(first + k) % m];
+    ReverseAndTurn(path, param, CVector(param.m_vStart.x + param.m_vSize.x, param.m_vStart.y + param.m_vSize.y));
     return true;
 }
 
@@ -437,16 +570,18 @@ bool CAbstractPathGenerator::ChamferWithVTool(CAbstractParamManager* pParam, CAb
     const double clearance = z0 + p.m_dToolUpHeight;
     const CVector start(p.m_vStart.x, p.m_vStart.y, clearance);
 
-    // A chamfer wider than one tool position can cut is cut from several lateral offsets.
+    // A chamfer wider than one tool position can cut is cut from several lateral offsets. Roughing
+    // stops the allowance short of the flank, so an allowance as wide as the chamfer leaves it nothing
+    // to take (its passes would go below the flank instead).
     const bool stepped = IsGreater(w + r, R);
-    const bool roughing = stepped || IsGreater(w, pitch);
+    const bool roughing = (stepped || IsGreater(w, pitch)) && IsGreater(w, c);
 
     if (!pPost->BeginJob(p.m_vOrigin, start, roughing ? p.m_nRoughSpindle : p.m_nFinishSpindle, p.m_dMaxXYSpeed,
                          p.m_dMaxZSpeed, p.m_nStockerNo))
         return false;
 
     if (roughing) {
-        const double limit = w + r - c - e;
+        const double limit = std::max(w + r - c - e, 0.0);
         double reach = 0.0; // where the previous offset's tool edge met the work top
         for (int i = 0;; ++i) {
             double j = i * e;

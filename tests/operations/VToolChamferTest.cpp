@@ -204,6 +204,27 @@ TEST(VToolChamfer, WideChamferIsCutFromSeveralOffsetsOnEitherSide)
     EXPECT_NEAR(levels[1].back(), -lateralStep / tanA, 0.005) << "the last finishing offset, one step inside the top";
 }
 
+// The cut dialog takes an allowance up to the tool's diameter. Roughing stops it short of the flank,
+// so once it is as wide as the chamfer there is nothing to rough: no pass may go below the flank.
+TEST(VToolChamfer, AnAllowanceAsWideAsTheChamferLeavesNothingToRough)
+{
+    for (const double allowance : {0.8, 3.5}) {
+        Chamfer c; // w 1, r 1, R 3, 45 degrees: the allowance along the flank is allowance / cos 45
+        c.allowance = allowance;
+        const ChamferRun run = Cut(c, true);
+        ASSERT_TRUE(run.result);
+        const CJobTrace job(run.bytes);
+        ExpectSoundJob(job, 2.0);
+        ExpectLevels(job, {2.0});
+        EXPECT_EQ(job.SpindleSpeeds(), std::vector<int>{9000}) << allowance;
+        CMaterialModel stock(-4, -5, 24, 6, 0.0, 0.05);
+        stock.Lower(-4, -5, 24, 0, -5);
+        stock.Cut(job, ToolShape::V(c.toolRadius, c.angle));
+        EXPECT_TRUE(stock.CheckHeights(InBox(0.5, 0.0, 19.5, c.width), [&](double, double y) { return y - c.width; }, 0.02))
+            << allowance;
+    }
+}
+
 TEST(VToolChamfer, RefusesWhatCannotMakeAFiniteJob)
 {
     const struct
