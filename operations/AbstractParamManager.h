@@ -53,7 +53,8 @@ public:
     // plus the corner radius (1.0 when there is none).
     double GetChamferMinDepth(double dToolAngle) const;
     // How far beyond the edge a V tool's tip travels: the corner radius, or 1.0 when there is none.
-    double GetChamferOvershoot() const;
+    // A shape whose open side is narrower (a small hole, a narrow groove) keeps the tip within it.
+    virtual double GetChamferOvershoot() const;
 
     double m_dDepth = 0.0;
     double m_dToolUpHeight = 0.0;

@@ -576,6 +576,13 @@ bool CAbstractPathGenerator::ChamferWithVTool(CAbstractParamManager* pParam, CAb
     const bool stepped = IsGreater(w + r, R);
     const bool roughing = (stepped || IsGreater(w, pitch)) && IsGreater(w, c);
 
+    // The offset furthest out has the longest outline; without it there is no edge to chamfer, and
+    // a job without a cut must not pass for a chamfer.
+    const double limitF = w + r - e;
+    const double outermost = std::max(-r * s, ((stepped ? limitF : 0.0) - r) * s);
+    if (!MakeOutline(pParam, outermost, true) || m_nOutlineCount <= 0)
+        return false;
+
     if (!pPost->BeginJob(p.m_vOrigin, start, roughing ? p.m_nRoughSpindle : p.m_nFinishSpindle, p.m_dMaxXYSpeed,
                          p.m_dMaxZSpeed, p.m_nStockerNo))
         return false;
@@ -616,7 +623,6 @@ bool CAbstractPathGenerator::ChamferWithVTool(CAbstractParamManager* pParam, CAb
             return false;
     }
 
-    const double limitF = w + r - e;
     for (int i = 0;; ++i) {
         double j = i * e;
         bool lastOffset = !stepped;

@@ -175,17 +175,24 @@ bool CHolePathGenerator::MakeOutline(CAbstractParamManager* pParam, double dOffs
     default:
         return false;
     }
-    // An inward offset that closes the hole leaves nothing to chamfer along.
-    if (!IsPositive(radius)) {
+    // An inward offset past the centre leaves nothing to chamfer along; one that just reaches it
+    // leaves the centre, or a slot's centre line.
+    if (IsNegative(radius)) {
         m_nOutlineCount = 0;
         return true;
     }
     m_nOutlineCount = 1;
-    if (p.m_nShapeType == ShapeType::Slot) {
-        const double length = p.m_dWidth + 2.0 * dOffset;
-        if (!IsLessOrEqual(length - 2.0 * radius, 0.0))
-            return MakeSlot(m_aOutline[0], WithSlot(p, radius, length), bFinish);
+    const double straight = p.m_nShapeType == ShapeType::Slot ? p.m_dWidth - 2.0 * p.m_vSize.y : 0.0;
+    if (!IsPositive(radius)) {
+        if (!IsPositive(straight))
+            return MakePoint(m_aOutline[0], p);
+        CAbstractParamManager line(p);
+        line.m_vStart = CVector(p.m_vStart.x - straight / 2.0, p.m_vStart.y);
+        line.m_vEnd = CVector(p.m_vStart.x + straight / 2.0, p.m_vStart.y);
+        return MakeLine(m_aOutline[0], line, true);
     }
+    if (IsPositive(straight))
+        return MakeSlot(m_aOutline[0], WithSlot(p, radius, straight + 2.0 * radius), bFinish);
     return MakeCircle(m_aOutline[0], WithCircle(p, radius), bFinish, false);
 }
 

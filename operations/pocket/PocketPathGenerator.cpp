@@ -219,12 +219,15 @@ bool CPocketPathGenerator::OffsetCircle(const CAbstractParamManager& param, doub
 bool CPocketPathGenerator::OffsetEllipse(const CAbstractParamManager& param, double dOffset, bool bFinish)
 {
     const double rx = param.m_vSize.x, ry = param.m_vSize.y;
-    // An inward offset beyond a semi-axis leaves nothing to chamfer along.
-    if (!IsPositive(rx + dOffset) || !IsPositive(ry + dOffset)) {
+    // An inward offset beyond a semi-axis leaves nothing to chamfer along; one that just reaches the
+    // smaller leaves the centre alone, the only point that far from the whole curve.
+    if (IsNegative(std::min(rx, ry) + dOffset)) {
         m_nOutlineCount = 0;
         return true;
     }
     m_nOutlineCount = 1;
+    if (!IsPositive(std::min(rx, ry) + dOffset))
+        return MakePoint(m_aOutline[0], param);
     if (IsEqual(rx, ry)) {
         CAbstractParamManager copy = CopyOf(param);
         copy.m_vSize = CVector(rx + dOffset, ry + dOffset);

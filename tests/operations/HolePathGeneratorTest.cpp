@@ -339,9 +339,11 @@ TEST(HoleChamfer, OutlinesGrowTheHoleOrSlotByTheOffset)
     } cases[] = {
         {"hole, outward", HoleRecord(4, 1, 0, 0), 0.5, 1, 4.5, 4.5},
         {"hole, inward", HoleRecord(4, 1, 0, 0), -1, 1, 3, 3},
-        {"hole closed by the offset", HoleRecord(1, 1, 0, 0), -1, 0, 0, 0},
+        {"hole shrunk to its centre", HoleRecord(1, 1, 0, 0), -1, 1, 0, 0},
+        {"hole closed by the offset", HoleRecord(1, 1, 0, 0), -1.5, 0, 0, 0},
         {"slot", SlotRecord(2, 10, 1, 0, 0), -1, 1, 4, 1},
         {"slot shrunk to its ends' circle", SlotRecord(2, 4, 1, 0, 0), -1, 1, 1, 1},
+        {"slot shrunk to its centre line", SlotRecord(1, 10, 1, 0, 0), -1, 1, 4, 0},
         {"slot closed by the offset", SlotRecord(1, 10, 1, 0, 0), -1.5, 0, 0, 0},
     };
     for (auto c : cases) {

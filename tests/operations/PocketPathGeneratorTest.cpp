@@ -438,11 +438,14 @@ TEST(PocketChamfer, OutlineGrowsByTheOffsetOrVanishes)
         {"rectangle outward, rounded", rect, 2, 0.5, 1, {-0.5, -0.5, 20.5, 10.5}},
         {"rectangle crossed", rect, 0, -5.5, 0, {}},
         {"circle inward", circle, 0, -2, 1, {-3, -3, 3, 3}},
-        {"circle gone", circle, 0, -5, 0, {}},
+        {"circle down to its centre", circle, 0, -5, 1, {0, 0, 0, 0}},
+        {"circle gone", circle, 0, -5.1, 0, {}},
         {"ellipse outward", ellipse, 0, 1, 1, {-9, -4, 9, 4}},
         {"ellipse inward", ellipse, 0, -1, 1, {-7, -2, 7, 2}},
+        // Only the centre lies as far as the minor semi-axis from the whole curve.
+        {"ellipse down to its centre", ellipse, 0, -3, 1, {0, 0, 0, 0}},
         // The grown minor semi-axis vanishes: no outline rather than a curve turned inside out.
-        {"ellipse past its minor semi-axis", ellipse, 0, -3, 0, {}},
+        {"ellipse past its minor semi-axis", ellipse, 0, -3.1, 0, {}},
         {"ellipse far past it", ellipse, 0, -4, 0, {}},
     };
     for (const auto& c : cases) {

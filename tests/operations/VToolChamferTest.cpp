@@ -29,6 +29,11 @@ public:
         calls.push_back({dOffset, bFinish});
         if (failAtCall != 0 && static_cast<int>(calls.size()) == failAtCall)
             return false;
+        // An edge that offsets below vanishFrom have none (as a hole closed by the offset).
+        if (dOffset < vanishFrom) {
+            m_nOutlineCount = 0;
+            return true;
+        }
         CAbstractParamManager edge;
         edge.Copy(*pParam);
         edge.m_vStart = CVector(0, dOffset);
@@ -39,6 +44,7 @@ public:
 
     std::vector<Call> calls;
     int failAtCall = 0;
+    double vanishFrom = -1e9;
 };
 
 struct Chamfer
@@ -70,10 +76,13 @@ struct ChamferRun
 {
     bool result;
     QByteArray bytes;
+    // The outlines the passes ran along, after the first look at the outermost one.
     std::vector<CEdgeGenerator::Call> calls;
+    std::vector<CEdgeGenerator::Call> looks;
 };
 
-ChamferRun Cut(const Chamfer& c, bool plusSide, int failFromWrite = 0, int failAtCall = 0)
+ChamferRun Cut(const Chamfer& c, bool plusSide, int failFromWrite = 0, int failAtCall = 0,
+               double vanishFrom = -1e9)
 {
     CAbstractParamManager p = Record(c);
     CChamferPostProcessor writer;
@@ -81,8 +90,13 @@ ChamferRun Cut(const Chamfer& c, bool plusSide, int failFromWrite = 0, int failA
     writer.AttachStream(std::make_unique<CMemoryStream>(&run.bytes, failFromWrite));
     CEdgeGenerator generator;
     generator.failAtCall = failAtCall;
+    generator.vanishFrom = vanishFrom;
     run.result = generator.ChamferWithVTool(&p, &writer, plusSide);
     run.calls = generator.calls;
+    if (!run.calls.empty()) {
+        run.looks.push_back(run.calls.front());
+        run.calls.erase(run.calls.begin());
+    }
     return run;
 }
 
@@ -225,6 +239,35 @@ TEST(VToolChamfer, AnAllowanceAsWideAsTheChamferLeavesNothingToRough)
     }
 }
 
+// Before anything is written the outermost outline is looked at: without it there is no edge to
+// chamfer, and a job with no cut must not be reported as written. Outlines further in that vanish
+// are only passed over.
+TEST(VToolChamfer, AnEdgeWithNoOutlineIsRefusedBeforeAnythingIsWritten)
+{
+    Chamfer c;
+    c.width = 3;
+    c.toolRadius = 1;
+    for (const bool plus : {true, false}) {
+        const ChamferRun looked = Cut(c, plus);
+        ASSERT_TRUE(looked.result);
+        ASSERT_EQ(looked.looks.size(), 1u);
+        EXPECT_TRUE(looked.looks[0].finish);
+        double outermost = -1e9;
+        for (const auto& call : looked.calls)
+            outermost = std::max(outermost, call.offset);
+        EXPECT_DOUBLE_EQ(looked.looks[0].offset, outermost) << plus;
+
+        const ChamferRun none = Cut(c, plus, 0, 0, outermost + 0.01);
+        EXPECT_FALSE(none.result) << plus;
+        EXPECT_TRUE(none.bytes.isEmpty()) << plus;
+        EXPECT_TRUE(none.calls.empty()) << plus;
+
+        const ChamferRun some = Cut(c, plus, 0, 0, outermost - 0.01);
+        EXPECT_TRUE(some.result) << plus;
+        ExpectSoundJob(CJobTrace(some.bytes), Record(c).GetChamferMinDepth(c.angle));
+    }
+}
+
 TEST(VToolChamfer, RefusesWhatCannotMakeAFiniteJob)
 {
     const struct
@@ -263,7 +306,7 @@ TEST(VToolChamfer, StopsAtTheFirstFailure)
         EXPECT_FALSE(cut.result) << k;
         EXPECT_EQ(JobLines(cut.bytes), JobLines(whole.bytes).mid(0, k - 1)) << k;
     }
-    const ChamferRun outline = Cut(c, true, 0, 2);
+    const ChamferRun outline = Cut(c, true, 0, 3);
     EXPECT_FALSE(outline.result);
     EXPECT_FALSE(CheckFrame(CJobTrace(outline.bytes))) << "a job cut short has no closing line";
 }
