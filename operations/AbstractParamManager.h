@@ -98,7 +98,7 @@ public:
     double m_dShankDiameter = 0.0;
     int m_nChamferSide = 0;
     double m_dToolEffectLength = 0.0;
-    double m_dToolAngle = 0.0;
+    double m_dToolAngle = 0.0; // a V tool's half angle, degrees
     double m_dChamferWidth = 0.0;
     bool m_bChamferEdge = false;
     double m_dCornerR = 0.0;

@@ -50,9 +50,11 @@ public:
     // The first failed shape check as a string id, its text in strMessage; 0 when the shape is valid.
     int Validate(QString& strMessage);
     int CheckTool(int nToolType, double dToolDiameter, double dToolEffectLength, QString& strMessage);
+    // dToolAngle: the half angle of a V tool's V (its profile's RadiusAngle), degrees.
     bool ConfirmDepth(double dToolAngle);
     void SetMillParam(const tagMILLPARAM& mp);
-    // The record adjusts itself to the radius before it takes the effective length and angle.
+    // The record adjusts itself to the radius before it takes the effective length and the V tool's
+    // half angle.
     void SetToolInfo(double dToolRadius, double dToolEffectLength, double dToolAngle);
     void SetStockerNo(int nStockerNo);
     void SetOrigin(const CVector& vOrigin);

@@ -1,4 +1,7 @@
+#include "libraries/DataFolder.h"
 #include "libraries/MillParam.h"
+#include "libraries/ToolLib.h"
+#include "libraries/ToolSpec.h"
 #include "operations/line/LineParamManager.h"
 #include "operations/line/LinePathGenerator.h"
 #include "operations/line/LinePostProcessor.h"
@@ -9,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QRegularExpression>
 #include <QString>
 
 #include <algorithm>
@@ -190,6 +195,55 @@ TEST(ChamferEdgeProperties, TheSmallestShapesGetTheirChamferAndNoMore)
                 CheckChamfer(edge, tool, w);
         }
     }
+}
+
+// The shipped V tools are named by the full angle of their V ("V-Cutter 90"); their profiles hold the
+// angle the toolpath works with, half of it. A job made from each profile, cut with the tool the name
+// describes, must give the chamfer asked for.
+TEST(ChamferEdgeProperties, ShippedVCuttersChamferAsTheirProfilesSay)
+{
+    const QDir lib(CDataFolder::ShippedProfileFolder());
+    int found = 0;
+    for (const QString& file : lib.entryList({QStringLiteral("tol_*.xml")}, QDir::Files, QDir::Name)) {
+        tagTOOLSPEC spec;
+        ASSERT_TRUE(ReadToolProfile(lib.filePath(file), spec, {})) << file.toStdString();
+        if (spec.ToolType != TOOL_TYPE_CHAMFER)
+            continue;
+        ++found;
+        const QRegularExpressionMatch named = QRegularExpression(QStringLiteral("(\\d+)$")).match(spec.ToolName);
+        ASSERT_TRUE(named.hasMatch()) << spec.ToolName.toStdString();
+        const double fullAngle = named.captured(1).toDouble();
+        EXPECT_DOUBLE_EQ(spec.RadiusAngle, fullAngle / 2) << spec.ToolName.toStdString();
+
+        SCOPED_TRACE(spec.ToolName.toStdString());
+        const double R = 4, w = 0.5;
+        CHoleParamManager p = HoleRecord(R, spec.Diameter / 2, 0.1, 0);
+        p.m_bChamferEdge = true;
+        p.m_dChamferWidth = w;
+        p.m_dToolAngle = spec.RadiusAngle;
+        p.m_dToolEffectLength = spec.EffectLength;
+        QByteArray bytes;
+        CHolePathGenerator generator;
+        ASSERT_TRUE(RunHoleJob(generator, p, bytes)) << "a shipped V tool makes a job";
+        const CJobTrace job(bytes);
+        ASSERT_TRUE(job.Valid());
+        CMaterialModel stock(0, 10, 20, 30, 0.0, kCell);
+        stock.CutMove({10, 20, -20}, {10, 20, -20}, ToolShape::Flat(R));
+        stock.Cut(job, ToolShape::V(spec.Diameter / 2, fullAngle / 2));
+        const double tanA = std::tan(fullAngle / 2 * M_PI / 180);
+        const auto ring = [R](double from, double to) {
+            return [R, from, to](double x, double y) {
+                const double d = std::hypot(x - 10, y - 20) - R;
+                return d >= from && d <= to;
+            };
+        };
+        EXPECT_TRUE(stock.CheckHeights(ring(0.05, w - 0.05),
+                                       [&](double x, double y) { return -(w - (std::hypot(x - 10, y - 20) - R)) / tanA; },
+                                       0.05 / tanA))
+            << "the flank";
+        EXPECT_TRUE(stock.CheckHeights(ring(w + 0.05, 1e9), 0.0, 1e-9)) << "nothing beyond the chamfer";
+    }
+    EXPECT_EQ(found, 2) << "both shipped V tools";
 }
 
 } // namespace
