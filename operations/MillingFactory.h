@@ -59,9 +59,10 @@ public:
     void SetStockerNo(int nStockerNo);
     void SetOrigin(const CVector& vOrigin);
     // Writes the job to the file strTarget, or as a job titled strTarget to the print queue
-    // strPrinter. True only when the whole job was written and taken. Conditions that would make
-    // no sensible job (a spindle speed, feed, path interval or depth of cut not above zero) are
-    // refused before anything is opened.
+    // strPrinter. True only when the whole job was written and taken; a job that fails is withdrawn
+    // (a file it was to replace stays as it was). Conditions that would make no sensible job (a
+    // spindle speed, feed, path interval or depth of cut not above zero) are refused before
+    // anything is opened.
     bool Output(bool bToFile, const QString& strPrinter, const QString& strTarget);
     void DrawPreview(IPreviewCanvas& canvas, const QRect& rect);
     void DrawLabels(IPreviewCanvas& canvas);
