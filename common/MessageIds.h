@@ -12,6 +12,7 @@ constexpr int ToolCannotCutSizeAlt = 4004;
 constexpr int SideTooShort = 4005;             // %s: the shortest side
 constexpr int AngleOutOfRange = 4006;
 constexpr int JobNotWritten = 4007;            // the job could not be written or sent
+constexpr int NameTooLong = 4008;              // a tool or material name too long for its file
 constexpr int RectangleSideZero = 4010;
 constexpr int UpHeightNotPositive = 4011;
 constexpr int DepthNotPositive = 4012;

@@ -15,7 +15,7 @@ struct IdRange
 // The error messages of the string table; the prompts 4100, 4101 and 61713 are shown by their callers.
 constexpr IdRange kKnownMessages[] = {
     {MessageId::RequiredFileMissing, MessageId::RequiredFileMissing},
-    {4000, 4007},
+    {4000, 4008},
     {4010, 4013},
     {4015, 4015},
     {4020, 4043},

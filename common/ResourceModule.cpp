@@ -28,7 +28,7 @@ bool CResourceModule::Load(const QString& bundlePath)
     if (!QFile::exists(bundlePath) || !QResource::registerResource(bundlePath, kMapRoot))
         return false;
     QHash<int, QString> table;
-    if (!ReadStringTable(table)) {
+    if (!ReadStringTable(ResourcePath(QStringLiteral("strings.xml")), table)) {
         QResource::unregisterResource(bundlePath, kMapRoot);
         return false;
     }
@@ -67,9 +67,9 @@ QString CResourceModule::ResourcePath(const QString& relativePath)
 }
 
 // strings.xml: <strings><string id="4000">text</string>...</strings>
-bool CResourceModule::ReadStringTable(QHash<int, QString>& table)
+bool CResourceModule::ReadStringTable(const QString& tablePath, QHash<int, QString>& table)
 {
-    QFile file(ResourcePath(QStringLiteral("strings.xml")));
+    QFile file(tablePath);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     QXmlStreamReader xml(&file);

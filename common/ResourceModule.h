@@ -22,6 +22,6 @@ public:
     // Resource path of a file inside the registered bundle.
     static QString ResourcePath(const QString& relativePath);
 
-private:
-    static bool ReadStringTable(QHash<int, QString>& table);
+    // Reads a string table file of the bundle's format (the program's own table, for one).
+    static bool ReadStringTable(const QString& tablePath, QHash<int, QString>& table);
 };

@@ -19,6 +19,13 @@ bool IsBlank(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
 
+// White space that the C conversion would skip but a typed number may not start with.
+bool IsOtherSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == '\n' || u == '\v' || u == '\f' || u == '\r';
+}
+
 bool StartsHexadecimal(const char* p)
 {
     while (*p && std::iswspace(static_cast<unsigned char>(*p)))
@@ -48,7 +55,11 @@ bool ParseDouble(const QString& text, double& value)
     }
     if (value == 0.0 && first != QLatin1Char('0'))
         return false;
-    while (*end == ' ' || *end == '\t')
+    // The conversion skips any white space before the number; only blanks and tabs may stand there.
+    if (IsOtherSpace(first))
+        return false;
+    const char* last = begin + bytes.size();
+    while (end < last && (*end == ' ' || *end == '\t'))
         ++end;
-    return *end == '\0';
+    return end == last; // an embedded NUL is not the end of the text
 }

@@ -79,7 +79,12 @@ CORRECTION_RESULT CorrectionConfig::Load(const char* iniPath, const char* expect
             return CORRECTION_RESULT_INIFILE_LOAD_ERROR;
         if (m_version.empty() || !SameTextIgnoringCase(m_version, m_expectedVersion))
             return CORRECTION_RESULT_INIFILE_VERSION_ERROR;
-        ConvertPinTexts();
+        CorrectionConfig converted = *this;
+        converted.ConvertPinTexts();
+        // No touch at all, or a pin of negative size, would report made-up measurements.
+        if (converted.m_repeat < 1 || converted.m_diameter < 0)
+            return CORRECTION_RESULT_INIFILE_LOAD_ERROR;
+        *this = std::move(converted);
         return CORRECTION_RESULT_SUCCESS;
     } catch (...) {
         return CORRECTION_RESULT_INIFILE_LOAD_ERROR;

@@ -20,7 +20,8 @@ public:
     // Stores the path and the expected version, reads "jig" and "detection_pin", checks the version
     // (case-insensitive) and converts the pin values. CORRECTION_RESULT_INIFILE_LOAD_ERROR when a
     // section cannot be read or holds an unknown key or a line without "=";
-    // CORRECTION_RESULT_INIFILE_VERSION_ERROR when VERSION differs from the expected one or is absent.
+    // CORRECTION_RESULT_INIFILE_VERSION_ERROR when VERSION differs from the expected one or is absent;
+    // CORRECTION_RESULT_INIFILE_LOAD_ERROR also for a REPEAT below 1 or a negative DIAMETER.
     CORRECTION_RESULT Load(const char* iniPath, const char* expectedVersion) noexcept;
 
     // Reads "jig" and "detection_pin" into the text fields; false when either cannot be read.

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <new>
 
+#include <sys/stat.h>
+
 std::unique_ptr<CLibraryManager> CLibraryManager::s_instance;
 
 namespace {
@@ -124,16 +126,16 @@ bool LoadMaterialLib(CMaterialLib& lib, const QString& path, const QStringList& 
 {
     if (!lib.Load(path, userMachineNames))
         return false;
-    // Such a material is refused like the reader refuses one it cannot make: reported, left out.
+    // Such a material is refused like the reader refuses one it cannot make: left out, and the
+    // file reported once.
     CMaterialMap map = lib.GetMaterialMap();
-    const auto refused = std::erase_if(map, [&lib](const auto& entry) {
-        if (entry.second.MaterialID != USER_MATERIAL_ID || IsValidProfileName(entry.first))
-            return false;
-        ShowErrorMessage(MessageId::MaterialProfileUnreadable, InParentheses(lib.GetMachineName()));
-        return true;
+    const auto refused = std::erase_if(map, [](const auto& entry) {
+        return entry.second.MaterialID == USER_MATERIAL_ID && !IsValidProfileName(entry.first);
     });
-    if (refused > 0)
+    if (refused > 0) {
+        ShowErrorMessage(MessageId::MaterialProfileUnreadable, InParentheses(lib.GetMachineName()));
         lib.SetMaterialMap(map);
+    }
     return true;
 }
 
@@ -158,10 +160,27 @@ QString MillParamFileKey(int machineID)
     return QString();
 }
 
-bool SaveRefused()
+// path: the file a save would have written, named in the message; empty when there is none.
+bool SaveRefused(const QString& path = QString())
 {
-    ShowErrorMessage(MessageId::XmlWriteFailed);
+    ShowErrorMessage(MessageId::XmlWriteFailed, path.isEmpty() ? QString() : InParentheses(path));
     return false;
+}
+
+// True when anything stands at path, a dangling link included.
+bool EntryExists(const QString& path)
+{
+    struct stat st{};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// Shows why name cannot be saved; false when it can.
+bool NameRefused(const QString& name)
+{
+    const int refusal = CheckProfileName(name);
+    if (refusal != MessageId::None)
+        ShowErrorMessage(refusal, InParentheses(name));
+    return refusal != MessageId::None;
 }
 
 } // namespace
@@ -378,15 +397,17 @@ bool CLibraryManager::SaveMaterialLibs(QStringList* failed)
             continue;
         bool saved = false;
         const QString refused = FirstRefusedUserMaterial(lib->m_Spec.MaterialMap);
+        // A shipped library is written as a user copy of the same file name and from then on
+        // points at it.
+        const QString path = userFolder + QLatin1Char('/') + QFileInfo(lib->GetFilePath()).fileName();
         if (!refused.isNull()) {
-            ShowErrorMessage(MessageId::NameHasRefusedCharacter, InParentheses(refused));
+            NameRefused(refused);
         } else if (!haveFolder) {
             SaveRefused();
+        } else if (path != lib->GetFilePath() && EntryExists(path)) {
+            // A user file that did not load, or another library's: never replaced.
+            SaveRefused(path);
         } else {
-            // A shipped library is written as a user copy of the same file name and from then
-            // on points at it.
-            const QString path =
-                userFolder + QLatin1Char('/') + QFileInfo(lib->GetFilePath()).fileName();
             saved = lib->Save(path);
             lib->m_Spec.FilePath = path;
         }
@@ -410,18 +431,19 @@ bool CLibraryManager::SaveTools(QStringList* failed)
         if (!tool)
             continue;
         const QString name = tool->GetToolName();
+        const QString path = userFolder + QStringLiteral("/tol_") + name + QStringLiteral(".xml");
         bool saved = false;
-        if (!IsValidProfileName(name)) {
-            ShowErrorMessage(MessageId::NameHasRefusedCharacter, InParentheses(name));
-        } else if (!haveFolder) {
-            SaveRefused();
-        } else {
-            const QString path = userFolder + QStringLiteral("/tol_") + name + QStringLiteral(".xml");
-            saved = tool->Save(path);
-            if (saved)
-                written.insert(path);
+        if (!NameRefused(name)) {
+            if (!haveFolder)
+                SaveRefused();
+            else if (!m_ownedToolFiles.contains(path) && !written.contains(path) && EntryExists(path))
+                SaveRefused(path); // a user file that did not load: never replaced
+            else
+                saved = tool->Save(path);
         }
-        if (!saved) {
+        if (saved) {
+            written.insert(path);
+        } else {
             allSaved = false;
             if (failed)
                 failed->append(name);
@@ -460,17 +482,15 @@ bool CLibraryManager::SaveMillParam(const QString& toolName, const QString& mate
                                     const tagMILLPARAM& param)
 {
     for (const QString& name : {toolName, materialName}) {
-        if (!IsValidProfileName(name)) {
-            ShowErrorMessage(MessageId::NameHasRefusedCharacter, InParentheses(name));
+        if (NameRefused(name))
             return false;
-        }
     }
     QString userFolder;
     if (!UserFolder(userFolder))
         return SaveRefused();
 
     CMillParamLib* lib = GetCurrentMillParamLib();
-    if (!lib || !QFileInfo(lib->GetFilePath()).isFile()) {
+    if (!lib || !EntryExists(lib->GetFilePath())) {
         const CMachineLib* machine = GetCurrentMachine();
         const int machineID = lib ? lib->m_Spec.MachineID : machine ? machine->m_Spec.MachineID : 0;
         const QString key = MillParamFileKey(machineID);
@@ -478,8 +498,8 @@ bool CLibraryManager::SaveMillParam(const QString& toolName, const QString& mate
             return SaveRefused();
         const QString path = userFolder + QStringLiteral("/mpr_") + key + QStringLiteral(".xml");
         // A file there did not load (or belongs to another library): it is never overwritten.
-        if (QFileInfo::exists(path))
-            return SaveRefused();
+        if (EntryExists(path))
+            return SaveRefused(path);
         if (!lib) {
             std::unique_ptr<CMillParamLib> created;
             try {

@@ -6,6 +6,9 @@
 
 namespace {
 
+// MachineProfile, an axis value, its X, Y and Z.
+constexpr int kFormatDepth = 3;
+
 // A three-axis value: the texts of the first X, Y and Z below the first element named tagName,
 // read together as "%lf,%lf,%lf". False, with the value unchanged, when any of them is missing.
 bool ReadAxisValues(const QDomElement& root, const QString& tagName, tagAXISVALUES& value)
@@ -27,7 +30,7 @@ bool ReadAxisValues(const QDomElement& root, const QString& tagName, tagAXISVALU
 bool ReadMachineProfile(const QString& path, tagMACHINESPEC& spec)
 {
     QDomDocument doc;
-    if (!LoadProfileDocument(path, QStringLiteral("MachineProfile"), doc)) {
+    if (!LoadProfileDocument(path, QStringLiteral("MachineProfile"), kFormatDepth, doc)) {
         ShowErrorMessage(MessageId::MachineProfileUnreadable);
         return false;
     }

@@ -12,6 +12,8 @@ const QString kMeltKey = QStringLiteral("MeltKey");
 const QString kHardKey = QStringLiteral("HardKey");
 
 constexpr int kFirstMachineID = 11;
+// MaterialProfile, a table, its entries, their values.
+constexpr int kFormatDepth = 4;
 
 // The seven reals of a material class, in file order, with their write formats.
 constexpr TRealColumn<tagMATERIALPARAM> kRealColumns[] = {
@@ -74,7 +76,7 @@ bool ReadMaterialProfile(const QString& path, tagMATERIALSPEC& spec,
                          const QStringList& userMachineNames)
 {
     QDomDocument doc;
-    if (!LoadNamedProfile(path, kRoot, MessageId::MaterialProfileUnreadable,
+    if (!LoadNamedProfile(path, kRoot, kFormatDepth, MessageId::MaterialProfileUnreadable,
                           QStringLiteral("MachineName"), tagMATERIALSPEC::MACHINE_NAME_CAPACITY, doc,
                           spec.MachineName))
         return false;
@@ -94,24 +96,25 @@ bool ReadMaterialProfile(const QString& path, tagMATERIALSPEC& spec,
         return false;
     }
 
-    const QDomNodeList classes = classTable.elementsByTagName(QStringLiteral("MillingParam"));
-    for (int i = 0; i < classes.size(); ++i)
-        ok &= ReadMillingParam(classes.item(i).toElement(), spec.MillingParamMap);
+    for (const QDomElement& entry : ChildElements(classTable, QStringLiteral("MillingParam")))
+        ok &= ReadMillingParam(entry, spec.MillingParamMap);
     if (!ok) {
         ShowErrorMessage(MessageId::MaterialProfileUnreadable, NameSuffix(spec.MachineName));
         return false;
     }
 
-    // A material that cannot be made is reported and left out; the others still load.
-    const QDomNodeList materials = materialTable.elementsByTagName(QStringLiteral("MaterialInfo"));
-    for (int i = 0; i < materials.size(); ++i) {
+    // A material that cannot be made is left out, the others still load; the file is reported once.
+    bool allMade = true;
+    for (const QDomElement& entry : ChildElements(materialTable, QStringLiteral("MaterialInfo"))) {
         tagMATERIALPARAM material;
-        if (!ReadMaterialInfo(materials.item(i).toElement(), spec.MillingParamMap, material)) {
-            ShowErrorMessage(MessageId::MaterialProfileUnreadable, NameSuffix(spec.MachineName));
+        if (!ReadMaterialInfo(entry, spec.MillingParamMap, material)) {
+            allMade = false;
             continue;
         }
         spec.MaterialMap.emplace(material.MaterialName, material);
     }
+    if (!allMade)
+        ShowErrorMessage(MessageId::MaterialProfileUnreadable, NameSuffix(spec.MachineName));
     return true;
 }
 

@@ -12,6 +12,8 @@ const QString kToolName = QStringLiteral("ToolName");
 const QString kMaterialName = QStringLiteral("MaterialName");
 const QString kRough = QStringLiteral("Rough");
 const QString kFinish = QStringLiteral("Finish");
+// MillParamProfile, an entry, its Rough or Finish block, their values.
+constexpr int kFormatDepth = 4;
 
 // The reals of a condition block after Spindle, in file order, with their write formats.
 constexpr TRealColumn<tagMILLCONDITION> kRealColumns[] = {
@@ -47,7 +49,7 @@ void WriteCondition(CProfileWriter& writer, const QDomElement& entry, const QStr
 bool ReadMillParamProfile(const QString& path, tagMILLPARAMSPEC& spec)
 {
     QDomDocument doc;
-    if (!LoadNamedProfile(path, kRoot, MessageId::MillParamProfileUnreadable,
+    if (!LoadNamedProfile(path, kRoot, kFormatDepth, MessageId::MillParamProfileUnreadable,
                           QStringLiteral("MachineName"), tagMILLPARAMSPEC::MACHINE_NAME_CAPACITY,
                           doc, spec.MachineName))
         return false;
@@ -62,10 +64,10 @@ bool ReadMillParamProfile(const QString& path, tagMILLPARAMSPEC& spec)
         return false;
     }
 
-    // Each entry stands alone: an incomplete one is reported with its key and left out.
-    const QDomNodeList entries = root.elementsByTagName(kEntry);
-    for (int i = 0; i < entries.size(); ++i) {
-        const QDomElement entry = entries.item(i).toElement();
+    // Each entry stands alone: an incomplete one is left out, and the file is reported once with the
+    // first keys of such entries.
+    QStringList incompleteKeys;
+    for (const QDomElement& entry : ChildElements(root, kEntry)) {
         const QString toolName = GetChildElementText(entry, kToolName);
         const QString materialName = GetChildElementText(entry, kMaterialName);
         QString key = toolName;
@@ -77,11 +79,13 @@ bool ReadMillParamProfile(const QString& path, tagMILLPARAMSPEC& spec)
         complete &= ReadCondition(entry, kRough, param.Rough);
         complete &= ReadCondition(entry, kFinish, param.Finish);
         if (!complete) {
-            ShowErrorMessage(MessageId::MillParamProfileUnreadable, key);
+            incompleteKeys.append(key);
             continue;
         }
         spec.ParamMap.emplace(key, param);
     }
+    if (!incompleteKeys.isEmpty())
+        ShowErrorMessage(MessageId::MillParamProfileUnreadable, KeysSuffix(incompleteKeys));
     return true;
 }
 

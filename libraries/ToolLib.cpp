@@ -9,13 +9,15 @@ namespace {
 const QString kRoot = QStringLiteral("ToolProfile");
 const QString kToolName = QStringLiteral("ToolName");
 const QString kDrillSpeed = QStringLiteral("DrillSpeed_Tobrin");
+// ToolProfile and its values.
+constexpr int kFormatDepth = 2;
 
 } // namespace
 
 bool ReadToolProfile(const QString& path, tagTOOLSPEC& spec, const QStringList& skipNames)
 {
     QDomDocument doc;
-    if (!LoadNamedProfile(path, kRoot, MessageId::ToolProfileUnreadable, kToolName,
+    if (!LoadNamedProfile(path, kRoot, kFormatDepth, MessageId::ToolProfileUnreadable, kToolName,
                           tagTOOLSPEC::TOOL_NAME_CAPACITY, doc, spec.ToolName))
         return false;
     const QDomElement root = doc.documentElement();

@@ -2,10 +2,11 @@
 
 #include "common/MessageIds.h"
 #include "common/Messages.h"
+#include "platform/RegularFile.h"
 
 #include <QDomNodeList>
 #include <QFile>
-#include <QSaveFile>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <charconv>
@@ -100,16 +101,39 @@ bool ReadReal(const QString& text, qsizetype& pos, double& value)
     return true;
 }
 
+// True when text is well-formed XML with no element deeper than maxDepth. The stream is read once,
+// in time linear in its length, whatever the nesting.
+bool WithinDepth(const QByteArray& text, int maxDepth)
+{
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > maxDepth)
+            return false;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return !reader.hasError();
+}
+
 } // namespace
 
-bool LoadProfileDocument(const QString& path, const QString& rootName, QDomDocument& doc)
+bool LoadProfileDocument(const QString& path, const QString& rootName, int formatDepth,
+                         QDomDocument& doc)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A FIFO or device under a profile's name must not stall the start, nor an endless file fill
+    // the memory.
+    std::string bytes;
+    if (ReadRegularFile(QFile::encodeName(path).constData(), PROFILE_FILE_LIMIT, bytes) !=
+        FileReadStatus::Ok)
+        return false;
+    const QByteArray content = QByteArray::fromStdString(bytes);
+    if (!WithinDepth(content, formatDepth + PROFILE_DEPTH_MARGIN))
         return false;
     // QDomDocument parses with QXmlStreamReader, which never loads external entities.
     QDomDocument loaded;
-    if (!loaded.setContent(file.readAll(), false))
+    if (!loaded.setContent(content, false))
         return false;
     if (loaded.documentElement().tagName() != rootName)
         return false;
@@ -117,10 +141,10 @@ bool LoadProfileDocument(const QString& path, const QString& rootName, QDomDocum
     return true;
 }
 
-bool LoadNamedProfile(const QString& path, const QString& rootName, int messageId,
+bool LoadNamedProfile(const QString& path, const QString& rootName, int formatDepth, int messageId,
                       const QString& nameTag, int capacity, QDomDocument& doc, QString& name)
 {
-    if (!LoadProfileDocument(path, rootName, doc) ||
+    if (!LoadProfileDocument(path, rootName, formatDepth, doc) ||
         !ReadTextField(doc.documentElement(), nameTag, name, capacity)) {
         ShowErrorMessage(messageId);
         return false;
@@ -145,6 +169,24 @@ QDomElement FindElement(const QDomElement& element, const QString& tagName)
     if (element.isNull())
         return QDomElement();
     return element.elementsByTagName(tagName).item(0).toElement();
+}
+
+QList<QDomElement> ChildElements(const QDomElement& parent, const QString& tagName)
+{
+    QList<QDomElement> children;
+    for (QDomElement e = parent.firstChildElement(tagName); !e.isNull();
+         e = e.nextSiblingElement(tagName))
+        children.append(e);
+    return children;
+}
+
+QString KeysSuffix(const QStringList& keys)
+{
+    constexpr qsizetype kShownKeys = 3;
+    QString text = keys.mid(0, kShownKeys).join(QStringLiteral("; "));
+    if (keys.size() > kShownKeys)
+        text += QStringLiteral("; \u2026");
+    return QStringLiteral(" (") + text + QLatin1Char(')');
 }
 
 CProfileWriter::CProfileWriter(const QString& rootName)
@@ -183,12 +225,12 @@ void CProfileWriter::CreateLibraryHead(const QString& libraryVersion, const QStr
 bool CProfileWriter::Save(const QString& path)
 {
     if (!m_failed) {
-        QSaveFile file(path);
         const QByteArray bytes = m_doc.toByteArray(1);
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        if (ReplaceRegularFile(QFile::encodeName(path).constData(), bytes.constData(),
+                               static_cast<std::size_t>(bytes.size())) == FileWriteStatus::Ok)
             return true;
     }
-    ShowErrorMessage(MessageId::XmlWriteFailed);
+    ShowErrorMessage(MessageId::XmlWriteFailed, QStringLiteral(" (") + path + QLatin1Char(')'));
     return false;
 }
 

@@ -2,23 +2,33 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 
 // What the profile readers and writers share: loading and saving documents, finding an element's
 // text, and the C-locale number conversions of the profile files.
 
-// Loads the file at path; true when it is well-formed XML whose root element is named rootName
-// (exact, case-sensitive). Only the local file is read: external entities are never resolved and
-// nothing is fetched from a network.
-bool LoadProfileDocument(const QString& path, const QString& rootName, QDomDocument& doc);
+// Profiles are small and shallow: a larger file, or one nested far deeper than its format, is
+// refused before a document is built (building one takes time that grows with the square of the
+// depth). A few stray levels are let through, since the readers find a value at any depth.
+constexpr std::size_t PROFILE_FILE_LIMIT = 4 * 1024 * 1024;
+constexpr int PROFILE_DEPTH_MARGIN = 4;
+
+// Loads the file at path; true when it is a regular file of at most PROFILE_FILE_LIMIT bytes,
+// well-formed XML whose root element is named rootName (exact, case-sensitive), and no element lies
+// more than PROFILE_DEPTH_MARGIN levels deeper than formatDepth (the root is at depth 1). Only the
+// local file is read: external entities are never resolved and nothing is fetched from a network.
+bool LoadProfileDocument(const QString& path, const QString& rootName, int formatDepth,
+                         QDomDocument& doc);
 
 // The start of the readers whose profile is known by a name: loads the file and reads the name
 // from the first element nameTag below the root. False, after showing message messageId, when the
 // file cannot be loaded, its root is not rootName, or the name is missing, empty or longer than
 // its field of capacity characters allows.
-bool LoadNamedProfile(const QString& path, const QString& rootName, int messageId,
+bool LoadNamedProfile(const QString& path, const QString& rootName, int formatDepth, int messageId,
                       const QString& nameTag, int capacity, QDomDocument& doc, QString& name);
 
 // The text of the index-th element named tagName among the descendants of element, in document
@@ -28,6 +38,13 @@ QString GetChildElementText(const QDomElement& element, const QString& tagName, 
 
 // The first descendant element named tagName; null when there is none.
 QDomElement FindElement(const QDomElement& element, const QString& tagName);
+
+// The child elements of parent named tagName, in document order: the entries of a profile's list.
+QList<QDomElement> ChildElements(const QDomElement& parent, const QString& tagName);
+
+// The first few of keys (the rest as an ellipsis) as the suffix of a reader's message, so a file
+// with many bad entries is reported once.
+QString KeysSuffix(const QStringList& keys);
 
 // One real field of a record as a profile element: its name, the field and its write format.
 template <class Record>
@@ -57,8 +74,9 @@ public:
     void CreateLibraryHead(const QString& libraryVersion, const QString& machineName,
                            int machineID);
 
-    // Writes the document to path; false, with message 4037, when an element is missing or the
-    // file cannot be replaced.
+    // Writes the document to path, replacing a regular file there in one step; false, with message
+    // 4037 naming the file, when an element is missing, or the file cannot be written, or a link or
+    // any other kind of file stands at the path (left as it is: a save never writes through a link).
     bool Save(const QString& path);
 
     // Adds one element per column below parent, each with its formatted, trimmed value.

@@ -1,6 +1,7 @@
 #include "platform/IniSection.h"
 
-#include <fstream>
+#include "platform/RegularFile.h"
+
 #include <optional>
 #include <string_view>
 
@@ -74,21 +75,27 @@ Section ReadSection(const std::string& path, const std::string& name, std::size_
     if (path.empty() || name.empty())
         return {};
     try {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
+        std::string text;
+        switch (ReadRegularFile(path.c_str(), INI_FILE_LIMIT, text)) {
+        case FileReadStatus::Ok:
+            break;
+        case FileReadStatus::TooLarge:
+            return {{}, true}; // refused like a section that does not fit
+        default:
             return {};
+        }
         Section section;
         // One byte of the buffer ends the list; each line takes its length and a separator.
         const std::size_t room = bufferSize > 0 ? bufferSize - 1 : 0;
         std::size_t used = 0;
         bool inSection = false;
-        bool firstLine = true;
-        std::string raw;
-        while (std::getline(in, raw)) {
-            std::string_view line = raw;
-            if (firstLine && line.starts_with(kByteOrderMark))
-                line.remove_prefix(kByteOrderMark.size());
-            firstLine = false;
+        std::string_view rest = text;
+        if (rest.starts_with(kByteOrderMark))
+            rest.remove_prefix(kByteOrderMark.size());
+        while (!rest.empty()) {
+            const auto end = rest.find('\n');
+            std::string_view line = rest.substr(0, end);
+            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
             line = Trim(line.substr(0, line.find('\0')));
             if (const auto header = HeaderName(line)) {
                 if (inSection)
@@ -106,8 +113,6 @@ Section ReadSection(const std::string& path, const std::string& name, std::size_
             used += entry.size() + 1;
             section.lines.push_back(std::move(entry));
         }
-        if (in.bad())
-            return {}; // a read error never passes for a shorter section
         return section;
     } catch (...) {
         return {};

@@ -7,6 +7,9 @@
 // Reads one section of an INI file into a fixed-size buffer, as the device libraries' description
 // files expect. Nothing here depends on the locale, and no call throws.
 //
+// Only a regular file of at most INI_FILE_LIMIT bytes is read: a FIFO or device reads as a missing
+// file, a longer file as a section that did not fit.
+//
 // The file is read as bytes: a UTF-8 byte order mark at its start is skipped, lines end at LF (a CR
 // before it is white space), and a NUL byte ends the text of its line. Blanks, tabs, CR, VT, FF and
 // Ctrl-Z count as white space.
@@ -24,6 +27,8 @@ namespace ini {
 // Bytes of the buffer one section is read into: each line takes its length plus one separator, and one
 // more byte ends the list.
 constexpr std::size_t SECTION_BUFFER_SIZE = 32767;
+// Bytes of the whole file: room for dozens of full sections.
+constexpr std::size_t INI_FILE_LIMIT = 1024 * 1024;
 
 struct Section
 {
@@ -31,8 +36,9 @@ struct Section
     bool truncated = false;         // further lines did not fit; a cut line is not listed
 };
 
-// The section `name` of the file at `path`. A missing or unreadable file, an empty path or name, or a
-// missing section gives an empty, untruncated result.
+// The section `name` of the file at `path`. A missing or unreadable file, one that is not a regular
+// file, an empty path or name, or a missing section gives an empty, untruncated result; a file over
+// INI_FILE_LIMIT an empty, truncated one.
 Section ReadSection(const std::string& path, const std::string& name,
                     std::size_t bufferSize = SECTION_BUFFER_SIZE) noexcept;
 

@@ -4,6 +4,7 @@
 #include "platform/Sha256.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -36,25 +37,53 @@ struct CPrinterLock::Entry
 
 namespace {
 
+struct Registry;
+
+// The registry while it exists, for the fork handlers.
+std::atomic<Registry*> g_forkRegistry{nullptr};
+
 // Every open lock file of the process, one record per file, so that all handles of one printer share
 // one descriptor (flock on two descriptors of one process would exclude the process from itself).
 struct Registry
 {
+    Registry() { g_forkRegistry = this; }
+    ~Registry() { g_forkRegistry = nullptr; }
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
+
     std::mutex mutex;
     pid_t pid = getpid();
     std::vector<std::weak_ptr<CPrinterLock::Entry>> entries;
 };
 
-Registry& TheRegistry()
+// A child must not inherit the registry half-way through a change by another thread.
+void LockBeforeFork()
 {
-    static Registry* registry = [] {
-        auto* r = new Registry; // lives until exit, so handles destroyed at exit still find it
-        // A child must not inherit the registry half-way through a change by another thread.
-        pthread_atfork([] { TheRegistry().mutex.lock(); }, [] { TheRegistry().mutex.unlock(); },
-                       [] { TheRegistry().mutex.unlock(); });
-        return r;
+    if (Registry* registry = g_forkRegistry.load())
+        registry->mutex.lock();
+}
+
+void UnlockAfterFork()
+{
+    if (Registry* registry = g_forkRegistry.load())
+        registry->mutex.unlock();
+}
+
+// Every handle keeps the registry too, so a handle destroyed after this static (at exit, or when a
+// library holding it is unloaded) still finds it, and it is freed with the last one.
+std::shared_ptr<Registry> SharedRegistry()
+{
+    static const std::shared_ptr<Registry> registry = [] {
+        auto made = std::make_shared<Registry>();
+        pthread_atfork(LockBeforeFork, UnlockAfterFork, UnlockAfterFork);
+        return made;
     }();
-    return *registry;
+    return registry;
+}
+
+Registry& RegistryOf(const std::shared_ptr<void>& kept)
+{
+    return *static_cast<Registry*>(kept.get());
 }
 
 // Called with the registry locked. In a child made by fork the records are the parent's: their
@@ -108,7 +137,7 @@ constexpr std::size_t LONGEST_ESCAPED_NAME = 200;
 
 } // namespace
 
-CPrinterLock::CPrinterLock(IClock& clock) : m_clock(clock) {}
+CPrinterLock::CPrinterLock(IClock& clock) : m_clock(clock), m_registry(SharedRegistry()) {}
 
 CPrinterLock::~CPrinterLock()
 {
@@ -142,7 +171,7 @@ bool CPrinterLock::Open(const std::string& printerName, const std::string& folde
         }
         const std::string fileName = LockFileName(printerName);
 
-        Registry& registry = TheRegistry();
+        Registry& registry = RegistryOf(m_registry);
         std::lock_guard guard(registry.mutex);
         ForgetInherited(registry);
         std::erase_if(registry.entries, [](const auto& weak) { return weak.expired(); });
@@ -177,7 +206,7 @@ void CPrinterLock::Close()
 {
     if (!m_entry)
         return;
-    Registry& registry = TheRegistry();
+    Registry& registry = RegistryOf(m_registry);
     std::lock_guard guard(registry.mutex);
     ForgetInherited(registry);
     if (!m_entry->stale && m_held > 0) {
@@ -214,7 +243,7 @@ LockResult CPrinterLock::Lock(std::uint32_t timeoutMs)
         m_error = EBADF;
         return LockResult::Failed;
     }
-    Registry& registry = TheRegistry();
+    Registry& registry = RegistryOf(m_registry);
     const auto self = std::this_thread::get_id();
     const std::uint64_t start = m_clock.NowMs();
     for (;;) {
@@ -260,7 +289,7 @@ bool CPrinterLock::Unlock()
 {
     if (!m_entry || m_held == 0)
         return false;
-    Registry& registry = TheRegistry();
+    Registry& registry = RegistryOf(m_registry);
     std::lock_guard guard(registry.mutex);
     ForgetInherited(registry);
     Entry& entry = *m_entry;

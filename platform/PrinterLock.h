@@ -69,6 +69,8 @@ private:
     static int TryFileLock(Entry& entry);
 
     IClock& m_clock;
+    // The process's record of open lock files, kept alive while any handle lives.
+    std::shared_ptr<void> m_registry;
     std::shared_ptr<Entry> m_entry;
     int m_held = 0;
     int m_error = 0;

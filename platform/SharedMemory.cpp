@@ -29,6 +29,7 @@ CSharedMemory& CSharedMemory::operator=(CSharedMemory&& other) noexcept
         Close();
         m_data = std::exchange(other.m_data, nullptr);
         m_size = std::exchange(other.m_size, 0);
+        m_fd = std::move(other.m_fd);
         m_createdName = std::exchange(other.m_createdName, {});
         m_device = other.m_device;
         m_inode = other.m_inode;
@@ -62,6 +63,7 @@ IpcStatus CSharedMemory::Create(std::string_view name, std::size_t size)
     }
     m_data = data;
     m_size = size;
+    m_fd = std::move(fd);
     m_createdName = posixName;
     m_device = info.device;
     m_inode = info.inode;
@@ -82,7 +84,16 @@ IpcStatus CSharedMemory::Open(std::string_view name, std::size_t minimumSize)
     if (m_data == nullptr)
         return IpcStatus::Failed;
     m_size = info.size;
+    m_fd = std::move(fd);
     return IpcStatus::Ok;
+}
+
+std::size_t CSharedMemory::CurrentSize() const
+{
+    struct stat st = {};
+    if (!m_fd.IsOpen() || fstat(m_fd.Get(), &st) != 0 || st.st_size < 0)
+        return 0;
+    return static_cast<std::size_t>(st.st_size);
 }
 
 void CSharedMemory::Close()
@@ -91,6 +102,7 @@ void CSharedMemory::Close()
         munmap(m_data, m_size);
     m_data = nullptr;
     m_size = 0;
+    m_fd.Reset(-1);
     if (!m_createdName.empty()) {
         // The name goes only while it still names this block, not one that replaced it.
         struct stat st = {};

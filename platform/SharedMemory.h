@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileDescriptor.h"
 #include "platform/SharedName.h"
 
 #include <sys/types.h>
@@ -35,11 +36,16 @@ public:
 
     bool IsOpen() const { return m_data != nullptr; }
     void* Data() const { return m_data; }
+    // Bytes mapped.
     std::size_t Size() const { return m_size; }
+    // Bytes the block holds now: another process may have resized it since it was mapped, and a
+    // mapped page past its end may no longer be touched. 0 when it cannot be told.
+    std::size_t CurrentSize() const;
 
 private:
     void* m_data = nullptr;
     std::size_t m_size = 0;
+    CFileDescriptor m_fd; // kept open to tell the block's current size
     std::string m_createdName; // POSIX name this object created, empty when it only opened
     dev_t m_device = 0;
     ino_t m_inode = 0;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <mutex>
 
 namespace ipc {
@@ -22,9 +23,20 @@ std::mutex& PrefixLock()
     return lock;
 }
 
+bool IsValidPrefix(std::string_view prefix)
+{
+    return !prefix.empty() && prefix.size() <= kMaxPrefix &&
+           std::all_of(prefix.begin(), prefix.end(), [](unsigned char c) { return IsPlainNameByte(c); });
+}
+
 std::string& PrefixStore()
 {
-    static std::string prefix = "dravik-" + std::to_string(static_cast<unsigned long>(geteuid()));
+    static std::string prefix = [] {
+        const char* given = std::getenv(PREFIX_VARIABLE);
+        if (given && IsValidPrefix(given))
+            return std::string(given);
+        return "dravik-" + std::to_string(static_cast<unsigned long>(geteuid()));
+    }();
     return prefix;
 }
 
@@ -32,11 +44,8 @@ std::string& PrefixStore()
 
 bool SetNamePrefix(std::string_view prefix)
 {
-    if (prefix.empty() || prefix.size() > kMaxPrefix)
+    if (!IsValidPrefix(prefix))
         return false;
-    for (const unsigned char c : prefix)
-        if (!IsPlainNameByte(c))
-            return false;
     const std::lock_guard guard(PrefixLock());
     PrefixStore() = prefix;
     return true;

@@ -26,6 +26,9 @@ enum class ObjectKind : char
 // are never those of another. A prefix is 1 to 64 letters, digits, '-' or '_'; false for any other,
 // which leaves the prefix unchanged. Tests set their own so they never meet a running simulator.
 bool SetNamePrefix(std::string_view prefix);
+// The environment variable whose value, when it is a valid prefix, replaces the default; it is read
+// once, at the first use of a name. A library loaded into a test takes the test's prefix from it.
+inline constexpr char PREFIX_VARIABLE[] = "DRAVIK_SHARED_NAME_PREFIX";
 std::string NamePrefix();
 
 // The shared-memory name of an object: "/<prefix>.<kind>.<name>", where letters, digits, '-' and

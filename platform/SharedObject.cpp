@@ -9,18 +9,6 @@
 
 namespace ipc::detail {
 
-CFileDescriptor::~CFileDescriptor()
-{
-    Reset(-1);
-}
-
-void CFileDescriptor::Reset(int fd)
-{
-    if (m_fd >= 0)
-        close(m_fd);
-    m_fd = fd;
-}
-
 IpcStatus OpenObject(const std::string& posixName, int flags, CFileDescriptor& fd, ObjectInfo& info)
 {
     const int raw = shm_open(posixName.c_str(), O_RDWR | O_CLOEXEC | flags, S_IRUSR | S_IWUSR);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileDescriptor.h"
 #include "platform/SharedName.h"
 
 #include <sys/types.h>
@@ -11,22 +12,7 @@
 // with the owner checks, and mapping it.
 namespace ipc::detail {
 
-// A file descriptor closed when it goes out of scope.
-class CFileDescriptor
-{
-public:
-    explicit CFileDescriptor(int fd = -1) : m_fd(fd) {}
-    ~CFileDescriptor();
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-
-    int Get() const { return m_fd; }
-    // Closes the descriptor held and takes fd.
-    void Reset(int fd);
-
-private:
-    int m_fd;
-};
+using ::CFileDescriptor;
 
 struct ObjectInfo
 {

@@ -1,5 +1,7 @@
 #include "remote/DeviceDiscovery.h"
 
+#include "platform/FileDescriptor.h"
+#include "platform/RegularFile.h"
 #include "platform/Spooler.h"
 
 #include <algorithm>
@@ -18,24 +20,6 @@ constexpr int kPrinterClass = 0x07;
 // A sysfs attribute never exceeds one page.
 constexpr std::size_t kAttributeLimit = 4096;
 
-class CFileDescriptor
-{
-public:
-    explicit CFileDescriptor(int fd) : m_fd(fd) {}
-    ~CFileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-    bool IsOpen() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
 // Every name is one directory entry read from the folder itself, never a path made from outside text.
 int OpenFolder(int parent, const char* name)
 {
@@ -46,21 +30,9 @@ int OpenFolder(int parent, const char* name)
 // plain file (a pipe planted in the tree must not stall the search).
 std::optional<std::string> ReadAttribute(int folder, const char* name)
 {
-    CFileDescriptor fd(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    struct stat st{};
-    if (!fd.IsOpen() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+    std::string text;
+    if (ReadRegularFile(name, kAttributeLimit, text, folder, false) != FileReadStatus::Ok)
         return std::nullopt;
-    std::string text(kAttributeLimit, '\0');
-    std::size_t used = 0;
-    while (used < text.size()) {
-        const ssize_t n = ::read(fd.Get(), text.data() + used, text.size() - used);
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        used += static_cast<std::size_t>(n);
-    }
-    text.resize(used);
     while (!text.empty() && text.back() == '\n')
         text.pop_back();
     return text;

@@ -119,10 +119,12 @@ bool CMillingRemoteController::Send3007() { return SendCommand(0x3007); }
 bool CMillingRemoteController::Get3008(std::uint16_t* values, int count) { return ReadWords(0x3008, values, count); }
 bool CMillingRemoteController::Send0337() { return Completed(*this, SendCommand(0x0337)); }
 
-bool CMillingRemoteController::Get0327(Record0327* record)
+bool CMillingRemoteController::Get0327(Record0327* record) { return ReadRecord0327(0x0327, record); }
+
+bool CMillingRemoteController::ReadRecord0327(std::uint16_t code, Record0327* record)
 {
     std::array<std::uint8_t, RECORD_0327_BYTES> raw{};
-    if (!ReadBytes(0x0327, raw.data(), RECORD_0327_BYTES))
+    if (!ReadBytes(code, raw.data(), RECORD_0327_BYTES))
         return false;
     std::uint32_t dwords[2];
     std::uint16_t words[4];
@@ -157,11 +159,14 @@ bool CMillingRemoteController::Set3201(int a, int b, int c)
 }
 
 bool CMillingRemoteController::Set3469(int value) { return SendByte(*this, 0x3469, LowByte(value)); }
-bool CMillingRemoteController::Get346B(int n, int* value) { return ReadDword(*this, FamilyCode(0x346B, n), value); }
+bool CMillingRemoteController::Get346B(int n, int* value)
+{
+    return InRange(n, 0, VALUE_FAMILY_LAST) && ReadDword(*this, FamilyCode(0x346B, n), value);
+}
 
 bool CMillingRemoteController::Set347B(int n, int value)
 {
-    return Completed(*this, WriteDword(*this, FamilyCode(0x347B, n), value));
+    return InRange(n, 0, VALUE_FAMILY_LAST) && Completed(*this, WriteDword(*this, FamilyCode(0x347B, n), value));
 }
 
 bool CMillingRemoteController::Set3502(int a, int b, int c)
@@ -171,11 +176,14 @@ bool CMillingRemoteController::Set3502(int a, int b, int c)
     return WriteWords(0x3502, values, 3);
 }
 
-bool CMillingRemoteController::Get3600(int n, int v[3]) { return ReadDwords(FamilyCode(0x3600, n), v, 3); }
+bool CMillingRemoteController::Get3600(int n, int v[3])
+{
+    return InRange(n, 0, AXIS_FAMILY_LAST) && ReadDwords(FamilyCode(0x3600, n), v, 3);
+}
 
 bool CMillingRemoteController::Set3640(int n, const int v[3])
 {
-    return Completed(*this, WriteDwords(FamilyCode(0x3640, n), v, 3));
+    return InRange(n, 0, AXIS_FAMILY_LAST) && Completed(*this, WriteDwords(FamilyCode(0x3640, n), v, 3));
 }
 
 bool CMillingRemoteController::Set3680(int value) { return SendByte(*this, 0x3680, LowByte(value)); }

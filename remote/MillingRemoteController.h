@@ -16,6 +16,10 @@ public:
     static constexpr int EXTENDED_OFFSET_FIRST = 1, EXTENDED_OFFSET_LAST = 300;
     static constexpr int ENTRY_FIRST = 1, ENTRY_LAST = 64;
     static constexpr int FAMILY_FIRST = 1, FAMILY_LAST = 256;
+    // Families whose index the device does not bound end where the next request begins: 0x346B + n
+    // and 0x347B + n with n 0..15, 0x3600 + n and 0x3640 + n with n 0..63 (0x3680 follows).
+    static constexpr int VALUE_FAMILY_LAST = 15;
+    static constexpr int AXIS_FAMILY_LAST = 63;
 
     // Reply of request 0x0327 (16 bytes on the wire).
     struct Record0327
@@ -55,14 +59,18 @@ public:
     bool Get3008(std::uint16_t* values, int count);
     bool Send0337();
     bool Get0327(Record0327* record);
+    // A reply of exactly 16 bytes shaped like that of request 0x0327, in host order.
+    bool ReadRecord0327(std::uint16_t code, Record0327* record);
     bool Get3100(std::uint8_t* value);
     bool Set3101(int value);
     bool Get3200(std::uint8_t* a, std::uint8_t* b, std::uint8_t* c);
     bool Set3201(int a, int b, int c);
     bool Set3469(int value);
+    // n 0..VALUE_FAMILY_LAST; other n fail without a transfer.
     bool Get346B(int n, int* value);
     bool Set347B(int n, int value);
     bool Set3502(int a, int b, int c); // low 16 bits of each
+    // n 0..AXIS_FAMILY_LAST; other n fail without a transfer.
     bool Get3600(int n, int v[3]);
     bool Set3640(int n, const int v[3]);
     bool Set3680(int value);

@@ -3,8 +3,6 @@
 #include "remote/RequestHelpers.h"
 
 #include <array>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 
 using namespace RequestHelpers;
@@ -12,21 +10,6 @@ using namespace RequestHelpers;
 namespace {
 
 constexpr int MOTION_RECORD_BYTES = 4 + 4 * CMovingRemoteController::AXES;
-
-// a x b / c rounded half away from zero; -1 for a zero divisor or a result beyond 32 bits.
-int MulDivRounded(int a, int b, int c)
-{
-    if (c == 0)
-        return -1;
-    const long long product = static_cast<long long>(a) * b;
-    long long quotient = product / c;
-    const long long remainder = product % c;
-    if (2 * std::llabs(remainder) >= std::llabs(static_cast<long long>(c)))
-        quotient += (product < 0) != (c < 0) ? -1 : 1;
-    if (quotient > INT_MAX || quotient < INT_MIN)
-        return -1;
-    return static_cast<int>(quotient);
-}
 
 } // namespace
 
@@ -57,28 +40,11 @@ bool CMovingRemoteController::GetScanResult(int* result, int v[AXES])
     return true;
 }
 
-bool CMovingRemoteController::Get0280(int ratios[AXES])
-{
-    // Numerators first, then the denominators.
-    std::array<int, 2 * AXES> values{};
-    if (!ReadDwords(0x0280, values.data(), 2 * AXES))
-        return false;
-    for (int i = 0; i < AXES; ++i)
-        ratios[i] = MulDivRounded(values[i], RATIO_UNIT, values[i + AXES]) - RATIO_UNIT;
-    return true;
-}
+bool CMovingRemoteController::Get0280(int ratios[AXES]) { return ReadRatios<AXES>(*this, 0x0280, RATIO_UNIT, ratios); }
 
 bool CMovingRemoteController::Set0281(const int ratios[AXES])
 {
-    std::array<int, 2 * AXES> values{};
-    for (int i = 0; i < AXES; ++i)
-    {
-        if (ratios[i] > INT_MAX - RATIO_UNIT)
-            return false;
-        values[i] = ratios[i] + RATIO_UNIT;
-        values[i + AXES] = RATIO_UNIT;
-    }
-    return Completed(*this, WriteDwords(0x0281, values.data(), 2 * AXES));
+    return WriteRatios<AXES>(*this, 0x0281, RATIO_UNIT, ratios);
 }
 
 bool CMovingRemoteController::Set0285(const int v[AXES])

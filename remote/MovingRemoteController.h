@@ -24,7 +24,8 @@ public:
     bool GetLimits(int lower[AXES], int upper[AXES]); // 0x025B
     bool GetScanResult(int* result, int v[AXES]);     // 0x3503
 
-    // Ratios as deviations; a zero denominator on the device reads as -1000001.
+    // Ratios as deviations; false with `ratios` untouched when a denominator is zero or a ratio does
+    // not fit in 32 bits.
     bool Get0280(int ratios[AXES]);
     // Sends each ratio as (1000000 + deviation) / 1000000; a deviation that does not fit is refused.
     bool Set0281(const int ratios[AXES]);

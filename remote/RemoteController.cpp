@@ -1,5 +1,6 @@
 #include "remote/RemoteController.h"
 
+#include "platform/FileDescriptor.h"
 #include "remote/FailureReport.h"
 #include "remote/PortLock.h"
 
@@ -32,24 +33,6 @@ std::uint32_t LoadDword(const std::uint8_t* bytes)
     std::memcpy(&value, bytes, sizeof value);
     return value;
 }
-
-// Closes a descriptor on every return path.
-class CFileDescriptor
-{
-public:
-    explicit CFileDescriptor(int fd) : m_fd(fd) {}
-    ~CFileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 std::string ErrnoText(int error)
 {
@@ -363,8 +346,11 @@ bool CRemoteController::RequestBulkText(std::uint16_t code, std::string& bytes)
 bool CRemoteController::ReadBulkText(std::string& bytes)
 {
     std::array<char, BULK_PIECE_BYTES> piece{};
-    std::uint64_t lastPiece = m_clock.NowMs();
-    for (;;)
+    std::string text;
+    const std::uint64_t begin = m_clock.NowMs();
+    std::uint64_t lastPiece = begin;
+    // A machine that keeps sending without ever ending its text must not hold the lock for ever.
+    while (m_clock.NowMs() - begin <= BULK_TEXT_TIMEOUT_MS)
     {
         const int received = m_pPort->BulkIn(piece.data(), BULK_PIECE_BYTES);
         if (received < 0)
@@ -376,12 +362,18 @@ bool CRemoteController::ReadBulkText(std::string& bytes)
                 return false;
             continue;
         }
-        const int used = std::min(received, BULK_PIECE_BYTES);
-        bytes.append(piece.data(), static_cast<std::size_t>(used));
-        if (piece[static_cast<std::size_t>(used) - 1] == '\0')
+        const auto used = static_cast<std::size_t>(std::min(received, BULK_PIECE_BYTES));
+        if (text.size() + used > BULK_TEXT_LIMIT_BYTES)
+            return false;
+        text.append(piece.data(), used);
+        if (piece[used - 1] == '\0')
+        {
+            bytes += text;
             return true;
+        }
         lastPiece = m_clock.NowMs();
     }
+    return false;
 }
 
 bool CRemoteController::SendFile(const std::string& path, const char* docName)

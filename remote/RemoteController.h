@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "remote/RemoteControlPort.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -47,6 +48,10 @@ public:
     static constexpr std::uint32_t POLL_PAUSE_MS = 10;
     // A bulk text that stays without a new piece this long is given up.
     static constexpr std::uint32_t BULK_IDLE_TIMEOUT_MS = 3000;
+    // A bulk text not ended within this time, or within this many bytes (its NUL included), fails.
+    // A device id is the longest text, and its 16-bit length field bounds it.
+    static constexpr std::uint32_t BULK_TEXT_TIMEOUT_MS = 10000;
+    static constexpr std::size_t BULK_TEXT_LIMIT_BYTES = 0x10000;
 
     static constexpr int STATUS_BYTES = 8;
     static constexpr int IDENTIFY_BYTES = 4;
@@ -95,6 +100,9 @@ public:
     // Grows the scratch buffer to more than `bytes` in steps of BUFFER_STEP; never shrinks it.
     bool ReserveBuffer(int bytes);
     int BufferSize() const { return m_nBufferSize; }
+
+    // The clock of every wait of this controller; longer waits built on its requests use it too.
+    IClock& Clock() const { return m_clock; }
 
     bool IsSwappingBytes() const { return m_bSwapBytes; }
     std::uint16_t SwapWord(std::uint16_t value) const;
@@ -188,8 +196,9 @@ protected:
     // Request `code` under the lock, waits until the device is not busy, then reads its bulk text.
     bool RequestBulkText(std::uint16_t code, std::string& bytes);
     // After a request that answers with text by bulk IN (lock held, device not busy): appends the
-    // pieces, NUL included, until a piece ends with NUL. False when a read fails or no piece comes
-    // for BULK_IDLE_TIMEOUT_MS.
+    // pieces, NUL included, until a piece ends with NUL. False, with nothing appended, when a read
+    // fails, no piece comes for BULK_IDLE_TIMEOUT_MS, or the text outgrows BULK_TEXT_LIMIT_BYTES or
+    // BULK_TEXT_TIMEOUT_MS.
     bool ReadBulkText(std::string& bytes);
 
     IRemoteControlPort* m_pPort;

@@ -3,7 +3,10 @@
 #include "remote/RemoteController.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 
 // The shapes shared by the request methods of every controller layer: single values read or written
 // in the device's byte order, byte payloads, indexed request families.
@@ -84,6 +87,56 @@ inline bool InRange(int n, int first, int last)
 inline std::uint16_t FamilyCode(std::uint16_t base, int n)
 {
     return static_cast<std::uint16_t>(base + static_cast<unsigned>(n));
+}
+
+// An axis ratio kept by the device as numerator / denominator, shown as its deviation from 1 in
+// `unit`ths: numerator x unit / denominator rounded half away from zero, minus unit. False for a zero
+// denominator or a quotient or deviation beyond 32 bits; `deviation` is then left alone.
+inline bool RatioDeviation(int numerator, int denominator, int unit, int* deviation)
+{
+    if (denominator == 0)
+        return false;
+    const long long product = static_cast<long long>(numerator) * unit;
+    long long quotient = product / denominator;
+    if (2 * std::llabs(product % denominator) >= std::llabs(static_cast<long long>(denominator)))
+        quotient += (product < 0) != (denominator < 0) ? -1 : 1;
+    const long long result = quotient - unit;
+    if (quotient > INT_MAX || quotient < INT_MIN || result > INT_MAX || result < INT_MIN)
+        return false;
+    *deviation = static_cast<int>(result);
+    return true;
+}
+
+// `Count` axis ratios of request `code`, the numerators first, then the denominators, as deviations
+// in `unit`ths; `deviations` is written only when every ratio came and fits (RatioDeviation).
+template <int Count>
+bool ReadRatios(CRemoteController& c, std::uint16_t code, int unit, int* deviations)
+{
+    std::array<int, 2 * Count> values{};
+    if (!c.ReadDwords(code, values.data(), 2 * Count))
+        return false;
+    std::array<int, Count> read{};
+    for (int i = 0; i < Count; ++i)
+        if (!RatioDeviation(values[i], values[i + Count], unit, &read[i]))
+            return false;
+    std::copy(read.begin(), read.end(), deviations);
+    return true;
+}
+
+// Sends `Count` deviations as the ratios (unit + deviation) / unit, numerators first, and waits for
+// the command to complete; a deviation whose numerator would not fit in 32 bits sends nothing.
+template <int Count>
+bool WriteRatios(CRemoteController& c, std::uint16_t code, int unit, const int* deviations)
+{
+    std::array<int, 2 * Count> values{};
+    for (int i = 0; i < Count; ++i)
+    {
+        if (deviations[i] > INT_MAX - unit)
+            return false;
+        values[i] = deviations[i] + unit;
+        values[i + Count] = unit;
+    }
+    return Completed(c, c.WriteDwords(code, values.data(), 2 * Count));
 }
 
 } // namespace RequestHelpers

@@ -106,7 +106,7 @@ bool SimulatorChannel::OpenMapping(const std::string& printerName, std::uint32_t
 
 void SimulatorChannel::CloseMapping()
 {
-    if (!m_block.IsOpen())
+    if (!BlockIntact())
         return;
     if (block::LoadFlags(Block(), block::PRESENT_FLAGS) & block::DEVICE_PRESENT_BIT) {
         Event(SimulatorEvent::Disconnect).Set();
@@ -121,9 +121,23 @@ void SimulatorChannel::NotifyDeviceChange(std::uint32_t window) const
         m_onDeviceChange(window);
 }
 
-bool SimulatorChannel::IsConnected()
+bool SimulatorChannel::BlockIntact()
 {
     if (!m_block.IsOpen())
+        return false;
+    // Pages of the mapping past the block's end would fault on the next touch: the connection ends
+    // here, without touching the block again.
+    if (m_block.CurrentSize() < m_block.Size()) {
+        m_block.Close();
+        Event(SimulatorEvent::Disconnect).Set();
+        return false;
+    }
+    return true;
+}
+
+bool SimulatorChannel::IsConnected()
+{
+    if (!BlockIntact())
         return false;
     if (block::Get32(Block(), block::MAIN_WINDOW) == 0)
         block::Put32(Block(), block::MAIN_WINDOW, m_mainWindow);
@@ -179,7 +193,8 @@ bool SimulatorChannel::Handshake(SimulatorEvent request, SimulatorEvent acknowle
         return false;
     }
     ack.Reset();
-    return true;
+    // The simulator may have resized the block while it answered.
+    return BlockIntact();
 }
 
 bool SimulatorChannel::WriteSetup(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
@@ -193,7 +208,8 @@ bool SimulatorChannel::WriteSetup(std::uint8_t requestType, std::uint8_t request
     block::Put16(base, block::INDEX, 0);
     block::Put16(base, block::LENGTH, length);
     const bool answered = ControlHandshake();
-    base[block::SETUP_PENDING] = 0;
+    if (BlockIntact())
+        base[block::SETUP_PENDING] = 0;
     return answered;
 }
 

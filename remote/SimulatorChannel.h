@@ -75,7 +75,8 @@ using DeviceChangeHandler = std::function<void(std::uint32_t window)>;
 // The host's side of the machine simulator: each USB operation is a request/acknowledge handshake
 // over the simulator's shared block. The events exist for the channel's whole life; the block is
 // mapped only while the simulator reports the device present. Values the simulator wrote (buffer
-// offsets, sizes, lengths) are checked against the block before they are used.
+// offsets, sizes, lengths) are checked against the block before they are used, and the block's size
+// before every exchange and after every answer.
 class SimulatorChannel
 {
 public:
@@ -125,6 +126,9 @@ private:
     };
 
     unsigned char* Block() const { return static_cast<unsigned char*>(m_block.Data()); }
+    // True while the block is mapped and still as large as its mapping; a block the simulator has
+    // shrunk ends the connection (unmapped, Disconnect set) before anything touches it again.
+    bool BlockIntact();
     // The buffer whose offset is at that field, when it lies wholly in the block after the header and
     // holds at least minimumCapacity bytes.
     bool FindBuffer(std::size_t offsetField, std::uint16_t minimumCapacity, Buffer& buffer) const;

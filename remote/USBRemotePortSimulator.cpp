@@ -25,8 +25,11 @@ CUSBRemotePortSimulator::~CUSBRemotePortSimulator()
     Close();
 }
 
-bool CUSBRemotePortSimulator::ResolveDevicePath(const std::string& /*printerName*/, std::string& /*devicePath*/)
+bool CUSBRemotePortSimulator::ResolveDevicePath(const std::string& printerName, std::string& devicePath)
 {
+    // The simulator's machine is found by the printer name alone; as a path it marks the port open
+    // on that name, so opening it again keeps the connection instead of closing and reopening it.
+    devicePath = printerName;
     return true;
 }
 

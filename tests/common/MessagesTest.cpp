@@ -12,7 +12,7 @@ namespace {
 std::vector<int> KnownIds()
 {
     std::vector<int> ids{1305};
-    for (int id = 4000; id <= 4007; ++id)
+    for (int id = 4000; id <= 4008; ++id)
         ids.push_back(id);
     for (int id = 4010; id <= 4013; ++id)
         ids.push_back(id);
@@ -52,7 +52,7 @@ TEST(ShowErrorMessage, ShowsKnownIdsWithTheirBundleText)
 TEST(ShowErrorMessage, IgnoresUnknownIdsAndPrompts)
 {
     CRecordingMessageService recorder;
-    for (int id : {0, 4008, 4014, 4100, 4101, 61713, -1})
+    for (int id : {0, 4009, 4014, 4100, 4101, 61713, -1})
         EXPECT_EQ(ShowErrorMessage(id), 0) << id;
     EXPECT_TRUE(recorder.messages.empty());
 }
@@ -70,7 +70,7 @@ TEST_P(BundleTest, HoldsEveryMessageText)
     ids.insert(ids.end(), {4100, 4101, 61713});
     for (int id : ids)
         EXPECT_FALSE(CResourceModule::LoadString(id).isEmpty()) << "string " << id;
-    EXPECT_TRUE(CResourceModule::LoadString(4008).isEmpty());
+    EXPECT_TRUE(CResourceModule::LoadString(4009).isEmpty());
     EXPECT_TRUE(CResourceModule::LoadString(4030).contains(QStringLiteral("%1")));
     EXPECT_TRUE(CResourceModule::LoadString(4030).contains(QStringLiteral("%2")));
     for (int id : {4005, 4027, 4039, 4042, 4043, 4100})

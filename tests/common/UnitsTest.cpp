@@ -39,6 +39,26 @@ INSTANTIATE_TEST_SUITE_P(
                     // a decimal comma is not a decimal point
                     ParseCase{"12,5", false, 12.0}, ParseCase{"１２", false, 0.0}));
 
+// Only blanks and tabs may surround the number: no other white space, no NUL character.
+TEST(ParseDouble, RefusesOtherWhiteSpaceAndNul)
+{
+    const struct
+    {
+        QString text;
+        double value;
+    } cases[] = {
+        {QString::fromUtf8("5\0abc", 5), 5.0}, {QString::fromUtf8("5\0", 2), 5.0},
+        {QStringLiteral("\n5"), 5.0},            {QStringLiteral("\v5"), 5.0},
+        {QStringLiteral(" \r5"), 5.0},           {QStringLiteral("\f5"), 5.0},
+        {QStringLiteral("5\n"), 5.0},            {QStringLiteral("\t5 \v"), 5.0},
+    };
+    for (const auto& c : cases) {
+        double value = -99.0;
+        EXPECT_FALSE(ParseDouble(c.text, value)) << c.text.toStdString();
+        EXPECT_DOUBLE_EQ(value, c.value) << c.text.toStdString();
+    }
+}
+
 TEST(ParseDouble, IgnoresTheUserLocale)
 {
     const char* old = std::setlocale(LC_ALL, nullptr);

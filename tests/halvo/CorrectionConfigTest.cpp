@@ -110,6 +110,12 @@ TEST_F(CorrectionConfigTest, LoadRefusesABadDescription)
          std::string(kJig) + LongSection("[detection_pin]\n", "DIAMETER=3000"), CORRECTION_RESULT_INIFILE_LOAD_ERROR},
         {"jig longer than the section buffer", LongSection("[jig]\n", "VERSION=1.0") + std::string(kPin),
          CORRECTION_RESULT_INIFILE_LOAD_ERROR},
+        {"one touch", std::string(kJig) + "[detection_pin]\nDIAMETER=3000\nREPEAT=1\n", CORRECTION_RESULT_SUCCESS},
+        {"no touch", std::string(kJig) + "[detection_pin]\nDIAMETER=3000\nREPEAT=0\n",
+         CORRECTION_RESULT_INIFILE_LOAD_ERROR},
+        {"negative repeat", std::string(kJig) + "[detection_pin]\nDIAMETER=3000\nREPEAT=-2\n",
+         CORRECTION_RESULT_INIFILE_LOAD_ERROR},
+        {"negative pin", std::string(kJig) + "[detection_pin]\nDIAMETER=-3000\n", CORRECTION_RESULT_INIFILE_LOAD_ERROR},
     };
     for (const auto& c : cases) {
         CorrectionConfig config;

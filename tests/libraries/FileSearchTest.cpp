@@ -60,6 +60,12 @@ TEST(ProfileName, RefusesNamesThatLeaveTheirFolderOrBreakAKey)
     for (const char* name : {"", "..", "../x", "a..b", "a/b", "a\\b", "a:b", "a*b", "a?b", "a\"b",
                              "a<b", "a>b", "a|b", "a,b", "tab\tname", "line\nname", "del\x7F"})
         EXPECT_FALSE(IsValidProfileName(QString::fromUtf8(name))) << name;
+
+    // "tol_", the name and ".xml" must fit 255 bytes: 82 characters of three bytes do, 83 do not.
+    EXPECT_EQ(CheckProfileName(QString(82, QChar(0x5203))), 0);
+    EXPECT_EQ(CheckProfileName(QString(83, QChar(0x5203))), 4008);
+    EXPECT_EQ(CheckProfileName(QString(90, QChar(0x5203))), 4008);
+    EXPECT_EQ(CheckProfileName(QStringLiteral("a/b")), 4025);
 }
 
 } // namespace

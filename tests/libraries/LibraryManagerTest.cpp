@@ -1,6 +1,7 @@
 #include "common/Constants.h"
 #include "libraries/DataFolder.h"
 #include "libraries/LibraryManager.h"
+#include "libraries/ProfileName.h"
 #include "tests/support/PrivateScheduler.h"
 
 #include "tests/libraries/ProfileFixture.h"
@@ -338,6 +339,90 @@ TEST_F(LibraryManagerTest, ConditionFileThatDidNotLoadIsNeverOverwritten)
     EXPECT_FALSE(manager.SaveMillParam(QStringLiteral("Flat A"), QStringLiteral("Wood"), Param(5000)));
     EXPECT_EQ(m_messages.Ids(), std::vector<int>{4037});
     EXPECT_EQ(ReadBytes(path), QByteArray("<MillParamProfile><broken>"));
+}
+
+// Every save writes only a regular file inside "User": a link there, followed or dangling, is
+// refused and left as it is, and nothing outside the data folder is written or created.
+TEST_F(LibraryManagerTest, SavesNeverWriteThroughALink)
+{
+    const QString outside = Path(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    WriteTool(outside + "/mine.xml", Tool("Mine", USER_TOOL_ID));
+    const QByteArray mine = ReadBytes(outside + "/mine.xml");
+    ASSERT_TRUE(QFile::link(outside + "/mine.xml", User() + "/tol_Mine.xml"));
+    ASSERT_TRUE(QFile::link(outside + "/created.xml", User() + "/mpr_vesko.xml"));
+    manager.SelectMachineByDriver(DEVICE_NAME_VESKO);
+    ASSERT_TRUE(manager.LoadLibraries(Data()));
+    ASSERT_EQ(manager.FindToolIDByName(QStringLiteral("Mine")), USER_TOOL_ID); // read through the link
+    for (CToolLib* tool : manager.ToolLibs()) {
+        if (tool->GetToolName() == QStringLiteral("Mine"))
+            tool->m_Spec.Diameter = 4.0; // changed in the tool dialog
+    }
+
+    m_messages.messages.clear();
+    QStringList failed;
+    EXPECT_FALSE(manager.SaveTools(&failed));
+    EXPECT_EQ(failed, QStringList{"Mine"});
+    EXPECT_TRUE(QFileInfo::exists(User() + "/tol_Flat A.xml")); // the other tools are written
+    EXPECT_FALSE(manager.SaveMillParam(QStringLiteral("Flat A"), QStringLiteral("Wood"), Param(5000)));
+
+    ASSERT_EQ(m_messages.Ids(), (std::vector<int>{4037, 4037}));
+    EXPECT_EQ(m_messages.messages[0].text, Text(4037, " (" + User() + "/tol_Mine.xml)"));
+    EXPECT_EQ(m_messages.messages[1].text, Text(4037, " (" + User() + "/mpr_vesko.xml)"));
+    EXPECT_EQ(ReadBytes(outside + "/mine.xml"), mine);
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{"mine.xml"});
+    EXPECT_TRUE(QFileInfo(User() + "/tol_Mine.xml").isSymLink());
+    EXPECT_TRUE(QFileInfo(User() + "/mpr_vesko.xml").isSymLink());
+}
+
+// A user file that did not load may still be mended: the saves of tools and material libraries
+// never replace it (4037 naming it), and write every other file.
+TEST_F(LibraryManagerTest, UserFilesThatDidNotLoadAreNeverReplaced)
+{
+    WriteMaterials(Lib() + "/mtl_tobrin2.xml", QStringLiteral("Tobrin 2"), 11, {});
+    const QByteArray brokenTool = "<ToolProfile><ToolName>Flat B</ToolName>";
+    const QByteArray brokenMaterials = "<MaterialProfile><MachineName>Tobrin</MachineName>";
+    Write(QStringLiteral("data/User/tol_Flat B.xml"), brokenTool);
+    Write(QStringLiteral("data/User/mtl_tobrin.xml"), brokenMaterials);
+    ASSERT_TRUE(manager.LoadLibraries(Data()));
+    EXPECT_EQ(m_messages.Ids(), (std::vector<int>{4033, 4034}));
+
+    m_messages.messages.clear();
+    QStringList failedTools;
+    EXPECT_FALSE(manager.SaveTools(&failedTools));
+    EXPECT_EQ(failedTools, QStringList{"Flat B"});
+    QStringList failedMaterials;
+    EXPECT_FALSE(manager.SaveMaterialLibs(&failedMaterials));
+    EXPECT_EQ(failedMaterials, QStringList{kTobrin});
+    ASSERT_EQ(m_messages.Ids(), (std::vector<int>{4037, 4037}));
+    EXPECT_EQ(m_messages.messages[0].text, Text(4037, " (" + User() + "/tol_Flat B.xml)"));
+    EXPECT_EQ(m_messages.messages[1].text, Text(4037, " (" + User() + "/mtl_tobrin.xml)"));
+
+    EXPECT_EQ(ReadBytes(User() + "/tol_Flat B.xml"), brokenTool);
+    EXPECT_EQ(ReadBytes(User() + "/mtl_tobrin.xml"), brokenMaterials);
+    EXPECT_EQ(Files(User()), (QStringList{"mtl_tobrin.xml", "mtl_tobrin2.xml", "tol_Flat A.xml", "tol_Flat B.xml"}));
+    // The refused library still points at the shipped file, so the next save refuses again.
+    EXPECT_EQ(manager.GetCurrentMaterialLib()->GetFilePath(), Lib() + "/mtl_tobrin.xml");
+}
+
+// A name whose file name would not fit the file system is refused up front; the longest that fits
+// is written.
+TEST_F(LibraryManagerTest, NamesTooLongForAFileNameAreRefused)
+{
+    ASSERT_TRUE(manager.LoadLibraries(Data()));
+    const QString longest(MAX_PROFILE_NAME_BYTES, QLatin1Char('n'));
+    const QString japanese = QString(83, QChar(0x5203)); // 249 bytes in UTF-8
+    for (const QString& name : {longest, japanese, longest + QLatin1Char('n')}) {
+        auto* tool = new CToolLib;
+        tool->m_Spec = Tool(name, USER_TOOL_ID);
+        manager.ToolLibs().Add(tool);
+    }
+    QStringList failed;
+    EXPECT_FALSE(manager.SaveTools(&failed));
+    EXPECT_EQ(failed, (QStringList{japanese, longest + QLatin1Char('n')}));
+    EXPECT_EQ(m_messages.Ids(), (std::vector<int>{4008, 4008}));
+    EXPECT_TRUE(QFileInfo::exists(User() + "/tol_" + longest + ".xml"));
+    EXPECT_FALSE(manager.SaveMillParam(QStringLiteral("Flat A"), japanese, Param(1)));
 }
 
 TEST_F(LibraryManagerTest, RenamesMoveTheRightKeys)

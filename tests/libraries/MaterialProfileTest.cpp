@@ -104,11 +104,10 @@ TEST_F(MaterialProfileTest, BadMaterialsAreReportedAndLeftOut)
                                         Material("c", "2010", "11", "1", "1"));
     CMaterialLib lib;
     ASSERT_TRUE(lib.Load(Write(QStringLiteral("m.xml"), text), {}));
-    ASSERT_EQ(m_messages.messages.size(), 3u);
-    for (const auto& message : m_messages.messages) {
-        EXPECT_EQ(message.id, 4033);
-        EXPECT_EQ(message.text, Suffix());
-    }
+    // reported once for the file
+    ASSERT_EQ(m_messages.messages.size(), 1u);
+    EXPECT_EQ(m_messages.messages[0].id, 4033);
+    EXPECT_EQ(m_messages.messages[0].text, Suffix());
     ASSERT_EQ(lib.GetMaterialMap().size(), 1u);
     EXPECT_EQ(lib.GetMaterialMap().begin()->first, QStringLiteral("Cork"));
 }

@@ -63,8 +63,8 @@ TEST_F(MillParamProfileTest, ReadsEntriesByKey)
     EXPECT_EQ(wood.Finish.Spindle, 9000);
 }
 
-// One incomplete entry is reported once with its key and left out; every other entry loads, so a
-// later save keeps them.
+// Incomplete entries are left out and the file is reported once, with the first keys of them;
+// every other entry loads, so a later save keeps them.
 TEST_F(MillParamProfileTest, IncompleteEntriesAreDroppedAlone)
 {
     QByteArray noZSpeed = Block("Finish", "9000");
@@ -75,13 +75,9 @@ TEST_F(MillParamProfileTest, IncompleteEntriesAreDroppedAlone)
                 Entry("E", "Foam", Block("Rough", "1"), QByteArray()) + Entry("F", "Wood"));
     CMillParamLib lib;
     ASSERT_TRUE(lib.Load(Write(QStringLiteral("m.xml"), text)));
-    QStringList shown;
-    for (const auto& message : m_messages.messages) {
-        EXPECT_EQ(message.id, 4035);
-        shown << message.text;
-    }
-    EXPECT_EQ(shown, (QStringList{Text(4035, "B"), Text(4035, "C,Cork"), Text(4035, "D,Wax"),
-                                  Text(4035, "E,Foam")}));
+    ASSERT_EQ(m_messages.messages.size(), 1u);
+    EXPECT_EQ(m_messages.messages[0].id, 4035);
+    EXPECT_EQ(m_messages.messages[0].text, Text(4035, QStringLiteral(" (B; C,Cork; D,Wax; \u2026)")));
     const CParamMap map = lib.GetParamMap();
     ASSERT_EQ(map.size(), 2u);
     EXPECT_EQ(map.count(QStringLiteral("A,Wood")), 1u);

@@ -108,7 +108,7 @@ TEST_F(ToolProfileTest, WritesFixedFormatsAndReadsThemBack)
     EXPECT_EQ(tool.GetFilePath(), QStringLiteral("/elsewhere/tol_Mine.xml"));
 
     QDomDocument doc;
-    ASSERT_TRUE(LoadProfileDocument(path, QStringLiteral("ToolProfile"), doc));
+    ASSERT_TRUE(LoadProfileDocument(path, QStringLiteral("ToolProfile"), 2, doc));
     const QDomElement root = doc.documentElement();
     QStringList names;
     for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())

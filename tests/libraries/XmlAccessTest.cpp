@@ -2,6 +2,11 @@
 
 #include "tests/libraries/ProfileFixture.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
 #include <climits>
 #include <cmath>
 
@@ -112,7 +117,7 @@ TEST_F(XmlAccessTest, ElementTextIsTheFirstInDocumentOrderAtAnyDepth)
   <Empty/>
 </Root>)");
     QDomDocument doc;
-    ASSERT_TRUE(LoadProfileDocument(path, QStringLiteral("Root"), doc));
+    ASSERT_TRUE(LoadProfileDocument(path, QStringLiteral("Root"), 5, doc));
     const QDomElement root = doc.documentElement();
     EXPECT_EQ(GetChildElementText(root, QStringLiteral("Name")), QStringLiteral("deep bold"));
     EXPECT_EQ(GetChildElementText(root, QStringLiteral("Name"), 1), QStringLiteral("shallow"));
@@ -131,10 +136,10 @@ TEST_F(XmlAccessTest, LoadRefusesWrongRootsAndBrokenFiles)
     const QString lower = Write(QStringLiteral("lower.xml"), "<toolprofile/>");
     const QString broken = Write(QStringLiteral("broken.xml"), "<ToolProfile><a></ToolProfile>");
     QDomDocument doc;
-    EXPECT_TRUE(LoadProfileDocument(good, QStringLiteral("ToolProfile"), doc));
-    EXPECT_FALSE(LoadProfileDocument(lower, QStringLiteral("ToolProfile"), doc));
-    EXPECT_FALSE(LoadProfileDocument(broken, QStringLiteral("ToolProfile"), doc));
-    EXPECT_FALSE(LoadProfileDocument(Path(QStringLiteral("none.xml")), QStringLiteral("ToolProfile"), doc));
+    EXPECT_TRUE(LoadProfileDocument(good, QStringLiteral("ToolProfile"), 2, doc));
+    EXPECT_FALSE(LoadProfileDocument(lower, QStringLiteral("ToolProfile"), 2, doc));
+    EXPECT_FALSE(LoadProfileDocument(broken, QStringLiteral("ToolProfile"), 2, doc));
+    EXPECT_FALSE(LoadProfileDocument(Path(QStringLiteral("none.xml")), QStringLiteral("ToolProfile"), 2, doc));
     EXPECT_TRUE(m_messages.messages.empty());
 }
 
@@ -146,7 +151,7 @@ TEST_F(XmlAccessTest, ExternalEntitiesAreNeverResolved)
                             secret.toUtf8() + "\">]>\n<Root><Value>&ext;</Value></Root>";
     const QString path = Write(QStringLiteral("entity.xml"), text);
     QDomDocument doc;
-    ASSERT_TRUE(LoadProfileDocument(path, QStringLiteral("Root"), doc));
+    ASSERT_TRUE(LoadProfileDocument(path, QStringLiteral("Root"), 2, doc));
     EXPECT_EQ(GetChildElementText(doc.documentElement(), QStringLiteral("Value")), QString());
 }
 
@@ -160,7 +165,7 @@ TEST_F(XmlAccessTest, WriterStartsWithTheDeclarationAndTheRoot)
     EXPECT_TRUE(bytes.startsWith("<?xml version='1.0' encoding='utf-8'?>\n<ToolProfile>"))
         << bytes.constData();
     QDomDocument doc;
-    ASSERT_TRUE(LoadProfileDocument(path, QStringLiteral("ToolProfile"), doc));
+    ASSERT_TRUE(LoadProfileDocument(path, QStringLiteral("ToolProfile"), 2, doc));
     EXPECT_FALSE(FindElement(doc.documentElement(), QStringLiteral("Empty")).isNull());
 }
 
@@ -179,7 +184,48 @@ TEST_F(XmlAccessTest, FailedWriteLeavesTheOldFileByteIdentical)
 
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(m_messages.Ids(), std::vector<int>{4037});
-    EXPECT_EQ(m_messages.messages[0].text, Text(4037));
+    EXPECT_EQ(m_messages.messages[0].text, Text(4037, " (" + path + ")"));
+}
+
+// Only a regular file is ever replaced: a link (to a file or dangling), a FIFO or a folder at the
+// path is refused with 4037 naming it, and left as it is; nothing is written elsewhere.
+TEST_F(XmlAccessTest, SaveRefusesAnythingButARegularFile)
+{
+    const QString target = Write(QStringLiteral("target.xml"), "kept");
+    const QString link = Path(QStringLiteral("link.xml"));
+    ASSERT_TRUE(QFile::link(target, link));
+    const QString dangling = Path(QStringLiteral("dangling.xml"));
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("created.xml")), dangling));
+    const QString fifo = Path(QStringLiteral("fifo.xml"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = Path(QStringLiteral("folder.xml"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+
+    for (const QString& path : {link, dangling, fifo, folder}) {
+        m_messages.messages.clear();
+        CProfileWriter writer(QStringLiteral("ToolProfile"));
+        EXPECT_FALSE(writer.Save(path)) << path.toStdString();
+        ASSERT_EQ(m_messages.Ids(), std::vector<int>{4037});
+        EXPECT_EQ(m_messages.messages[0].text, Text(4037, " (" + path + ")"));
+    }
+    EXPECT_EQ(ReadBytes(target), QByteArray("kept"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("created.xml"))));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System).size(), 5);
+}
+
+// A replaced file keeps its permissions.
+TEST_F(XmlAccessTest, SaveKeepsThePermissionsOfTheFileItReplaces)
+{
+    const QString path = Write(QStringLiteral("tool.xml"), "old");
+    const QFileDevice::Permissions own = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(path, own));
+    CProfileWriter writer(QStringLiteral("ToolProfile"));
+    ASSERT_TRUE(writer.Save(path));
+    EXPECT_TRUE(ReadBytes(path).contains("<ToolProfile"));
+    const QFileDevice::Permissions ownerGroupOther(0x7077); // not the "user" bits, which mirror the owner's
+    EXPECT_EQ(QFile::permissions(path) & ownerGroupOther, own);
 }
 
 TEST_F(XmlAccessTest, WriteIntoAMissingFolderFails)

@@ -4,8 +4,14 @@
 
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::string_view_literals;
 using Lines = std::vector<std::string>;
@@ -88,6 +94,44 @@ TEST_F(IniSectionTest, MissingOrUnreadableFileGivesAnEmptySection)
         EXPECT_FALSE(section.truncated) << what;
     }
     EXPECT_EQ(ini::ReadSection(folder + "/present.ini", "s").lines, Lines{"A=1"});
+}
+
+// A FIFO or a device is no description file: it reads as a missing file, at once. Without a
+// writer, opening the FIFO would block for ever; the writer opened below only frees a reader that
+// did block.
+TEST_F(IniSectionTest, OnlyRegularFilesAreRead)
+{
+    const std::string fifo = dir.filePath(QStringLiteral("fifo.ini")).toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto read = std::async(std::launch::async, [&fifo] { return ini::ReadSection(fifo, "s"); });
+    const bool finished = read.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!finished)
+        ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    EXPECT_TRUE(finished);
+    const ini::Section fromFifo = read.get();
+    EXPECT_TRUE(fromFifo.lines.empty());
+    EXPECT_FALSE(fromFifo.truncated);
+
+    const ini::Section fromDevice = ini::ReadSection("/dev/zero", "s");
+    EXPECT_TRUE(fromDevice.lines.empty());
+    EXPECT_FALSE(fromDevice.truncated);
+}
+
+// A file longer than the limit is refused like a section that does not fit, also when the
+// section lies at its start; a file of exactly the limit is read.
+TEST_F(IniSectionTest, FileOverTheLimitCountsAsTruncated)
+{
+    const std::string head = "[s]\nA=1\n";
+    const std::string filler = "[pad]\n;" + std::string(ini::INI_FILE_LIMIT - head.size() - 8, 'x') + '\n';
+    ASSERT_EQ(head.size() + filler.size(), ini::INI_FILE_LIMIT);
+
+    const ini::Section atLimit = ini::ReadSection(Write(head + filler), "s");
+    EXPECT_EQ(atLimit.lines, Lines{"A=1"});
+    EXPECT_FALSE(atLimit.truncated);
+
+    const ini::Section over = ini::ReadSection(Write(head + filler + "\n"), "s");
+    EXPECT_TRUE(over.lines.empty());
+    EXPECT_TRUE(over.truncated);
 }
 
 struct BufferCase

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -419,6 +420,59 @@ TEST(RemoteControllerTest, BulkTextIsCollectedUntilAPieceEndsWithNul)
         EXPECT_LE(m.Elapsed(), c.maxElapsedMs);
         m.ExpectLockReleased();
     }
+}
+
+// A machine that keeps sending without a NUL: the read fails once the text outgrows the longest
+// device id, or after BULK_TEXT_TIMEOUT_MS when the pieces come slowly, and gives the lock back.
+TEST(RemoteControllerTest, EndlessBulkTextFailsAtItsLengthOrTimeLimit)
+{
+    struct Case
+    {
+        const char* name;
+        std::size_t pieceBytes;
+        std::uint64_t transferMs;
+        std::size_t maxBulkReads;
+        std::uint64_t maxElapsedMs;
+    };
+    const Case cases[] = {
+        {"fast full pieces", 2048, 0, CRemoteController::BULK_TEXT_LIMIT_BYTES / 2048 + 1, 100},
+        // the request and the status poll before the text take a transfer each
+        {"one byte every 2.5 s", 1, 2500, 5, CRemoteController::BULK_TEXT_TIMEOUT_MS + 3 * 2500 + 10},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        m.port.repeatedBulkPiece = Bytes(c.pieceBytes, 'x');
+        m.port.repeatedBulkPieces = 100000;
+        m.port.transferMs = c.transferMs;
+        std::string text = "unchanged";
+        EXPECT_FALSE(m.controller.GetDeviceId(text));
+        EXPECT_EQ(text, "unchanged");
+        const auto reads = static_cast<std::size_t>(std::count(m.port.trace.begin(), m.port.trace.end(), "BI"));
+        EXPECT_LE(reads, c.maxBulkReads);
+        EXPECT_LE(m.Elapsed(), c.maxElapsedMs);
+        m.ExpectLockReleased();
+
+        std::string more = "kept";
+        m.port.repeatedBulkPieces = 100000;
+        EXPECT_FALSE(m.controller.GetString02C0(more));
+        EXPECT_EQ(more, "kept");
+    }
+}
+
+// The longest text that fits: 65535 characters and the NUL.
+TEST(RemoteControllerTest, BulkTextOfTheLongestDeviceIdIsRead)
+{
+    Machine m;
+    Bytes all(CRemoteController::BULK_TEXT_LIMIT_BYTES, 'i');
+    all.back() = 0;
+    for (std::size_t at = 0; at < all.size(); at += 2048)
+        m.port.bulkPieces.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(at),
+                                       all.begin() + static_cast<std::ptrdiff_t>(std::min(at + 2048, all.size())));
+    std::string text;
+    EXPECT_TRUE(m.controller.GetDeviceId(text));
+    EXPECT_EQ(text.size(), CRemoteController::BULK_TEXT_LIMIT_BYTES - 1);
 }
 
 TEST(RemoteControllerTest, ReadStringStopsAtTheFirstNulOrTheReceivedBytes)

@@ -1,8 +1,6 @@
 #include "remote/FailureReport.h"
 #include "remote/MillingRemoteController.h"
-#include "tests/support/ConnectionlessController.h"
-#include "tests/support/FakeRemotePort.h"
-#include "platform/VirtualClock.h"
+#include "tests/support/RequestScript.h"
 
 #include <gtest/gtest.h>
 
@@ -18,110 +16,10 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace request_script;
+
 using Controller = CMillingRemoteController;
-
-using CRequestController = TConnectionlessController<CMillingRemoteController>;
-
-// A controller that has learned the byte order of a scripted machine, on virtual time.
-struct Machine
-{
-    explicit Machine(bool bigEndian)
-    {
-        port.bigEndian = bigEndian;
-        EXPECT_EQ(controller.Handshake(), 1);
-        port.trace.clear();
-    }
-    void ExpectLockReleased() const
-    {
-        EXPECT_EQ(port.lockDepth, 0);
-        EXPECT_FALSE(port.unbalanced);
-    }
-
-    CVirtualClock clock{1000};
-    CFakeRemotePort port{clock};
-    CRequestController controller{&port, clock};
-};
-
-// Values as they travel: bytes, 16-bit and 32-bit units, the units in the device's byte order.
-class Wire
-{
-public:
-    Wire(int size, std::initializer_list<long long> values)
-    {
-        for (long long value : values)
-            m_units.emplace_back(size, value);
-    }
-    Wire operator+(const Wire& other) const
-    {
-        Wire all = *this;
-        all.m_units.insert(all.m_units.end(), other.m_units.begin(), other.m_units.end());
-        return all;
-    }
-    Bytes Encode(bool bigEndian) const
-    {
-        Bytes bytes;
-        for (const auto& [size, value] : m_units)
-        {
-            Bytes unit;
-            for (int i = 0; i < size; ++i)
-                unit.push_back(static_cast<std::uint8_t>(static_cast<unsigned long long>(value) >> (8 * i)));
-            if (bigEndian)
-                std::reverse(unit.begin(), unit.end());
-            bytes.insert(bytes.end(), unit.begin(), unit.end());
-        }
-        return bytes;
-    }
-
-private:
-    std::vector<std::pair<int, long long>> m_units;
-};
-
-Wire B(std::initializer_list<long long> values) { return Wire(1, values); }
-Wire W(std::initializer_list<long long> values) { return Wire(2, values); }
-Wire D(std::initializer_list<long long> values) { return Wire(4, values); }
-
-Wire Text(const std::string& bytes)
-{
-    Wire wire(1, {});
-    for (char c : bytes)
-        wire = wire + B({static_cast<unsigned char>(c)});
-    return wire;
-}
-
-std::string Code(std::uint16_t code)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", code);
-    return text;
-}
-
-// Traces of the sequences: request and reply, command, completion wait, direct read, sizing read.
-std::string R(std::uint16_t code, int replyBytes)
-{
-    return "L O" + Code(code) + " I0001:8 I0003:" + std::to_string(replyBytes) + " U";
-}
-std::string C(std::uint16_t code) { return "L O" + Code(code) + " L I0001:8 U U"; }
-std::string CD(std::uint16_t code) { return C(code) + " L I0001:8 U"; }
-
-std::string Out(bool ok, const std::vector<long long>& values = {})
-{
-    std::ostringstream text;
-    text << (ok ? "true" : "false");
-    for (long long value : values)
-        text << ' ' << value;
-    return text.str();
-}
-
-using Record = std::array<int, 6>;
-const Record REC{1, -2, 3, -40000, 500000, 0x7FFFFFFF};
-const Wire REC_WIRE = D({1, -2, 3, -40000, 500000, 0x7FFFFFFF});
-const std::string REC_READ = "true 1 -2 3 -40000 500000 2147483647";
-
-std::vector<long long> Values(const int* values, int count)
-{
-    return {values, values + count};
-}
+using Machine = ScriptedMachine;
 
 // A text read's result and the text.
 std::function<std::string(Controller&)> TextRead(std::function<bool(Controller&, std::string&)> read)
@@ -154,43 +52,11 @@ std::function<std::string(Controller&)> RecordRead(std::function<bool(Controller
     };
 }
 
-Record Untouched() { return {77, 77, 77, 77, 77, 77}; }
-
-// One request method on a scripted machine, once for each device byte order: its result and
-// outputs as text, its transfers, and the data of its last control OUT when given.
-struct RequestCase
-{
-    const char* name;
-    std::vector<Wire> replies;
-    std::function<std::string(Controller&)> run;
-    std::string result;
-    std::string trace;
-    std::optional<Wire> payload = std::nullopt;
-    std::function<void(CFakeRemotePort&)> script = nullptr;
-};
+using RequestCase = TRequestCase<Controller>;
 
 void RunRequestCases(const std::vector<RequestCase>& cases)
 {
-    for (bool bigEndian : {false, true})
-    {
-        for (const RequestCase& c : cases)
-        {
-            SCOPED_TRACE(std::string(c.name) + (bigEndian ? ", big-endian device" : ", little-endian device"));
-            Machine m(bigEndian);
-            for (const Wire& reply : c.replies)
-                m.port.QueueReply(reply.Encode(bigEndian));
-            if (c.script)
-                c.script(m.port);
-            EXPECT_EQ(c.run(m.controller), c.result);
-            EXPECT_EQ(m.port.Trace(), c.trace);
-            if (c.payload)
-            {
-                ASSERT_FALSE(m.port.outPayloads.empty());
-                EXPECT_EQ(m.port.outPayloads.back(), c.payload->Encode(bigEndian));
-            }
-            m.ExpectLockReleased();
-        }
-    }
+    RunScriptedCases(cases, [](Machine& m) -> Controller& { return m.controller; });
 }
 
 TEST(RemoteRequestsTest, WritesSendTheirCodeAndPayloadInTheDevicesByteOrder)
@@ -267,10 +133,11 @@ TEST(RemoteRequestsTest, WritesSendTheirCodeAndPayloadInTheDevicesByteOrder)
         {"Set3201", {}, [](Controller& c) { return Out(c.Set3201(1, 2, 0x103)); }, "true", CD(0x3201), B({1, 2, 3})},
         {"Set3469", {}, [](Controller& c) { return Out(c.Set3469(0x102)); }, "true", C(0x3469), B({2})},
         {"Set347B", {}, [](Controller& c) { return Out(c.Set347B(2, 7)); }, "true", CD(0x347D), D({7})},
-        {"Set347B below its base", {}, [](Controller& c) { return Out(c.Set347B(-1, 7)); }, "true", CD(0x347A),
-         D({7})},
+        {"Set347B last", {}, [](Controller& c) { return Out(c.Set347B(15, 7)); }, "true", CD(0x348A), D({7})},
         {"Set3502", {}, [](Controller& c) { return Out(c.Set3502(1, 2, -3)); }, "true", C(0x3502), W({1, 2, 0xFFFD})},
         {"Set3640", {}, [](Controller& c) { return Out(c.Set3640(1, REC.data())); }, "true", CD(0x3641),
+         D({1, -2, 3})},
+        {"Set3640 last", {}, [](Controller& c) { return Out(c.Set3640(63, REC.data())); }, "true", CD(0x367F),
          D({1, -2, 3})},
         {"Set3680", {}, [](Controller& c) { return Out(c.Set3680(0x1FF)); }, "true", C(0x3680), B({0xFF})},
         {"Set3681", {}, [](Controller& c) { return Out(c.Set3681(true)); }, "true", C(0x3681), B({1})},
@@ -355,15 +222,15 @@ TEST(RemoteRequestsTest, ReadsTakeTheirRepliesInTheDevicesByteOrder)
          },
          "true -9 1 -2 3 -40000 500000 2147483647", R(0x3503, 28)},
         {"Get0280",
-         // Deviations of 1000500/1000000, 999750/1000000, 2/3 and -2/3 (rounded), a zero denominator
-         // and a quotient beyond 32 bits, both of which divide to -1.
-         {D({1000500, 999750, 2, -2, 5, 2000001, 1000000, 1000000, 3, 3, 0, 2})},
+         // Deviations of 1000500/1000000, 999750/1000000, 2/3 and -2/3 (rounded), 0/5 and the
+         // lowest quotient whose deviation still fits.
+         {D({1000500, 999750, 2, -2, 0, INT_MIN + 1000000, 1000000, 1000000, 3, 3, 5, 1000000})},
          [](Controller& c) {
              Record r{};
              const bool ok = c.Get0280(r.data());
              return Out(ok, Values(r.data(), 6));
          },
-         "true 500 -250 -333333 -1666667 -1000001 -1000001", R(0x0280, 48)},
+         "true 500 -250 -333333 -1666667 -1000000 -2147483648", R(0x0280, 48)},
         {"Get3A11", {D({44})}, [](Controller& c) { return std::to_string(c.Get3A11()); }, "44", R(0x3A11, 4)},
         {"Get3504", {B({0xFE})}, ValueRead<std::uint8_t>(&Controller::Get3504), "true 254",
          R(0x3504, 1)},
@@ -523,6 +390,16 @@ TEST(RemoteRequestsTest, IndexOutsideItsFamilyFailsWithoutATransfer)
         {"SetString3BFF 257", [](Controller& c) { return c.SetString3BFF(257, "a"); }},
         {"GetList3CFF 0", [](Controller& c) { int h = 0; std::vector<int> v; return c.GetList3CFF(0, &h, v); }},
         {"SetList3DFF 257", [](Controller& c) { return c.SetList3DFF(257, 0, {}); }},
+        // Unbounded by the device, these once reached any request, the origin's 0x3106 included.
+        {"Get346B -1", [](Controller& c) { int v = 0; return c.Get346B(-1, &v); }},
+        {"Get346B 16", [](Controller& c) { int v = 0; return c.Get346B(16, &v); }},
+        {"Get346B onto 0x3106", [](Controller& c) { int v = 0; return c.Get346B(0x3106 - 0x346B + 0x10000, &v); }},
+        {"Set347B -1", [](Controller& c) { return c.Set347B(-1, 7); }},
+        {"Set347B 16", [](Controller& c) { return c.Set347B(16, 7); }},
+        {"Get3600 -1", [&](Controller& c) { return c.Get3600(-1, rec.data()); }},
+        {"Get3600 64", [&](Controller& c) { return c.Get3600(64, rec.data()); }},
+        {"Set3640 -1", [&](Controller& c) { return c.Set3640(-1, rec.data()); }},
+        {"Set3640 64 onto 0x3680", [&](Controller& c) { return c.Set3640(64, rec.data()); }},
     };
     for (const auto& [name, call] : calls)
     {
@@ -609,6 +486,30 @@ TEST(RemoteRequestsTest, FailuresLeaveTheOutputsAsTheyWere)
              return Out(ok, {r[0]});
          },
          "false 77", R(0x0280, 12)},
+        {"ratio with a zero denominator", {D({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0})}, [](Controller& c) {
+             Record r = Untouched();
+             const bool ok = c.Get0280(r.data());
+             return Out(ok, Values(r.data(), 6));
+         },
+         "false 77 77 77 77 77 77", R(0x0280, 48)},
+        {"ratio quotient beyond 32 bits", {D({5000, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1})}, [](Controller& c) {
+             Record r = Untouched();
+             const bool ok = c.Get0280(r.data());
+             return Out(ok, Values(r.data(), 6));
+         },
+         "false 77 77 77 77 77 77", R(0x0280, 48)},
+        {"ratio deviation beyond 32 bits", {D({INT_MIN, 1, 1, 1, 1, 1, 1000000, 1, 1, 1, 1, 1})}, [](Controller& c) {
+             Record r = Untouched();
+             const bool ok = c.Get0280(r.data());
+             return Out(ok, Values(r.data(), 6));
+         },
+         "false 77 77 77 77 77 77", R(0x0280, 48)},
+        {"ratio deviation just beyond 32 bits", {D({INT_MIN + 999999, 1, 1, 1, 1, 1, 1000000, 1, 1, 1, 1, 1})}, [](Controller& c) {
+             Record r = Untouched();
+             const bool ok = c.Get0280(r.data());
+             return Out(ok, Values(r.data(), 6));
+         },
+         "false 77 77 77 77 77 77", R(0x0280, 48)},
         {"record 0327 short", {B({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})},
          [](Controller& c) {
              Controller::Record0327 r;

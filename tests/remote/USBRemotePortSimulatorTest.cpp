@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <numeric>
 #include <thread>
 
@@ -76,7 +77,9 @@ TEST_F(USBRemotePortSimulatorTest, OpenStoresTheWindowsAndCloseTellsTheSimulator
 
     ASSERT_TRUE(port->Open());
     EXPECT_TRUE(port->IsDeviceOpen());
-    EXPECT_EQ(port->GetDevicePath(), "");
+    EXPECT_EQ(port->GetDevicePath(), kPrinter);
+    // Opening the open port again keeps the connection: the simulator hears no disconnect.
+    ASSERT_TRUE(port->Open());
     EXPECT_EQ(peer->Field32(block::NOTIFY_WINDOW), 0x1234u);
     EXPECT_EQ(peer->Field32(block::MAIN_WINDOW), 0u);
     EXPECT_EQ(notified, std::vector<std::uint32_t>{0x1234});
@@ -259,6 +262,65 @@ TEST_F(USBRemotePortSimulatorTest, NothingIsAskedOnceTheDeviceIsGone)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(peer->Trace().empty()) << peer->TraceText();
     EXPECT_EQ(notified.size(), 1u);
+}
+
+// A simulator that shrinks its block under the mapping: touching a page past the new end would
+// kill the host (SIGBUS). The exchange fails instead, the connection ends with a Disconnect, and the
+// port stays usable for a clean close.
+TEST_F(USBRemotePortSimulatorTest, ABlockShrunkUnderTheMappingEndsTheConnection)
+{
+    StartAndOpen();
+    ASSERT_TRUE(peer->Resize(0));
+    std::array<unsigned char, 8> buf{};
+    EXPECT_EQ(port->ControlIn(kCode, buf.data(), 8), -1);
+    EXPECT_TRUE(peer->AwaitLine("Disconnect")) << peer->TraceText();
+    const auto data = Bytes(4);
+    EXPECT_FALSE(port->ControlOut(kCode, data.data(), 4));
+    EXPECT_EQ(port->BulkIn(buf.data(), 8), -1);
+    EXPECT_FALSE(port->IsAlive());
+    EXPECT_TRUE(port->Close());
+    EXPECT_EQ(peer->Trace(), std::vector<std::string>{"Disconnect"});
+}
+
+// The same while the simulator answers: the answer is not read from the vanished block.
+TEST_F(USBRemotePortSimulatorTest, ABlockShrunkDuringAnExchangeFailsIt)
+{
+    const struct
+    {
+        const char* what;
+        int shrinkAt;
+        std::function<bool(CUSBRemotePortSimulator&)> exchange;
+    } cases[] = {
+        {"control IN data piece", 1,
+         [](CUSBRemotePortSimulator& p) {
+             std::array<unsigned char, 8> buf{};
+             return p.ControlIn(kCode, buf.data(), 8) >= 0;
+         }},
+        {"control OUT setup", 0,
+         [](CUSBRemotePortSimulator& p) {
+             const auto data = Bytes(100);
+             return p.ControlOut(kCode, data.data(), 100);
+         }},
+        {"bulk IN", 0,
+         [](CUSBRemotePortSimulator& p) {
+             std::array<unsigned char, 8> buf{};
+             return p.BulkIn(buf.data(), 8) >= 0;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        peer = std::make_unique<CSimulatorPeer>(kPrinter);
+        peer->shrinkAt = c.shrinkAt;
+        ASSERT_TRUE(peer->Start());
+        port = MakePort();
+        port->SetPrinterName(kPrinter);
+        ASSERT_TRUE(port->Open());
+        EXPECT_FALSE(c.exchange(*port));
+        EXPECT_TRUE(peer->AwaitLine("Disconnect")) << peer->TraceText();
+        EXPECT_FALSE(port->IsAlive());
+        port.reset();
+        peer.reset();
+    }
 }
 
 TEST_F(USBRemotePortSimulatorTest, BulkDataGoesInPiecesOfTheBuffers)

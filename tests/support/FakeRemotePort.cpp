@@ -150,6 +150,11 @@ int CFakeRemotePort::BulkIn(void* buf, int len)
     trace.push_back("BI");
     if (failBulkIn)
         return -1;
+    if (bulkPieces.empty() && repeatedBulkPieces > 0)
+    {
+        --repeatedBulkPieces;
+        return Answer(repeatedBulkPiece, buf, len);
+    }
     if (bulkPieces.empty())
         return 0;
     const std::vector<std::uint8_t> piece = bulkPieces.front();

@@ -31,6 +31,10 @@ public:
     std::deque<std::vector<std::uint8_t>> replies; // pending replies, in turn
     std::map<std::uint16_t, std::vector<std::uint8_t>> directReplies; // other IN requests
     std::deque<std::vector<std::uint8_t>> bulkPieces; // bulk IN answers; 0 bytes once used up
+    // Answered to that many further bulk INs once bulkPieces is used up: a machine that keeps
+    // sending (the count only bounds a test whose reader never stops).
+    std::vector<std::uint8_t> repeatedBulkPiece;
+    int repeatedBulkPieces = 0;
     std::set<std::uint16_t> failOut, failIn;
     bool failBulkIn = false;
     int failLockFrom = 0;          // the k-th Lock and every later one is refused (0: never)

@@ -64,6 +64,15 @@ int CFakeUsbTransport::ControlTransfer(const UsbSetup& setup, unsigned char* dat
     NoteTimeout(timeoutMs);
     if (!Present() || failControl)
         return -1;
+    if (device && (setup.requestType & ~USB_DIRECTION_IN) == 0x40) {
+        if (!(setup.requestType & USB_DIRECTION_IN))
+            return device->VendorOut(setup.value, std::vector<unsigned char>(data, data + length)) ? length : -1;
+        const auto answer = device->VendorIn(setup.value, length);
+        if (!answer)
+            return -1;
+        std::copy(answer->begin(), answer->end(), data);
+        return static_cast<int>(answer->size());
+    }
     if (!(setup.requestType & USB_DIRECTION_IN)) {
         outData.emplace_back(length > 0 ? data : nullptr, length > 0 ? data + length : nullptr);
         return length;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "remote/UsbTransport.h"
+#include "tests/support/VendorDevice.h"
 
 #include <deque>
 #include <map>
@@ -35,6 +36,7 @@ public:
     bool failBulk = false;
     int bulkOutAccepted = -1; // bytes a bulk OUT takes before its limit runs out (-1: all)
     std::deque<std::vector<unsigned char>> bulkIn; // pieces of bulk IN; 0 bytes once used up
+    IVendorDevice* device = nullptr; // answers the vendor requests instead of vendorReplies
 
     // Record --------------------------------------------------------------------------------------
     std::vector<std::string> trace;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 
 CSharedNameScope::CSharedNameScope()
 {
@@ -14,6 +15,9 @@ CSharedNameScope::CSharedNameScope()
     m_oldPrefix = ipc::NamePrefix();
     m_prefix = "dravik-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     m_valid = ipc::SetNamePrefix(m_prefix);
+    if (const char* old = std::getenv(ipc::PREFIX_VARIABLE))
+        m_oldVariable = old;
+    m_valid = m_valid && setenv(ipc::PREFIX_VARIABLE, m_prefix.c_str(), 1) == 0;
 }
 
 CSharedNameScope::~CSharedNameScope()
@@ -27,4 +31,8 @@ CSharedNameScope::~CSharedNameScope()
         closedir(dir);
     }
     ipc::SetNamePrefix(m_oldPrefix);
+    if (m_oldVariable)
+        setenv(ipc::PREFIX_VARIABLE, m_oldVariable->c_str(), 1);
+    else
+        unsetenv(ipc::PREFIX_VARIABLE);
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // Puts every shared object made while it lives under a prefix of its own ("dravik-test-<pid>-<n>"),
 // and on destruction removes them all, those of child processes included, and restores the prefix.
+// The prefix is also put into the environment, so a device library loaded meanwhile, which has a
+// name layer of its own, takes it when it first names an object.
 class CSharedNameScope
 {
 public:
@@ -18,5 +21,6 @@ public:
 private:
     std::string m_prefix;
     std::string m_oldPrefix;
+    std::optional<std::string> m_oldVariable;
     bool m_valid = false;
 };

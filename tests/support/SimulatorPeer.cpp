@@ -1,7 +1,9 @@
 #include "tests/support/SimulatorPeer.h"
 
 #include "platform/SharedName.h"
+#include "remote/RemoteController.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -21,6 +23,7 @@ constexpr SimulatorEvent kRequests[] = {SimulatorEvent::ControlRequest, Simulato
                                         SimulatorEvent::BulkInRequest, SimulatorEvent::OutputFileRequest};
 constexpr std::uint8_t kDirectionIn = 0x80;
 constexpr std::uint8_t kClassRequest = 0x21; // class request to the interface, without the direction
+constexpr std::uint8_t kVendorRequest = 0x41; // vendor request to the interface, without the direction
 
 SimulatorEvent AcknowledgeOf(SimulatorEvent request)
 {
@@ -152,6 +155,17 @@ void CSimulatorPeer::SetBusy(bool busy)
     block::StoreFlags(Block(), block::BUSY_FLAGS, busy ? block::BULK_OUT_BUSY_BIT : 0);
 }
 
+bool CSimulatorPeer::Resize(std::size_t size)
+{
+    const std::string name = ipc::PosixName(ipc::ObjectKind::Memory, FormatMappingName(m_printerName));
+    const int fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool resized = ftruncate(fd, static_cast<off_t>(size)) == 0;
+    close(fd);
+    return resized;
+}
+
 std::uint32_t CSimulatorPeer::Field32(std::size_t offset) const
 {
     return block::Get32(Block(), offset);
@@ -185,6 +199,11 @@ unsigned char* CSimulatorPeer::Buffer(std::size_t offsetField) const
 
 bool CSimulatorPeer::Answer(SimulatorEvent request)
 {
+    if (m_requests == shrinkAt) {
+        ++m_requests;
+        Note(Resize(0) ? "Shrunk" : "Shrink failed");
+        return true;
+    }
     if (m_requests++ == leaveUnanswered)
         return false;
     switch (request) {
@@ -238,12 +257,23 @@ void CSimulatorPeer::AnswerControl()
         m_replied = 0;
         m_reply.clear();
         if (m_setupType & kDirectionIn) {
-            if ((m_setupType & ~kDirectionIn) == kClassRequest) {
+            const auto scripted = requestReplies.find(m_lastOutCode);
+            if (device && (m_setupType & ~kDirectionIn) == kVendorRequest) {
+                m_reply = device->VendorIn(value, length).value_or(std::vector<unsigned char>());
+            } else if ((m_setupType & ~kDirectionIn) == kClassRequest) {
                 m_reply = deviceId;
+            } else if (scripted != requestReplies.end() && value == CRemoteController::REQUEST_STATUS) {
+                const std::uint32_t words[2] = {0, static_cast<std::uint32_t>(scripted->second.size()) << 24};
+                m_reply.assign(reinterpret_cast<const unsigned char*>(words),
+                               reinterpret_cast<const unsigned char*>(words) + sizeof words);
+            } else if (scripted != requestReplies.end() && value == CRemoteController::REQUEST_PENDING_REPLY) {
+                m_reply = scripted->second;
             } else if (const auto found = vendorReplies.find(ReplyKey(request, value)); found != vendorReplies.end()) {
                 m_reply = found->second;
             }
             m_reply.resize(std::min<std::size_t>(m_reply.size(), length));
+        } else if ((m_setupType & ~kDirectionIn) != kClassRequest) {
+            m_lastOutCode = value;
         }
         return;
     }
@@ -271,6 +301,8 @@ void CSimulatorPeer::AnswerControl()
     const auto header = static_cast<std::ptrdiff_t>(std::min<std::size_t>(4, m_outData.size()));
     m_controlOutHeader.assign(m_outData.begin(), m_outData.begin() + header);
     m_controlOutData.assign(m_outData.begin() + header, m_outData.end());
+    if (device && m_setupType == kVendorRequest)
+        device->VendorOut(m_lastOutCode, m_controlOutData);
 }
 
 void CSimulatorPeer::Note(std::string line)

@@ -4,6 +4,7 @@
 #include "platform/SharedMemory.h"
 #include "remote/SimulatorChannel.h"
 #include "tests/support/SharedNameScope.h"
+#include "tests/support/VendorDevice.h"
 
 #include <sys/types.h>
 
@@ -44,10 +45,16 @@ public:
 
     // Script: set before Start -----------------------------------------------------------------------
     std::map<std::uint32_t, std::vector<unsigned char>> vendorReplies; // by ReplyKey(request, value)
+    // A controller's replies by the code of its last vendor OUT request: the status read then
+    // announces the reply's length (in the host's byte order), and the pending-reply read returns it.
+    // Codes not listed fall back to vendorReplies.
+    std::map<std::uint16_t, std::vector<unsigned char>> requestReplies;
     std::vector<unsigned char> deviceId;           // the class request's reply, length field included
     std::deque<std::vector<unsigned char>> bulkIn; // pieces of bulk IN; 0 bytes once used up
     std::uint16_t inPiece = 0;  // most bytes of one control IN piece; 0: the buffer's capacity
     int leaveUnanswered = -1;   // the request (counted from 0 over all kinds) it takes but never answers
+    int shrinkAt = -1;          // the request at which it shrinks the block to nothing, then answers
+    IVendorDevice* device = nullptr; // answers the vendor requests instead of the replies above
     static std::uint32_t ReplyKey(std::uint8_t request, std::uint16_t value) { return (request << 16) | value; }
 
     // Creates the block (device present) and the events.
@@ -64,6 +71,8 @@ public:
     // Changes that a running simulator makes at any time.
     void SetPresent(bool present);
     void SetBusy(bool busy);
+    // Resizes the block under every mapping of it; the peer itself touches none of it afterwards.
+    bool Resize(std::size_t size);
     std::uint32_t Field32(std::size_t offset) const;
     unsigned char* Block() const { return static_cast<unsigned char*>(m_block.Data()); }
 
@@ -96,6 +105,7 @@ private:
 
     // The control transfer under way.
     std::uint8_t m_setupType = 0;
+    std::uint16_t m_lastOutCode = 0;
     std::vector<unsigned char> m_reply;
     std::size_t m_replied = 0;
     std::vector<unsigned char> m_outData;

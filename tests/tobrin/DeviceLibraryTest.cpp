@@ -1,13 +1,11 @@
 #include "abi/DrumoRemoteController.h"
 #include "abi/TobrinRemoteController.h"
 
+#include "tests/support/LoadedLibrary.h"
 #include "tests/support/PrivateScheduler.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
-#include <cstdio>
 #include <set>
 #include <string>
 
@@ -26,46 +24,12 @@ const DeviceLibrary kLibraries[] = {
     {DRAVIK_DRUMO_LIBRARY, "OpenPrinterDrumo", "GetActualPositionDrumo", "CloseDrumo"},
 };
 
-// The names of the library's defined dynamic symbols.
-std::set<std::string> ExportedSymbols(const std::string& path)
-{
-    std::set<std::string> names;
-    const std::string command = "nm -D --defined-only -P '" + path + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return names;
-    char line[1024];
-    while (std::fgets(line, sizeof line, pipe)) {
-        const std::string text(line);
-        names.insert(text.substr(0, text.find(' ')));
-    }
-    EXPECT_EQ(pclose(pipe), 0);
-    return names;
-}
-
-class Loaded
-{
-public:
-    explicit Loaded(const char* path) : m_handle(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {}
-    ~Loaded()
-    {
-        if (m_handle)
-            dlclose(m_handle);
-    }
-    Loaded(const Loaded&) = delete;
-    Loaded& operator=(const Loaded&) = delete;
-    void* Handle() const { return m_handle; }
-    template <class T> T* Symbol(const char* name) const { return reinterpret_cast<T*>(dlsym(m_handle, name)); }
-
-private:
-    void* m_handle;
-};
-
 TEST(DeviceLibraryTest, ExportsExactlyItsThreeFunctions)
 {
     for (const DeviceLibrary& library : kLibraries) {
         SCOPED_TRACE(library.path);
-        EXPECT_EQ(ExportedSymbols(library.path), (std::set<std::string>{library.open, library.read, library.close}));
+        EXPECT_EQ(CLoadedLibrary::ExportedSymbols(library.path),
+                  (std::set<std::string>{library.open, library.read, library.close}));
     }
 }
 
@@ -79,7 +43,7 @@ TEST(DeviceLibraryTest, MachineThatCannotBeReachedGivesFalseAndLeavesThePosition
                                    QStringLiteral("usb://Mevorn/Tobrin?serial=NOT-ATTACHED-0001")));
     for (const DeviceLibrary& library : kLibraries) {
         SCOPED_TRACE(library.path);
-        Loaded loaded(library.path);
+        CLoadedLibrary loaded(library.path);
         ASSERT_NE(loaded.Handle(), nullptr) << dlerror();
         const auto open = loaded.Symbol<decltype(OpenPrinterTobrin)>(library.open);
         const auto read = loaded.Symbol<decltype(GetActualPositionTobrin)>(library.read);

@@ -1,0 +1,25 @@
+#include "app/AboutDlg.h"
+
+#include "app/VersionText.h"
+#include "common/ResourceModule.h"
+
+#include <QLabel>
+
+namespace {
+constexpr int kIcon = 128;
+}
+
+bool CAboutDlg::OnInitDialog()
+{
+    if (auto* icon = Form()->findChild<QLabel*>(QStringLiteral("icon")))
+        icon->setPixmap(QPixmap(CResourceModule::ResourcePath(QStringLiteral("bitmaps/%1.png").arg(kIcon))));
+    SetVersionText();
+    return true;
+}
+
+void CAboutDlg::SetVersionText()
+{
+    const QString text = BundleVersionText();
+    if (!text.isEmpty())
+        SetDlgItemText(IDC_VERSION, text);
+}

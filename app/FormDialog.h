@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <map>
+
+class CFormDialog;
+class QAction;
+class QMenuBar;
+
+// What the data exchange of a dialog moves: controls to values when saving, values to controls
+// otherwise. A failed read marks the exchange failed.
+class CDataExchange
+{
+public:
+    CDataExchange(CFormDialog* dialog, bool saveAndValidate) : m_pDlg(dialog), m_bSaveAndValidate(saveAndValidate) {}
+
+    // A check box and 0 or 1.
+    void Check(int id, int& value);
+    // The text of an edit, label, button or combo box.
+    void Text(int id, QString& value);
+    void Fail() { m_bFailed = true; }
+
+    CFormDialog* const m_pDlg;
+    const bool m_bSaveAndValidate;
+    bool m_bFailed = false;
+};
+
+// The base of every dialog of the program. A dialog is a form of the language bundle
+// (dialogs/<id>.ui, controls named "c<id>"), optionally with a menu (menus/<id>.xml) above it, shown
+// modally at the form's fixed size. The base gives the dialogs what they expect of a dialog:
+// - buttons 1 and 2 end it with IDOK (OnOK) and IDCANCEL (OnCancel), as do Enter on the default
+//   button, Esc and the close box; PreTranslateMessage sees every key and mouse press first;
+// - handlers for commands (buttons and menu items), selection changes and focus loss by control id;
+//   focus-loss checks run after the focus has moved, one at a time, so two fields that both fail
+//   cannot take the focus from each other;
+// - data exchange, and text that comes from outside (printer data, names, paths) shown as plain text.
+// A form that is missing or lacks a control the dialog names is message 1305, never a crash.
+class CFormDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int IDOK = 1;
+    static constexpr int IDCANCEL = 2;
+
+    explicit CFormDialog(int templateId, QWidget* parent = nullptr, int menuId = 0);
+    ~CFormDialog() override;
+
+    // Loads the form and runs the dialog: OnInitDialog, then the dialog's own loop until it ends.
+    // The result of EndDialog; -1, after message 1305, when the form cannot be used.
+    int DoModal();
+
+    // Loads the form (and menu); false when either is missing or a needed control is absent.
+    bool CreateForm();
+
+    int TemplateId() const { return m_nTemplateId; }
+    // The loaded form: the dialog's client area (below the menu).
+    QWidget* Form() const { return m_pForm; }
+    QMenuBar* MenuBar() const { return m_pMenuBar; }
+    QAction* MenuCommand(int id) const { return m_menuActions.value(id); }
+
+    QWidget* GetDlgItem(int id) const;
+    template <class T> T* GetDlgItemAs(int id) const { return qobject_cast<T*>(GetDlgItem(id)); }
+    // The control's rectangle in client (form) coordinates; empty when there is no such control.
+    QRect GetItemRect(int id) const;
+    // Sets a control's text, as plain text; nothing when the dialog has no such control. A label too
+    // narrow for the text shows it shortened, with the whole text as its tool tip.
+    void SetDlgItemText(int id, const QString& text);
+    QString GetDlgItemText(int id) const;
+
+    void EndDialog(int result);
+    bool IsEnded() const { return m_bEnded; }
+    bool UpdateData(bool saveAndValidate = true);
+
+protected:
+    // The control ids the dialog uses; a form without one of them is refused.
+    virtual QList<int> RequiredControls() const { return {}; }
+    // After the form is loaded and before the dialog shows; a dialog ended here is never shown.
+    virtual bool OnInitDialog() { return true; }
+    virtual void OnOK() { EndDialog(IDOK); }
+    virtual void OnCancel() { EndDialog(IDCANCEL); }
+    virtual void DoDataExchange(CDataExchange&) {}
+    // Every key press and mouse press on the dialog's controls comes here first; true swallows it.
+    virtual bool PreTranslateMessage(QWidget* target, QEvent* event);
+
+    // Runs handler when the button or menu item id is chosen (replacing the default of 1 and 2).
+    void OnCommand(int id, std::function<void()> handler);
+    // Runs handler when the user picks another entry of combo box id.
+    void OnSelChange(int id, std::function<void()> handler);
+    // Runs check after control id has lost the focus. A check that fails (false) puts the focus
+    // where it wants it; the checks waiting behind it are then dropped.
+    void OnKillFocus(int id, std::function<bool()> check);
+
+    void accept() override;
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Dispatch(int id);
+    void RunFocusChecks();
+
+    const int m_nTemplateId;
+    const int m_nMenuId;
+    QWidget* m_pForm = nullptr;
+    QMenuBar* m_pMenuBar = nullptr;
+    QHash<int, QAction*> m_menuActions;
+    std::map<int, std::function<void()>> m_commands;
+    QHash<QWidget*, int> m_focusWatched;
+    std::map<int, std::function<bool()>> m_focusChecks;
+    QList<int> m_pendingFocusChecks;
+    bool m_bInFocusCheck = false;
+    bool m_bEnded = false;
+    bool m_bFiltering = false;
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Opens a document with the desktop's application for it, as a user's double click would.
+bool ShellOpen(const QString& path);
+
+// Replaces the desktop's opener (tests record what would be opened); an empty function restores it.
+void SetShellOpenHandler(std::function<bool(const QString&)> handler);

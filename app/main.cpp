@@ -1,0 +1,17 @@
+// The program: no arguments, one UI thread; everything happens in the application object.
+#include "app/FenwaApp.h"
+#include "app/MessageBoxService.h"
+
+#include <QApplication>
+
+CFenwaApp theApp;
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    CMessageBoxService messageBoxes;
+    IMessageService* previous = SetMessageService(&messageBoxes);
+    const int exitCode = theApp.Run();
+    SetMessageService(previous);
+    return exitCode;
+}

@@ -1,0 +1,136 @@
+#include "platform/RegularFile.h"
+
+#include "platform/FileDescriptor.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <new>
+#include <utility>
+
+namespace {
+
+// Keeps limit + 1 representable.
+constexpr std::size_t kLargestLimit = std::size_t(1) << 40;
+
+} // namespace
+
+FileReadStatus ReadRegularFile(const char* name, std::size_t limit, std::string& bytes, int folder,
+                               bool followLinks) noexcept
+{
+    bytes.clear();
+    limit = std::min(limit, kLargestLimit);
+    if (!name || !*name)
+        return FileReadStatus::Unreadable;
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW);
+    const CFileDescriptor fd(::openat(folder, name, flags));
+    struct stat st{};
+    if (!fd.IsOpen() || ::fstat(fd.Get(), &st) != 0)
+        return FileReadStatus::Unreadable;
+    if (!S_ISREG(st.st_mode))
+        return FileReadStatus::NotRegular;
+    if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > limit)
+        return FileReadStatus::TooLarge;
+    try {
+        // The size may change while it is read (or be 0 for generated files): one byte more than
+        // the limit tells a file that grew past it.
+        std::string text;
+        text.resize(limit < 65536 ? limit + 1 : 65536);
+        std::size_t used = 0;
+        for (;;) {
+            if (used == text.size()) {
+                if (used > limit)
+                    return FileReadStatus::TooLarge;
+                text.resize(std::min(limit + 1, text.size() * 2));
+            }
+            const ssize_t n = ::read(fd.Get(), text.data() + used, text.size() - used);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return FileReadStatus::Unreadable;
+            if (n == 0)
+                break;
+            used += static_cast<std::size_t>(n);
+        }
+        if (used > limit)
+            return FileReadStatus::TooLarge;
+        text.resize(used);
+        bytes = std::move(text);
+        return FileReadStatus::Ok;
+    } catch (const std::bad_alloc&) {
+        return FileReadStatus::Unreadable;
+    }
+}
+
+namespace {
+
+// A short name in the target's folder that no one else uses, so the longest file name still has
+// one: ".tmp-<pid>-<n>".
+std::string TemporaryName(const std::string& path, unsigned attempt)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return folder + ".tmp-" + std::to_string(::getpid()) + '-' + std::to_string(attempt);
+}
+
+bool WriteAll(int fd, const void* bytes, std::size_t size)
+{
+    const auto* p = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+FileWriteStatus ReplaceRegularFile(const char* path, const void* bytes, std::size_t size) noexcept
+{
+    if (!path || !*path || (size > 0 && !bytes))
+        return FileWriteStatus::Failed;
+    try {
+        const std::string target = path;
+        struct stat existing{};
+        const bool exists = ::lstat(path, &existing) == 0;
+        if (!exists && errno != ENOENT)
+            return FileWriteStatus::Failed;
+        if (exists && !S_ISREG(existing.st_mode))
+            return FileWriteStatus::NotRegular;
+
+        // O_EXCL never follows a link, so the bytes land in a new file of our own.
+        std::string temporary;
+        CFileDescriptor fd;
+        static std::atomic<unsigned> counter{0};
+        for (unsigned attempt = 0; attempt < 100 && !fd.IsOpen(); ++attempt) {
+            temporary = TemporaryName(target, counter++);
+            fd.Reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+            if (!fd.IsOpen() && errno != EEXIST)
+                return FileWriteStatus::Failed;
+        }
+        if (!fd.IsOpen())
+            return FileWriteStatus::Failed;
+        const bool written = (!exists || ::fchmod(fd.Get(), existing.st_mode & 07777) == 0) &&
+                             WriteAll(fd.Get(), bytes, size) && ::fsync(fd.Get()) == 0;
+        const int closed = ::close(fd.Release());
+        // Looked at again just before the swap, so a link put there meanwhile is refused too; one
+        // put there after this look is replaced by the rename as an entry, never written through.
+        struct stat now{};
+        const bool stillFit = ::lstat(path, &now) != 0 ? errno == ENOENT : S_ISREG(now.st_mode);
+        if (!written || closed != 0 || !stillFit || ::rename(temporary.c_str(), path) != 0) {
+            ::unlink(temporary.c_str());
+            return stillFit ? FileWriteStatus::Failed : FileWriteStatus::NotRegular;
+        }
+        return FileWriteStatus::Ok;
+    } catch (const std::bad_alloc&) {
+        return FileWriteStatus::Failed;
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <fcntl.h>
+
+#include <cstddef>
+#include <string>
+
+// Reading and replacing a whole file where outside hands may have put something else: only a
+// regular file is read, and only up to a size limit, so a FIFO, a device or an endless file never
+// stalls or floods the reader; only a regular file (or nothing) is replaced, never through a link.
+enum class FileReadStatus
+{
+    Ok,
+    Unreadable, // missing, or cannot be opened or read
+    NotRegular, // a FIFO, device, socket or folder
+    TooLarge,   // more than the limit
+};
+
+// Reads the file `name` (a path, or a name relative to the open folder `folder`) into bytes. The
+// file is opened without blocking; links are followed only when followLinks. Nothing is read past
+// limit + 1 bytes. bytes is left empty unless the result is Ok.
+FileReadStatus ReadRegularFile(const char* name, std::size_t limit, std::string& bytes, int folder = AT_FDCWD,
+                               bool followLinks = true) noexcept;
+
+enum class FileWriteStatus
+{
+    Ok,
+    NotRegular, // a link (dangling or not), FIFO, device, socket or folder stands at the path
+    Failed,     // the file could not be written; what stood at the path is unchanged
+};
+
+// Replaces the file at path with bytes in one step: written to a new file beside it, then renamed
+// over it, so a failure leaves the old file whole and a link at the path is never followed. A file
+// that is there keeps its permissions; a new one gets 0666 less the umask.
+FileWriteStatus ReplaceRegularFile(const char* path, const void* bytes, std::size_t size) noexcept;

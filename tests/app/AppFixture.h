@@ -1,0 +1,163 @@
+#pragma once
+
+#include "binding/ControlLibraryBinding.h"
+#include "binding/RemoteControlDLLMap.h"
+#include "common/ResourceModule.h"
+#include "libraries/LibraryManager.h"
+#include "libraries/PreferenceInfo.h"
+#include "libraries/ProfileSection.h"
+#include "tests/binding/FakeLibraries.h"
+#include "tests/libraries/ProfileFixture.h"
+#include "tests/support/GuiApplication.h"
+#include "tests/support/LanguageBundle.h"
+#include "tests/support/PrivateScheduler.h"
+#include "tests/support/RecordingMessageService.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+// The process's QApplication, made on first use (windows need one); it lives until the process ends.
+inline void EnsureWidgetApplication()
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "app_tests";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+    // Also brings in the shared test set-up of text drawing.
+    EnsureGuiApplication();
+}
+
+// Saves a picture of widget as screenshots/<language>/<name>.png in the build folder, for review.
+inline void SaveScreenshot(QWidget& widget, int languageId, const QString& name)
+{
+    const QString folder = QStringLiteral(DRAVIK_SCREENSHOT_DIR "/%1").arg(languageId);
+    QDir().mkpath(folder);
+    EXPECT_TRUE(widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
+}
+
+// Serves events until done() holds, at most timeoutMs; whether it came to hold.
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+// While it lives, runs action once on the first visible window of type T that appears. A window
+// that does not appear within timeoutMs fails the test (unless it need not appear) and the windows
+// are closed, so nothing hangs.
+template <class T>
+class TWhenShown
+{
+public:
+    explicit TWhenShown(std::function<void(T&)> action, int timeoutMs = 20000, bool mustAppear = true)
+        : m_action(std::move(action)), m_deadline(timeoutMs), m_bMustAppear(mustAppear)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+        m_timer.start(10);
+    }
+    TWhenShown(const TWhenShown&) = delete;
+    TWhenShown& operator=(const TWhenShown&) = delete;
+
+    bool Happened() const { return m_happened; }
+
+private:
+    void Poll()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* shown = dynamic_cast<T*>(window); shown && shown->isVisible()) {
+                m_timer.stop();
+                m_happened = true;
+                m_action(*shown);
+                return;
+            }
+        }
+        if (m_deadline.hasExpired()) {
+            m_timer.stop();
+            if (m_bMustAppear) {
+                ADD_FAILURE() << "the expected window did not appear";
+                QApplication::closeAllWindows();
+            }
+        }
+    }
+
+    std::function<void(T&)> m_action;
+    QDeadlineTimer m_deadline;
+    bool m_bMustAppear;
+    QTimer m_timer;
+    bool m_happened = false;
+};
+
+// A start of the program in a world of its own: a settings file, a data folder, the built language
+// bundles, fake control libraries, a private print scheduler and a recorder of the messages.
+class AppTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureWidgetApplication();
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(scheduler.Start()) << scheduler.Error().toStdString();
+        ResetProgram();
+        CProfileSection::SetStoreFile(Store());
+        prefs->SetLibraryFolder(BuildBinDir());
+        prefs->SetUserLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void TearDown() override
+    {
+        ResetProgram();
+        CProfileSection::SetStoreFile(QString());
+    }
+
+    static void ResetProgram()
+    {
+        CRemoteControlDLLMap::ResetInstance();
+        CLibraryManager::ResetInstance();
+        CPreferenceInfo::GetInstance()->Reset();
+        CResourceModule::Unload();
+    }
+
+    QString Store() const { return dir.filePath(QStringLiteral("Dravik.ini")); }
+    QString DataFolder() const { return dir.filePath(QStringLiteral("data/Mevorn Corporation/Dravik")); }
+    QVariant Stored(const QString& key) const
+    {
+        QSettings settings(Store(), QSettings::IniFormat);
+        return settings.value(QStringLiteral("Settings/") + key);
+    }
+    void StoreSetting(const QString& key, const QVariant& value) const
+    {
+        QSettings settings(Store(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Settings/") + key, value);
+    }
+
+    // A queue of a machine model; its jobs are captured.
+    void AddQueue(const QString& name, const QString& driver, const QString& comment = QString(),
+                  const QString& deviceUri = QString())
+    {
+        ASSERT_TRUE(scheduler.AddQueue(name, scheduler.PpdWithDriverName(driver), comment, deviceUri))
+            << scheduler.Error().toStdString();
+    }
+
+    QTemporaryDir dir;
+    CPrivateScheduler scheduler;
+    CEnvironmentGuard dataHome{"XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8()};
+    CFakeLibraryScope fakes{QStringLiteral("good")};
+    CRecordingMessageService messages;
+    CPreferenceInfo* prefs = CPreferenceInfo::GetInstance();
+};

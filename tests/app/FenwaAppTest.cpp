@@ -1,0 +1,246 @@
+#include "app/FenwaApp.h"
+#include "app/FenwaDlg.h"
+#include "app/SplashWnd.h"
+#include "app/VersionText.h"
+#include "common/Constants.h"
+#include "common/MessageIds.h"
+#include "common/MessageService.h"
+#include "libraries/MaterialLib.h"
+#include "libraries/ToolLib.h"
+#include "tests/app/AppFixture.h"
+#include "tests/app/TestBundle.h"
+
+#include <QFile>
+#include <QImage>
+
+namespace {
+
+class StartUpTest : public AppTest
+{
+protected:
+    // Runs the program; when its main window appears, onMain runs on it and then it is closed.
+    int Run(std::function<void(CFenwaDlg&)> onMain = nullptr)
+    {
+        const TWhenShown<CFenwaDlg> whenMain([&](CFenwaDlg& main) {
+            if (onMain)
+                onMain(main);
+            main.close();
+        });
+        CFenwaApp app;
+        app.m_nSplashDelay = 0;
+        const int exitCode = app.Run();
+        m_mainShown = whenMain.Happened();
+        return exitCode;
+    }
+
+    bool m_mainShown = false;
+};
+
+TEST_F(StartUpTest, WithoutItsLanguageBundleTheProgramSaysSoLiterallyAndStillSavesTheSettings)
+{
+    QTemporaryDir emptyBin;
+    prefs->SetLibraryFolder(emptyBin.path());
+    StoreSetting(KEY_UNIT, 1);
+    AddQueue(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+
+    EXPECT_NE(Run(), 0);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].id, 0);
+    EXPECT_EQ(messages.messages[0].text, QStringLiteral("No resource dll is found."));
+    EXPECT_EQ(messages.messages[0].type, MessageBoxType::IconError);
+    EXPECT_FALSE(m_mainShown);
+    // Written at exit on the settings as loaded: nothing was selected.
+    EXPECT_EQ(Stored(KEY_UNIT).toInt(), 1);
+    EXPECT_TRUE(Stored(KEY_STOCKER_NO).isValid());
+    EXPECT_FALSE(Stored(KEY_SELECT_DEVICE).isValid());
+}
+
+TEST_F(StartUpTest, WithoutAMachineQueueTheProgramEndsWith4028)
+{
+    // A driver that only begins with a model's name is no machine of that model.
+    AddQueue(QStringLiteral("Lookalike"), QStringLiteral("Mevorn Halvo X"));
+    EXPECT_NE(Run(), 0);
+    EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::NoMachineDriver});
+    EXPECT_FALSE(m_mainShown);
+}
+
+TEST_F(StartUpTest, ControlLibraryOfTheWrongVersionEndsTheStartWith1305)
+{
+    CControlLibraryBinding::SetLibraryFolder(FakeLibraryFolder(QStringLiteral("halvo-v050")));
+    AddQueue(QStringLiteral("Halvo"), DEVICE_NAME_HALVO);
+    EXPECT_NE(Run(), 0);
+    EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::RequiredFileMissing});
+    EXPECT_FALSE(m_mainShown);
+    // At the end every binding is released.
+    EXPECT_FALSE(IsLibraryLoaded(FakeLibraryFolder(QStringLiteral("halvo-v050")) + "/libHalvoControlAPI.so"));
+}
+
+TEST_F(StartUpTest, WithoutADataFolderTheProgramEndsWith1305)
+{
+    QFile blocker(dir.filePath(QStringLiteral("data")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    AddQueue(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    EXPECT_NE(Run(), 0);
+    EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::RequiredFileMissing});
+}
+
+TEST_F(StartUpTest, SavedPrinterOfAnotherDriverIsReplacedByTheFirstMachineAndThatIsSaved)
+{
+    AddQueue(QStringLiteral("Office"), QStringLiteral("Mevorn Halvo X"));
+    AddQueue(QStringLiteral("Zeta"), DEVICE_NAME_HALVO);
+    AddQueue(QStringLiteral("Beta"), DEVICE_NAME_VESKO);
+    StoreSetting(KEY_SELECT_DEVICE, QStringLiteral("Office"));
+
+    CRemoteControlDLLMap* bindings = CRemoteControlDLLMap::GetInstance();
+    QString modelInWindow;
+    EXPECT_EQ(Run([&](CFenwaDlg&) { modelInWindow = bindings->GetCurrentModel(); }), 0);
+    EXPECT_TRUE(messages.messages.empty());
+    // Vesko is looked for before Halvo, whatever the queue names.
+    EXPECT_EQ(Stored(KEY_SELECT_DEVICE).toString(), QStringLiteral("Beta"));
+    EXPECT_EQ(modelInWindow, DEVICE_NAME_VESKO);
+    EXPECT_FALSE(IsLibraryLoaded(FakeLibraryFolder(QStringLiteral("good")) + "/libVeskoControlAPI.so"));
+}
+
+TEST_F(StartUpTest, SavedMachineMaterialAndToolAreRestored)
+{
+    AddQueue(QStringLiteral("Other"), DEVICE_NAME_TOBRIN);
+    AddQueue(QStringLiteral("Mine"), DEVICE_NAME_HALVO);
+    StoreSetting(KEY_SELECT_DEVICE, QStringLiteral("Mine"));
+    StoreSetting(KEY_SELECT_MATERIAL, QStringLiteral("Virelan"));
+    StoreSetting(KEY_SELECT_TOOL, QStringLiteral("Flat 3.0mm"));
+
+    QString material;
+    QString tool;
+    int machine = 0;
+    EXPECT_EQ(Run([&](CFenwaDlg&) {
+                  CLibraryManager* libraries = CLibraryManager::GetInstance();
+                  machine = libraries->GetCurrentMachineID();
+                  material = libraries->GetCurrentMaterialLib()->GetSelectedMaterial();
+                  tool = libraries->GetCurrentTool()->GetToolName();
+              }),
+              0);
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(machine, CLibraryManager::MachineIDForDriver(DEVICE_NAME_HALVO));
+    EXPECT_EQ(material, QStringLiteral("Virelan"));
+    EXPECT_EQ(tool, QStringLiteral("Flat 3.0mm"));
+    EXPECT_EQ(Stored(KEY_SELECT_DEVICE).toString(), QStringLiteral("Mine"));
+}
+
+TEST_F(StartUpTest, UnreadableUserToolIsReportedAndTheStartGoesOn)
+{
+    AddQueue(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    ASSERT_TRUE(QDir().mkpath(DataFolder() + QStringLiteral("/User")));
+    QFile broken(DataFolder() + QStringLiteral("/User/tol_broken.xml"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("<ToolProfile><ToolName>half");
+    broken.close();
+
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(m_mainShown);
+    EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::ToolProfileUnreadable});
+}
+
+TEST(VersionText, MinorAndBuildSideBySideAndTheLastOnlyWhenSet)
+{
+    const struct
+    {
+        unsigned a, b, c, d;
+        const char* text;
+    } cases[] = {
+        {1, 2, 3, 0, "Ver. 1.23"}, {2, 0, 1, 3, "Ver. 2.01.3"}, {2, 0, 0, 0, "Ver. 2.00"},
+        {1, 2, 3, 4, "Ver. 1.23.4"}, {10, 12, 65535, 7, "Ver. 10.1265535.7"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatVersionText((c.a << 16) | c.b, (c.c << 16) | c.d), QString::fromLatin1(c.text)) << c.text;
+}
+
+TEST(VersionText, BundleWithoutVersionBlockHasNoVersionText)
+{
+    CLanguageBundleGuard english(1033);
+    ASSERT_TRUE(english.loaded);
+    EXPECT_EQ(BundleVersionText(), QStringLiteral("Ver. 1.00"));
+    CResourceModule::Unload();
+
+    QTemporaryDir folder;
+    const QString bundle = MakeTestBundle(folder.path(), {{"strings.xml", "<strings/>"}});
+    ASSERT_TRUE(CResourceModule::Load(bundle));
+    EXPECT_EQ(BundleVersionText(), QString());
+}
+
+class SplashTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureWidgetApplication();
+        CSplashWnd::SetTimeout(-1);
+        CSplashWnd::ClearTexts();
+    }
+    void TearDown() override
+    {
+        CSplashWnd::HideSplashScreen();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CSplashWnd::SetTimeout(3000);
+        CResourceModule::Unload();
+    }
+
+    // Dark pixels in the band where the texts go.
+    static int TextPixels(CSplashWnd& splash)
+    {
+        const QImage image = splash.grab().toImage();
+        int dark = 0;
+        for (int y = image.height() - 20; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+        }
+        return dark;
+    }
+};
+
+TEST_F(SplashTest, ShowsThePictureAndTheTextsOnceTheyAreSet)
+{
+    for (const int language : {1033, 1041}) {
+        CLanguageBundleGuard bundle(language);
+        ASSERT_TRUE(bundle.loaded);
+        CSplashWnd::ShowSplashScreen(nullptr);
+        CSplashWnd* splash = CSplashWnd::Current();
+        ASSERT_NE(splash, nullptr);
+        EXPECT_EQ(splash->size(), QSize(480, 300));
+        EXPECT_EQ(TextPixels(*splash), 0);
+        CSplashWnd::SetTexts(QStringLiteral("Ver. 1.00"), QStringLiteral("Copyright (C) 2024 Mevorn Corporation"));
+        EXPECT_GT(TextPixels(*splash), 50);
+        SaveScreenshot(*splash, language, QStringLiteral("splash"));
+
+        // One at a time: a second show keeps the first.
+        CSplashWnd::ShowSplashScreen(nullptr);
+        EXPECT_EQ(CSplashWnd::Current(), splash);
+        CSplashWnd::HideSplashScreen();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(CSplashWnd::Current(), nullptr);
+        CSplashWnd::ClearTexts();
+    }
+}
+
+TEST_F(SplashTest, TimeoutZeroShowsNothingAndATimerClosesIt)
+{
+    CLanguageBundleGuard bundle(1033);
+    CSplashWnd::SetTimeout(0);
+    CSplashWnd::ShowSplashScreen(nullptr);
+    EXPECT_EQ(CSplashWnd::Current(), nullptr);
+
+    CSplashWnd::SetTimeout(30);
+    CSplashWnd::ShowSplashScreen(nullptr);
+    ASSERT_NE(CSplashWnd::Current(), nullptr);
+    EXPECT_TRUE(WaitUntil([] { return CSplashWnd::Current() == nullptr; }));
+}
+
+TEST_F(SplashTest, WithoutItsPictureNoSplashIsShown)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(CResourceModule::Load(MakeTestBundle(folder.path(), {{"strings.xml", "<strings/>"}})));
+    CSplashWnd::ShowSplashScreen(nullptr);
+    EXPECT_EQ(CSplashWnd::Current(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,262 @@
+#include "app/FormDialog.h"
+#include "app/FormLoader.h"
+#include "common/MessageIds.h"
+#include "common/MessageService.h"
+#include "tests/app/AppFixture.h"
+#include "tests/app/TestBundle.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+// A widget class of the program's own, as forms name it.
+class CTestDial : public QWidget
+{
+public:
+    using QWidget::QWidget;
+};
+
+const QByteArray kForm = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0">
+ <class>d900</class>
+ <widget class="QWidget" name="d900">
+  <property name="geometry"><rect><x>0</x><y>0</y><width>300</width><height>200</height></rect></property>
+  <property name="windowTitle"><string>Test form</string></property>
+  <widget class="QLineEdit" name="c100"><property name="geometry"><rect><x>10</x><y>10</y><width>100</width><height>24</height></rect></property></widget>
+  <widget class="QLineEdit" name="c101"><property name="geometry"><rect><x>10</x><y>40</y><width>100</width><height>24</height></rect></property></widget>
+  <widget class="QComboBox" name="c102"><property name="geometry"><rect><x>10</x><y>70</y><width>100</width><height>24</height></rect></property></widget>
+  <widget class="QCheckBox" name="c103"><property name="geometry"><rect><x>10</x><y>100</y><width>100</width><height>24</height></rect></property></widget>
+  <widget class="CTestDial" name="c104"><property name="geometry"><rect><x>150</x><y>10</y><width>40</width><height>40</height></rect></property></widget>
+  <widget class="QLabel" name="c105">
+   <property name="geometry"><rect><x>150</x><y>60</y><width>80</width><height>20</height></rect></property>
+   <property name="text"><string>&lt;i&gt;form&lt;/i&gt;</string></property>
+  </widget>
+  <widget class="CUnknownWidget" name="c106"/>
+  <widget class="QPushButton" name="c1">
+   <property name="geometry"><rect><x>110</x><y>160</y><width>80</width><height>28</height></rect></property>
+   <property name="text"><string>OK</string></property>
+   <property name="default"><bool>true</bool></property>
+  </widget>
+  <widget class="QPushButton" name="c2"><property name="geometry"><rect><x>200</x><y>160</y><width>80</width><height>28</height></rect></property></widget>
+ </widget>
+ <customwidgets>
+  <customwidget><class>CTestDial</class><extends>QWidget</extends><header>test</header></customwidget>
+  <customwidget><class>CUnknownWidget</class><extends>QWidget</extends><header>test</header></customwidget>
+ </customwidgets>
+</ui>
+)";
+
+class TestDialog : public CFormDialog
+{
+public:
+    explicit TestDialog(QList<int> required = {1, 2, 100, 101, 102, 103, 104, 105}) : CFormDialog(900), m_required(required) {}
+
+    QList<int> RequiredControls() const override { return m_required; }
+    void DoDataExchange(CDataExchange& dx) override
+    {
+        dx.Check(103, checked);
+        dx.Text(100, text);
+    }
+    using CFormDialog::OnKillFocus;
+    using CFormDialog::OnSelChange;
+
+    int checked = 0;
+    QString text;
+
+private:
+    QList<int> m_required;
+};
+
+class FormDialogTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureWidgetApplication();
+        CFormLoader::RegisterWidget(QStringLiteral("CTestDial"), [](QWidget* parent) -> QWidget* {
+            return new CTestDial(parent);
+        });
+        ASSERT_TRUE(CResourceModule::Load(MakeTestBundle(
+            folder.path(), {{QStringLiteral("strings.xml"),
+                             "<strings><string id=\"1305\">A file is missing.</string></strings>"},
+                            {QStringLiteral("dialogs/900.ui"), kForm}})));
+    }
+    void TearDown() override { CResourceModule::Unload(); }
+
+    // Shows the dialog as the user sees it, focused.
+    static void ShowActive(CFormDialog& dialog)
+    {
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    }
+
+    QTemporaryDir folder;
+    CRecordingMessageService messages;
+};
+
+TEST_F(FormDialogTest, MissingFormOrControlGives1305)
+{
+    // None of them may show; should one, it is closed.
+    const TWhenShown<CFormDialog> closing([](CFormDialog& shown) {
+        ADD_FAILURE() << "dialog shown";
+        shown.close();
+    }, 3000, false);
+    CFormDialog missing(4242);
+    EXPECT_EQ(missing.DoModal(), -1);
+    // A control the dialog needs, absent or of a class the program does not have.
+    TestDialog lacking({1, 2, 7777});
+    EXPECT_EQ(lacking.DoModal(), -1);
+    TestDialog unknownClass({106});
+    EXPECT_EQ(unknownClass.DoModal(), -1);
+    EXPECT_EQ(messages.Ids(), (std::vector<int>{1305, 1305, 1305}));
+    EXPECT_EQ(messages.messages[0].text, QStringLiteral("A file is missing."));
+}
+
+TEST_F(FormDialogTest, OwnWidgetsFixedSizeAndPlainText)
+{
+    TestDialog dialog;
+    ASSERT_TRUE(dialog.CreateForm());
+    EXPECT_NE(dynamic_cast<CTestDial*>(dialog.GetDlgItem(104)), nullptr);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Test form"));
+    dialog.show();
+    EXPECT_EQ(dialog.size(), QSize(300, 200));
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    EXPECT_EQ(dialog.GetItemRect(101), QRect(10, 40, 100, 24));
+
+    // The form's own label and outside text alike are never read as markup.
+    auto* label = dialog.GetDlgItemAs<QLabel>(105);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), QStringLiteral("<i>form</i>"));
+    dialog.SetDlgItemText(105, QStringLiteral("<b>x</b>"));
+    EXPECT_EQ(label->text(), QStringLiteral("<b>x</b>"));
+    EXPECT_TRUE(label->toolTip().isEmpty());
+
+    // Too long for the label: shortened, whole in its tool tip and to the program.
+    const QString path = QStringLiteral("file:///home/someone/a/very/long/folder/name/for/jobs/Output.prn");
+    dialog.SetDlgItemText(105, path);
+    EXPECT_NE(label->text(), path);
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+    EXPECT_EQ(label->toolTip(), path);
+    EXPECT_EQ(dialog.GetDlgItemText(105), path);
+
+    // A control the dialog does not have is left alone.
+    dialog.SetDlgItemText(4242, QStringLiteral("nothing"));
+    EXPECT_EQ(dialog.GetDlgItemText(4242), QString());
+}
+
+TEST_F(FormDialogTest, DataExchangeBothWays)
+{
+    TestDialog dialog;
+    ASSERT_TRUE(dialog.CreateForm());
+    dialog.checked = 1;
+    dialog.text = QStringLiteral("12.5");
+    EXPECT_TRUE(dialog.UpdateData(false));
+    EXPECT_TRUE(dialog.GetDlgItemAs<QCheckBox>(103)->isChecked());
+    EXPECT_EQ(dialog.GetDlgItemAs<QLineEdit>(100)->text(), QStringLiteral("12.5"));
+    dialog.GetDlgItemAs<QCheckBox>(103)->setChecked(false);
+    dialog.GetDlgItemAs<QLineEdit>(100)->setText(QStringLiteral("7"));
+    EXPECT_TRUE(dialog.UpdateData(true));
+    EXPECT_EQ(dialog.checked, 0);
+    EXPECT_EQ(dialog.text, QStringLiteral("7"));
+}
+
+TEST_F(FormDialogTest, OkCancelEnterEscAndTheCloseBox)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(TestDialog&)> act;
+        int result;
+    } cases[] = {
+        {"OK button", [](TestDialog& d) { QTest::mouseClick(d.GetDlgItem(1), Qt::LeftButton); }, CFormDialog::IDOK},
+        {"Cancel button", [](TestDialog& d) { QTest::mouseClick(d.GetDlgItem(2), Qt::LeftButton); },
+         CFormDialog::IDCANCEL},
+        {"Enter in a field", [](TestDialog& d) { QTest::keyClick(d.GetDlgItem(100), Qt::Key_Return); },
+         CFormDialog::IDOK},
+        {"Esc", [](TestDialog& d) { QTest::keyClick(d.GetDlgItem(100), Qt::Key_Escape); }, CFormDialog::IDCANCEL},
+        {"close box", [](TestDialog& d) { d.close(); }, CFormDialog::IDCANCEL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDialog dialog;
+        const TWhenShown<TestDialog> onShown([&](TestDialog& shown) {
+            shown.GetDlgItem(100)->setFocus();
+            c.act(shown);
+        });
+        EXPECT_EQ(dialog.DoModal(), c.result);
+    }
+}
+
+TEST_F(FormDialogTest, SelectionChangeRunsOnlyForTheUsersChoice)
+{
+    TestDialog dialog;
+    ASSERT_TRUE(dialog.CreateForm());
+    auto* combo = dialog.GetDlgItemAs<QComboBox>(102);
+    combo->addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    int changes = 0;
+    dialog.OnSelChange(102, [&] { ++changes; });
+    combo->setCurrentIndex(1);
+    EXPECT_EQ(changes, 0);
+    ShowActive(dialog);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(combo->currentIndex(), 2);
+    EXPECT_EQ(changes, 1);
+}
+
+// Two fields whose check fails: the first failure takes the focus back, and the field the user had
+// moved to is not checked on the way (its focus loss came from the check), so the focus never
+// bounces between them and one message is shown at a time.
+TEST_F(FormDialogTest, FocusChecksRunOneAtATimeAfterTheFocusMoved)
+{
+    TestDialog dialog;
+    ASSERT_TRUE(dialog.CreateForm());
+    auto* first = dialog.GetDlgItemAs<QLineEdit>(100);
+    auto* second = dialog.GetDlgItemAs<QLineEdit>(101);
+    std::vector<int> checked;
+    const auto check = [&](int id, QLineEdit* edit) {
+        return [&, id, edit] {
+            checked.push_back(id);
+            if (edit->text() != QLatin1String("bad"))
+                return true;
+            MessageService().ShowMessage(MessageId::EnterNumber, QStringLiteral("bad"), MessageBoxType::Ok);
+            edit->setFocus();
+            edit->selectAll();
+            return false;
+        };
+    };
+    dialog.OnKillFocus(100, check(100, first));
+    dialog.OnKillFocus(101, check(101, second));
+    ShowActive(dialog);
+
+    first->setText(QStringLiteral("bad"));
+    second->setText(QStringLiteral("bad"));
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Tab);
+    // The check waits until the focus has moved on.
+    EXPECT_TRUE(checked.empty());
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_TRUE(WaitUntil([&] { return checked.size() == 1; }));
+    QTest::qWait(50);
+    EXPECT_EQ(checked, std::vector<int>{100});
+    EXPECT_TRUE(first->hasFocus());
+    EXPECT_EQ(messages.messages.size(), 1u);
+
+    // Corrected, the first passes; then the second fails on its own.
+    first->setText(QStringLiteral("1"));
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_TRUE(WaitUntil([&] { return checked.size() == 2; }));
+    QTest::keyClick(second, Qt::Key_Tab);
+    EXPECT_TRUE(WaitUntil([&] { return checked.size() == 3; }));
+    QTest::qWait(50);
+    EXPECT_EQ(checked, (std::vector<int>{100, 100, 101}));
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_EQ(messages.messages.size(), 2u);
+}
+
+} // namespace

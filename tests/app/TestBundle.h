@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+// Builds a language bundle "test.dll" in folder from (path inside the bundle, content) pairs and
+// returns its path.
+inline QString MakeTestBundle(const QString& folder, const std::vector<std::pair<QString, QByteArray>>& files)
+{
+    const QString source = folder + QStringLiteral("/bundle-source");
+    QByteArray qrc = "<RCC><qresource prefix=\"/\">";
+    for (const auto& [path, content] : files) {
+        const QString file = source + QLatin1Char('/') + path;
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+        qrc += "<file>" + path.toUtf8() + "</file>";
+    }
+    qrc += "</qresource></RCC>";
+    QFile qrcFile(source + QStringLiteral("/bundle.qrc"));
+    EXPECT_TRUE(qrcFile.open(QIODevice::WriteOnly));
+    qrcFile.write(qrc);
+    qrcFile.close();
+    const QString bundle = folder + QStringLiteral("/test.dll");
+    QProcess rcc;
+    rcc.setWorkingDirectory(source);
+    rcc.start(QStringLiteral(RCC_PATH), {QStringLiteral("-binary"), QStringLiteral("bundle.qrc"), QStringLiteral("-o"), bundle});
+    EXPECT_TRUE(rcc.waitForFinished(30000) && rcc.exitCode() == 0) << rcc.readAllStandardError().constData();
+    return bundle;
+}
