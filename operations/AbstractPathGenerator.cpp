@@ -72,6 +72,54 @@ CVector OnArc(const CVector& centre, double rx, double ry, double angle)
     return {centre.x + rx * std::cos(angle), centre.y + ry * std::sin(angle), 0.0};
 }
 
+// How finely a quarter of an ellipse moved outward along its normals is divided: steps even in the
+// ellipse's parameter t for its flat part, and steps even in the normal's direction where it bends
+// sharply and its normal swings fast.
+struct OffsetArcSteps
+{
+    OffsetArcSteps(double rx, double ry, double dOffset, double dTolerance, bool bFinish)
+    {
+        const double sharpest = std::min(rx, ry) * std::min(rx, ry) / std::max(rx, ry);
+        even = ArcDivisions(std::max(rx, ry) + dOffset, dTolerance, 90.0, bFinish);
+        turning = ArcDivisions(sharpest + dOffset, dTolerance, 90.0, bFinish);
+    }
+    bool Valid() const { return even > 0 && turning > 0; }
+
+    int even = 0;
+    int turning = 0;
+};
+
+// Appends the quarter of the ellipse of radii (rx, ry) about centre that starts at t0Degrees, each
+// point moved by dOffset along its normal, (ry cos t, rx sin t) for the point (rx cos t, ry sin t);
+// the quarter's first point is left out when it continues a previous one.
+bool AppendOffsetArc(TVArray<>& path, const CVector& centre, double rx, double ry, double dOffset, double t0Degrees,
+                     const OffsetArcSteps& steps, bool bSkipFirst)
+{
+    const double t0 = Radians(t0Degrees), quarter = Radians(90.0);
+    TArray<double> ts;
+    for (int k = bSkipFirst ? 1 : 0; k <= steps.even; ++k) {
+        if (!ts.Add(t0 + k * quarter / steps.even))
+            return false;
+    }
+    for (int k = 1; k < steps.turning; ++k) {
+        const double phi = t0 + k * quarter / steps.turning;
+        double t = std::atan2(ry * std::sin(phi), rx * std::cos(phi));
+        // The point whose normal points at phi lies in the same quarter turn.
+        t += 2.0 * PI * std::round((t0 + quarter / 2.0 - t) / (2.0 * PI));
+        if (!ts.Add(std::clamp(t, t0, t0 + quarter)))
+            return false;
+    }
+    std::sort(ts.begin(), ts.end());
+    for (const double t : ts) {
+        CVector normal(ry * std::cos(t), rx * std::sin(t));
+        normal.Normalize();
+        const CVector on = OnArc(centre, rx, ry, t);
+        if (!path.Add(CVector(on.x + dOffset * normal.x, on.y + dOffset * normal.y)))
+            return false;
+    }
+    return true;
+}
+
 // The corner arcs of a rounded rectangle in the order they are run, counter-clockwise from the lower
 // left: each arc's centre and the angle of its ellipse where it starts.
 struct RoundCorner
@@ -199,41 +247,14 @@ bool CAbstractPathGenerator::MakeOffsetRoundRectangle(TVArray<>& path, const CAb
     if (dOffset < 0.0)
         return ErodeRoundRectangle(path, param, -dOffset, bFinish);
 
-    // Each corner point moves along the normal of its ellipse, (ry cos t, rx sin t) for the point
-    // (rx cos t, ry sin t). Steps even in t divide the flat part finely enough; where the corner bends
-    // sharply its normal swings fast, so steps even in the normal's direction are added there.
-    const double tolerance = ArcTolerance(param, bFinish);
-    const int n = ArcDivisions(std::max(rx, ry) + dOffset, tolerance, 90.0, bFinish);
-    const double sharpest = std::min(rx, ry) * std::min(rx, ry) / std::max(rx, ry);
-    const int m = ArcDivisions(sharpest + dOffset, tolerance, 90.0, bFinish);
-    if (n == 0 || m == 0)
+    const OffsetArcSteps steps(rx, ry, dOffset, ArcTolerance(param, bFinish), bFinish);
+    if (!steps.Valid())
         return false;
     const auto corners = RoundCorners(param);
     path.RemoveAll();
-    TArray<double> ts;
     for (const auto& corner : corners) {
-        const double t0 = Radians(corner.startDegrees), quarter = Radians(90.0);
-        ts.RemoveAll();
-        for (int k = 0; k <= n; ++k) {
-            if (!ts.Add(t0 + k * quarter / n))
-                return false;
-        }
-        for (int k = 1; k < m; ++k) {
-            const double phi = t0 + k * quarter / m;
-            double t = std::atan2(ry * std::sin(phi), rx * std::cos(phi));
-            // The point whose normal points at phi lies in the same quarter turn.
-            t += 2.0 * PI * std::round((t0 + quarter / 2.0 - t) / (2.0 * PI));
-            if (!ts.Add(std::clamp(t, t0, t0 + quarter)))
-                return false;
-        }
-        std::sort(ts.begin(), ts.end());
-        for (const double t : ts) {
-            CVector normal(ry * std::cos(t), rx * std::sin(t));
-            normal.Normalize();
-            const CVector on = OnArc(corner.centre, rx, ry, t);
-            if (!path.Add(CVector(on.x + dOffset * normal.x, on.y + dOffset * normal.y)))
-                return false;
-        }
+        if (!AppendOffsetArc(path, corner.centre, rx, ry, dOffset, corner.startDegrees, steps, false))
+            return false;
     }
     const CVector first = path[0];
     if (!path.Add(first))
@@ -392,6 +413,8 @@ bool CAbstractPathGenerator::MakeEllipse(TVArray<>& path, const CAbstractParamMa
     // An inward offset beyond the minor semi-axis leaves no curve.
     if (!IsGreater(B + dOffset, 0.0))
         return false;
+    if (dOffset > 0.0)
+        return MakeOutwardEllipse(path, param, dOffset, bFinish);
     const int n = ArcDivisions(A, ArcTolerance(param, bFinish), 90.0, bFinish);
     if (n == 0)
         return false;
@@ -441,6 +464,29 @@ bool CAbstractPathGenerator::MakeEllipse(TVArray<>& path, const CAbstractParamMa
 
     // The curve was built with its larger semi-axis along X.
     if (IsEqual(A, ry))
+        path.Rotate(kHalfPi);
+    ReverseAndTurn(path, param, CVector());
+    path.Translate(Flat(param.m_vStart));
+    return true;
+}
+
+bool CAbstractPathGenerator::MakeOutwardEllipse(TVArray<>& path, const CAbstractParamManager& param, double dOffset,
+                                                bool bFinish)
+{
+    // Built as MakeEllipse builds it: from the end of the larger semi-axis, laid along X, round
+    // counter-clockwise.
+    const double A = std::max(param.m_vSize.x, param.m_vSize.y), B = std::min(param.m_vSize.x, param.m_vSize.y);
+    const OffsetArcSteps steps(A, B, dOffset, ArcTolerance(param, bFinish), bFinish);
+    if (!steps.Valid())
+        return false;
+    path.RemoveAll();
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        if (!AppendOffsetArc(path, CVector(), A, B, dOffset, 90.0 * quarter, steps, quarter > 0))
+            return false;
+    }
+    // The last point, a full turn on, is the first one exactly.
+    path[path.GetSize() - 1] = path[0];
+    if (IsEqual(A, param.m_vSize.y))
         path.Rotate(kHalfPi);
     ReverseAndTurn(path, param, CVector());
     path.Translate(Flat(param.m_vStart));

@@ -65,6 +65,8 @@ public:
     bool ChamferWithVTool(CAbstractParamManager* pParam, CAbstractPostProcessor* pPost, bool bPlusSide);
 
 protected:
+    // MakeEllipse for an outward offset: every point moved along its own normal.
+    static bool MakeOutwardEllipse(TVArray<>& path, const CAbstractParamManager& param, double dOffset, bool bFinish);
     // The rounded rectangle with elliptic corners shrunk by dInset: the points at least that far
     // inside every edge of its outline.
     static bool ErodeRoundRectangle(TVArray<>& path, const CAbstractParamManager& param, double dInset, bool bFinish);

@@ -169,7 +169,8 @@ TEST(CutOutJobProperties, RandomCutOutsAreCutSafelyAroundThePiece)
             CheckJob(RandomJob(rng, type));
 }
 
-// Corners rounded with unequal radii: the tool keeps its radius from every point of the elliptic arcs.
+// Corners rounded with unequal radii, and a narrow ellipse: the tool keeps its radius from every point
+// of the elliptic arcs, also where they bend sharply.
 TEST(CutOutJobProperties, EllipticCornersAreNotCutInto)
 {
     Job k;
@@ -180,7 +181,12 @@ TEST(CutOutJobProperties, EllipticCornersAreNotCutInto)
     k.allowance = 0.3;
     k.Rp = 1;
     k.Fp = 1;
-    CheckJob(k);
+    Job narrow = k;
+    narrow.shape = {.type = ShapeType::Ellipse, .x0 = 2, .y0 = 3, .rx = 3.4, .ry = 0.5};
+    narrow.R = 1.6;
+    narrow.allowance = 2.2;
+    for (const Job& job : {k, narrow})
+        CheckJob(job);
 }
 
 // The V tool chamfers the piece's top edge from outside: the flank runs from the chamfer width
