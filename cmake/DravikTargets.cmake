@@ -1,6 +1,11 @@
 # Strict warnings on our own code only; imported targets (Qt, GoogleTest) come in as system headers.
+# Warnings stop the build only where we know the compiler (DRAVIK_WERROR, set by scripts/test): a
+# user's compiler may warn falsely at high optimisation, which must not break their build.
 function(dravik_strict target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(DRAVIK_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # A library of the program: explicit sources, strict warnings, headers found from the source root.

@@ -23,7 +23,7 @@ struct tagTOOLSPEC
     double EffectLength = 0.0;      // usable length
     int Flute = 0;
     double RadiusWidth = 0.0;       // tip width of a chamfer tool
-    double RadiusAngle = 0.0;       // tip angle of a chamfer tool
+    double RadiusAngle = 0.0;       // half angle of a chamfer tool's V, axis to flank (45 for a 90-degree V)
     int ToolShow = 0;               // nonzero: offered in the cut dialog
     double DrillSpeed_Tobrin = 0.0; // feed of a drill
     QString FilePath;               // file read from or saved to; not part of the file

@@ -53,7 +53,8 @@ public:
     // plus the corner radius (1.0 when there is none).
     double GetChamferMinDepth(double dToolAngle) const;
     // How far beyond the edge a V tool's tip travels: the corner radius, or 1.0 when there is none.
-    double GetChamferOvershoot() const;
+    // A shape whose open side is narrower (a small hole, a narrow groove) keeps the tip within it.
+    virtual double GetChamferOvershoot() const;
 
     double m_dDepth = 0.0;
     double m_dToolUpHeight = 0.0;
@@ -97,7 +98,7 @@ public:
     double m_dShankDiameter = 0.0;
     int m_nChamferSide = 0;
     double m_dToolEffectLength = 0.0;
-    double m_dToolAngle = 0.0;
+    double m_dToolAngle = 0.0; // a V tool's half angle, degrees
     double m_dChamferWidth = 0.0;
     bool m_bChamferEdge = false;
     double m_dCornerR = 0.0;

@@ -6,7 +6,9 @@
 #include "operations/PathMath.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
 
 using namespace PathMath;
 
@@ -19,6 +21,8 @@ constexpr double kRoughStepCap = 15.0; // degrees
 constexpr double kMaxDivisions = 1.0e6;
 // Point counts beyond this cannot be held by an outline.
 constexpr double kMaxPoints = 5.0e7;
+// How far outside an edge a point may lie and still count as on it when an outline is cut back.
+constexpr double kClipSlack = 1.0e-9;
 
 // How many even steps divide dSweepDegrees within the chord tolerance; 0 when none can.
 int ArcDivisions(double dRadius, double dTolerance, double dSweepDegrees, bool bFinish)
@@ -66,6 +70,71 @@ void ReverseAndTurn(TVArray<>& path, const CAbstractParamManager& param, const C
 CVector OnArc(const CVector& centre, double rx, double ry, double angle)
 {
     return {centre.x + rx * std::cos(angle), centre.y + ry * std::sin(angle), 0.0};
+}
+
+// How finely a quarter of an ellipse moved outward along its normals is divided: steps even in the
+// ellipse's parameter t for its flat part, and steps even in the normal's direction where it bends
+// sharply and its normal swings fast.
+struct OffsetArcSteps
+{
+    OffsetArcSteps(double rx, double ry, double dOffset, double dTolerance, bool bFinish)
+    {
+        const double sharpest = std::min(rx, ry) * std::min(rx, ry) / std::max(rx, ry);
+        even = ArcDivisions(std::max(rx, ry) + dOffset, dTolerance, 90.0, bFinish);
+        turning = ArcDivisions(sharpest + dOffset, dTolerance, 90.0, bFinish);
+    }
+    bool Valid() const { return even > 0 && turning > 0; }
+
+    int even = 0;
+    int turning = 0;
+};
+
+// Appends the quarter of the ellipse of radii (rx, ry) about centre that starts at t0Degrees, each
+// point moved by dOffset along its normal, (ry cos t, rx sin t) for the point (rx cos t, ry sin t);
+// the quarter's first point is left out when it continues a previous one.
+bool AppendOffsetArc(TVArray<>& path, const CVector& centre, double rx, double ry, double dOffset, double t0Degrees,
+                     const OffsetArcSteps& steps, bool bSkipFirst)
+{
+    const double t0 = Radians(t0Degrees), quarter = Radians(90.0);
+    TArray<double> ts;
+    for (int k = bSkipFirst ? 1 : 0; k <= steps.even; ++k) {
+        if (!ts.Add(t0 + k * quarter / steps.even))
+            return false;
+    }
+    for (int k = 1; k < steps.turning; ++k) {
+        const double phi = t0 + k * quarter / steps.turning;
+        double t = std::atan2(ry * std::sin(phi), rx * std::cos(phi));
+        // The point whose normal points at phi lies in the same quarter turn.
+        t += 2.0 * PI * std::round((t0 + quarter / 2.0 - t) / (2.0 * PI));
+        if (!ts.Add(std::clamp(t, t0, t0 + quarter)))
+            return false;
+    }
+    std::sort(ts.begin(), ts.end());
+    for (const double t : ts) {
+        CVector normal(ry * std::cos(t), rx * std::sin(t));
+        normal.Normalize();
+        const CVector on = OnArc(centre, rx, ry, t);
+        if (!path.Add(CVector(on.x + dOffset * normal.x, on.y + dOffset * normal.y)))
+            return false;
+    }
+    return true;
+}
+
+// The corner arcs of a rounded rectangle in the order they are run, counter-clockwise from the lower
+// left: each arc's centre and the angle of its ellipse where it starts.
+struct RoundCorner
+{
+    CVector centre;
+    double startDegrees;
+};
+
+std::array<RoundCorner, 4> RoundCorners(const CAbstractParamManager& param)
+{
+    const double rx = param.m_vSize.x, ry = param.m_vSize.y;
+    const double x0 = param.m_vStart.x, y0 = param.m_vStart.y;
+    const double x1 = param.m_vEnd.x, y1 = param.m_vEnd.y;
+    return {{{{x0 + rx, y0 + ry}, 180.0}, {{x1 - rx, y0 + ry}, 270.0}, {{x1 - rx, y1 - ry}, 0.0},
+             {{x0 + rx, y1 - ry}, 90.0}}};
 }
 
 } // namespace
@@ -128,6 +197,20 @@ bool CAbstractPathGenerator::MakeRectangle(TVArray<>& path, const CAbstractParam
     return true;
 }
 
+bool CAbstractPathGenerator::MakeRectangleRing(TVArray<>& path, const CAbstractParamManager& param)
+{
+    const CVector from = param.m_vStart, to = param.m_vEnd;
+    const bool xClosed = IsGreaterOrEqual(from.x, to.x);
+    const bool yClosed = IsGreaterOrEqual(from.y, to.y);
+    if (!xClosed && !yClosed)
+        return MakeRectangle(path, param);
+    if (xClosed && yClosed)
+        return MakePoint(path, param);
+    CAbstractParamManager line(param);
+    line.m_vEnd = yClosed ? CVector(to.x, from.y) : CVector(from.x, to.y);
+    return MakeLine(path, line, true);
+}
+
 bool CAbstractPathGenerator::MakeRoundRectangle(TVArray<>& path, const CAbstractParamManager& param, bool bFinish)
 {
     if (!HasPositiveRadii(param.m_vSize))
@@ -137,14 +220,7 @@ bool CAbstractPathGenerator::MakeRoundRectangle(TVArray<>& path, const CAbstract
     if (n == 0 || !path.SetSize(4 * n + 5))
         return false;
     const double step = Radians(90.0 / n);
-    const double x0 = param.m_vStart.x, y0 = param.m_vStart.y;
-    const double x1 = param.m_vEnd.x, y1 = param.m_vEnd.y;
-    const struct
-    {
-        CVector centre;
-        double startDegrees;
-    } corners[] = {{{x0 + rx, y0 + ry}, 180.0}, {{x1 - rx, y0 + ry}, 270.0}, {{x1 - rx, y1 - ry}, 0.0},
-                   {{x0 + rx, y1 - ry}, 90.0}};
+    const auto corners = RoundCorners(param);
     int i = 0;
     for (const auto& corner : corners) {
         for (int k = 0; k <= n; ++k)
@@ -152,6 +228,99 @@ bool CAbstractPathGenerator::MakeRoundRectangle(TVArray<>& path, const CAbstract
     }
     path[i] = path[0];
     ReverseAndTurn(path, param, corners[0].centre);
+    return true;
+}
+
+bool CAbstractPathGenerator::MakeOffsetRoundRectangle(TVArray<>& path, const CAbstractParamManager& param,
+                                                      double dOffset, bool bFinish)
+{
+    CAbstractParamManager grown(param);
+    grown.m_vStart = CVector(param.m_vStart.x - dOffset, param.m_vStart.y - dOffset, param.m_vStart.z);
+    grown.m_vEnd = CVector(param.m_vEnd.x + dOffset, param.m_vEnd.y + dOffset, param.m_vEnd.z);
+    const double rx = param.m_vSize.x, ry = param.m_vSize.y;
+    if (!HasPositiveRadii(param.m_vSize) || (IsEqual(rx, ry) && IsLessOrEqual(rx + dOffset, 0.0)))
+        return MakeRectangle(path, grown);
+    if (IsEqual(rx, ry)) {
+        grown.m_vSize = CVector(rx + dOffset, ry + dOffset);
+        return MakeRoundRectangle(path, grown, bFinish);
+    }
+    if (dOffset < 0.0)
+        return ErodeRoundRectangle(path, param, -dOffset, bFinish);
+
+    const OffsetArcSteps steps(rx, ry, dOffset, ArcTolerance(param, bFinish), bFinish);
+    if (!steps.Valid())
+        return false;
+    const auto corners = RoundCorners(param);
+    path.RemoveAll();
+    for (const auto& corner : corners) {
+        if (!AppendOffsetArc(path, corner.centre, rx, ry, dOffset, corner.startDegrees, steps, false))
+            return false;
+    }
+    const CVector first = path[0];
+    if (!path.Add(first))
+        return false;
+    ReverseAndTurn(path, param, corners[0].centre);
+    return true;
+}
+
+bool CAbstractPathGenerator::ErodeRoundRectangle(TVArray<>& path, const CAbstractParamManager& param, double dInset,
+                                                 bool bFinish)
+{
+    // The outline as a convex polygon running counter-clockwise, cut back by every one of its edges
+    // moved inward by the inset.
+    CAbstractParamManager plain(param);
+    plain.m_bReverse = false;
+    plain.m_dAngle = 0.0;
+    TVArray<> polygon;
+    if (!MakeRoundRectangle(polygon, plain, bFinish))
+        return false;
+    const int edges = polygon.GetSize() - 1;
+    TVArray<> kept;
+    if (!kept.SetSize(edges))
+        return false;
+    for (int k = 0; k < edges; ++k)
+        kept[k] = polygon[k];
+    for (int e = 0; e < edges && kept.GetSize() > 0; ++e) {
+        const CVector a = polygon[e], b = polygon[e + 1];
+        CVector inward(-(b.y - a.y), b.x - a.x);
+        if (!IsPositive(std::hypot(inward.x, inward.y)))
+            continue;
+        inward.Normalize();
+        // Signed distance inside the moved edge; a hair of slack keeps an outline shrunk to a line.
+        const auto side = [&](const CVector& p) {
+            return (p.x - a.x) * inward.x + (p.y - a.y) * inward.y - dInset + kClipSlack;
+        };
+        TVArray<> next;
+        const int m = kept.GetSize();
+        for (int k = 0; k < m; ++k) {
+            const CVector from = kept[(k + m - 1) % m], to = kept[k];
+            const double sFrom = side(from), sTo = side(to);
+            if ((sFrom >= 0.0) != (sTo >= 0.0)) {
+                const double t = sFrom / (sFrom - sTo);
+                if (!next.Add(CVector(from.x + t * (to.x - from.x), from.y + t * (to.y - from.y))))
+                    return false;
+            }
+            if (sTo >= 0.0 && !next.Add(to))
+                return false;
+        }
+        kept = std::move(next);
+    }
+    if (kept.IsEmpty())
+        return false;
+    // Start where the unmoved outline starts, on its left side: the kept point nearest to it.
+    const CVector start(param.m_vStart.x + dInset, param.m_vStart.y + param.m_vSize.y);
+    int first = 0;
+    for (int k = 1; k < kept.GetSize(); ++k) {
+        if (std::hypot(kept[k].x - start.x, kept[k].y - start.y) <
+            std::hypot(kept[first].x - start.x, kept[first].y - start.y))
+            first = k;
+    }
+    const int m = kept.GetSize();
+    if (!path.SetSize(m + 1))
+        return false;
+    for (int k = 0; k <= m; ++k)
+        path[k] = kept[(first + k) % m];
+    ReverseAndTurn(path, param, CVector(param.m_vStart.x + param.m_vSize.x, param.m_vStart.y + param.m_vSize.y));
     return true;
 }
 
@@ -244,6 +413,8 @@ bool CAbstractPathGenerator::MakeEllipse(TVArray<>& path, const CAbstractParamMa
     // An inward offset beyond the minor semi-axis leaves no curve.
     if (!IsGreater(B + dOffset, 0.0))
         return false;
+    if (dOffset > 0.0)
+        return MakeOutwardEllipse(path, param, dOffset, bFinish);
     const int n = ArcDivisions(A, ArcTolerance(param, bFinish), 90.0, bFinish);
     if (n == 0)
         return false;
@@ -296,6 +467,49 @@ bool CAbstractPathGenerator::MakeEllipse(TVArray<>& path, const CAbstractParamMa
         path.Rotate(kHalfPi);
     ReverseAndTurn(path, param, CVector());
     path.Translate(Flat(param.m_vStart));
+    return true;
+}
+
+bool CAbstractPathGenerator::MakeOutwardEllipse(TVArray<>& path, const CAbstractParamManager& param, double dOffset,
+                                                bool bFinish)
+{
+    // Built as MakeEllipse builds it: from the end of the larger semi-axis, laid along X, round
+    // counter-clockwise.
+    const double A = std::max(param.m_vSize.x, param.m_vSize.y), B = std::min(param.m_vSize.x, param.m_vSize.y);
+    const OffsetArcSteps steps(A, B, dOffset, ArcTolerance(param, bFinish), bFinish);
+    if (!steps.Valid())
+        return false;
+    path.RemoveAll();
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        if (!AppendOffsetArc(path, CVector(), A, B, dOffset, 90.0 * quarter, steps, quarter > 0))
+            return false;
+    }
+    // The last point, a full turn on, is the first one exactly.
+    path[path.GetSize() - 1] = path[0];
+    if (IsEqual(A, param.m_vSize.y))
+        path.Rotate(kHalfPi);
+    ReverseAndTurn(path, param, CVector());
+    path.Translate(Flat(param.m_vStart));
+    return true;
+}
+
+bool CAbstractPathGenerator::MakeRectangleMedialAxis(TVArray<>& path, const CAbstractParamManager& param)
+{
+    const double x0 = param.m_vStart.x, y0 = param.m_vStart.y;
+    const double x1 = param.m_vEnd.x, y1 = param.m_vEnd.y;
+    const double m = std::max(0.0, std::min(x1 - x0, y1 - y0) / 2.0);
+    // The middle line runs along the longer side; each end meets the diagonals of two corners.
+    const bool wide = x1 - x0 >= y1 - y0;
+    const CVector a(x0 + m, y0 + m);
+    const CVector b = wide ? CVector(x1 - m, y0 + m) : CVector(x0 + m, y1 - m);
+    const CVector aCorners[2] = {{x0, y0}, wide ? CVector(x0, y1) : CVector(x1, y0)};
+    const CVector bCorners[2] = {{x1, y1}, wide ? CVector(x1, y0) : CVector(x0, y1)};
+    const CVector walk[] = {a, aCorners[0], a, aCorners[1], a, b, bCorners[0], b, bCorners[1], b, a};
+    if (!path.SetSize(static_cast<int>(std::size(walk))))
+        return false;
+    for (int i = 0; i < path.GetSize(); ++i)
+        path[i] = walk[i];
+    ReverseAndTurn(path, param, param.m_vStart);
     return true;
 }
 
@@ -402,16 +616,25 @@ bool CAbstractPathGenerator::ChamferWithVTool(CAbstractParamManager* pParam, CAb
     const double clearance = z0 + p.m_dToolUpHeight;
     const CVector start(p.m_vStart.x, p.m_vStart.y, clearance);
 
-    // A chamfer wider than one tool position can cut is cut from several lateral offsets.
+    // A chamfer wider than one tool position can cut is cut from several lateral offsets. Roughing
+    // stops the allowance short of the flank, so an allowance as wide as the chamfer leaves it nothing
+    // to take (its passes would go below the flank instead).
     const bool stepped = IsGreater(w + r, R);
-    const bool roughing = stepped || IsGreater(w, pitch);
+    const bool roughing = (stepped || IsGreater(w, pitch)) && IsGreater(w, c);
+
+    // The offset furthest out has the longest outline; without it there is no edge to chamfer, and
+    // a job without a cut must not pass for a chamfer.
+    const double limitF = w + r - e;
+    const double outermost = std::max(-r * s, ((stepped ? limitF : 0.0) - r) * s);
+    if (!MakeOutline(pParam, outermost, true) || m_nOutlineCount <= 0)
+        return false;
 
     if (!pPost->BeginJob(p.m_vOrigin, start, roughing ? p.m_nRoughSpindle : p.m_nFinishSpindle, p.m_dMaxXYSpeed,
                          p.m_dMaxZSpeed, p.m_nStockerNo))
         return false;
 
     if (roughing) {
-        const double limit = w + r - c - e;
+        const double limit = std::max(w + r - c - e, 0.0);
         double reach = 0.0; // where the previous offset's tool edge met the work top
         for (int i = 0;; ++i) {
             double j = i * e;
@@ -446,7 +669,6 @@ bool CAbstractPathGenerator::ChamferWithVTool(CAbstractParamManager* pParam, CAb
             return false;
     }
 
-    const double limitF = w + r - e;
     for (int i = 0;; ++i) {
         double j = i * e;
         bool lastOffset = !stepped;

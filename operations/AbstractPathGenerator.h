@@ -35,11 +35,23 @@ public:
     static bool MakePoint(TVArray<>& path, const CAbstractParamManager& param);
     static bool MakeLine(TVArray<>& path, const CAbstractParamManager& param, bool bBack);
     static bool MakeRectangle(TVArray<>& path, const CAbstractParamManager& param);
+    // The rectangle from m_vStart to m_vEnd as a ring of nested passes: where one span has closed (by
+    // tolerance) the line along the other there and back, where both have, the first corner alone.
+    static bool MakeRectangleRing(TVArray<>& path, const CAbstractParamManager& param);
     static bool MakeRoundRectangle(TVArray<>& path, const CAbstractParamManager& param, bool bFinish);
+    // The rounded rectangle of MakeRoundRectangle moved outward by dOffset along its normals (inward
+    // for a negative offset): corners of equal radii grow or shrink with the offset, sharp where they
+    // shrink away; each point of an elliptic corner moves by the offset along its own normal, and an
+    // inward offset takes the points that far from every part of the outline.
+    static bool MakeOffsetRoundRectangle(TVArray<>& path, const CAbstractParamManager& param, double dOffset,
+                                         bool bFinish);
     static bool MakeCircle(TVArray<>& path, const CAbstractParamManager& param, bool bFinish, bool bAltTolerance);
     static bool MakeSlot(TVArray<>& path, const CAbstractParamManager& param, bool bFinish);
     static bool MakeSpiral(TVArray<>& path, const CAbstractParamManager& param, bool bFinish);
     static bool MakeEllipse(TVArray<>& path, const CAbstractParamManager& param, double dOffset, bool bFinish);
+    // The medial axis of the rectangle from m_vStart to m_vEnd, the points equally far from two of its
+    // sides: a closed walk from one end of the middle line out along each corner's diagonal and back.
+    static bool MakeRectangleMedialAxis(TVArray<>& path, const CAbstractParamManager& param);
 
     // Runs every working outline in use once at height dLevel: over to its first point at clearance
     // height, straight down into it, then along it.
@@ -53,6 +65,12 @@ public:
     bool ChamferWithVTool(CAbstractParamManager* pParam, CAbstractPostProcessor* pPost, bool bPlusSide);
 
 protected:
+    // MakeEllipse for an outward offset: every point moved along its own normal.
+    static bool MakeOutwardEllipse(TVArray<>& path, const CAbstractParamManager& param, double dOffset, bool bFinish);
+    // The rounded rectangle with elliptic corners shrunk by dInset: the points at least that far
+    // inside every edge of its outline.
+    static bool ErodeRoundRectangle(TVArray<>& path, const CAbstractParamManager& param, double dInset, bool bFinish);
+
     // Goes over the first point of path (which holds one) at clearance above dFrom, then descends
     // from dFrom to dTo along its laps at the record's ramp angle and plunge feeds, each lap from
     // the first point again; the lap that reaches dTo runs on at that height to the path's end. A

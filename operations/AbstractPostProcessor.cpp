@@ -320,3 +320,10 @@ bool CAbstractPostProcessor::CloseOutput()
     m_pStream.reset();
     return ok;
 }
+
+void CAbstractPostProcessor::DiscardOutput()
+{
+    if (m_pStream)
+        m_pStream->Discard();
+    m_pStream.reset();
+}

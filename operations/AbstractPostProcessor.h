@@ -50,6 +50,8 @@ public:
     bool OpenOutput(bool bToFile, const QString& strPrinter, const QString& strTarget);
     // Closes and deletes the stream, if one is held; false when the target did not take the whole job.
     bool CloseOutput();
+    // Deletes the stream of a job that failed, if one is held, withdrawing what was written.
+    void DiscardOutput();
 
     // Millimetres to hundredths, rounding half away from zero; beyond the int range the result
     // saturates, and a value that is not a number gives 0.

@@ -129,10 +129,13 @@ bool CMillingFactory::Output(bool bToFile, const QString& strPrinter, const QStr
         return false;
     if (!m_pPostProcessor->OpenOutput(bToFile, strPrinter, strTarget))
         return false;
-    const bool written = m_pPathGenerator->Execute(m_pParamManager.get(), m_pPostProcessor.get());
-    // A job cut short is still closed, so what was written so far is handed over or withdrawn.
-    const bool closed = m_pPostProcessor->CloseOutput();
-    return written && closed;
+    // A job that failed, before writing or part-way, is withdrawn: no empty or partial file is left
+    // and the machine never runs a job cut short.
+    if (!m_pPathGenerator->Execute(m_pParamManager.get(), m_pPostProcessor.get())) {
+        m_pPostProcessor->DiscardOutput();
+        return false;
+    }
+    return m_pPostProcessor->CloseOutput();
 }
 
 void CMillingFactory::DrawPreview(IPreviewCanvas& canvas, const QRect& rect)

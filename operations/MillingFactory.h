@@ -50,16 +50,19 @@ public:
     // The first failed shape check as a string id, its text in strMessage; 0 when the shape is valid.
     int Validate(QString& strMessage);
     int CheckTool(int nToolType, double dToolDiameter, double dToolEffectLength, QString& strMessage);
+    // dToolAngle: the half angle of a V tool's V (its profile's RadiusAngle), degrees.
     bool ConfirmDepth(double dToolAngle);
     void SetMillParam(const tagMILLPARAM& mp);
-    // The record adjusts itself to the radius before it takes the effective length and angle.
+    // The record adjusts itself to the radius before it takes the effective length and the V tool's
+    // half angle.
     void SetToolInfo(double dToolRadius, double dToolEffectLength, double dToolAngle);
     void SetStockerNo(int nStockerNo);
     void SetOrigin(const CVector& vOrigin);
     // Writes the job to the file strTarget, or as a job titled strTarget to the print queue
-    // strPrinter. True only when the whole job was written and taken. Conditions that would make
-    // no sensible job (a spindle speed, feed, path interval or depth of cut not above zero) are
-    // refused before anything is opened.
+    // strPrinter. True only when the whole job was written and taken; a job that fails is withdrawn
+    // (a file it was to replace stays as it was). Conditions that would make no sensible job (a
+    // spindle speed, feed, path interval or depth of cut not above zero) are refused before
+    // anything is opened.
     bool Output(bool bToFile, const QString& strPrinter, const QString& strTarget);
     void DrawPreview(IPreviewCanvas& canvas, const QRect& rect);
     void DrawLabels(IPreviewCanvas& canvas);

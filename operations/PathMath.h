@@ -54,6 +54,27 @@ inline int StepCount(double span, double step, double limit)
     return static_cast<int>(n);
 }
 
+// A flat tool of `radius` bridges the gap between neighbouring passes, or between the wall pass and the
+// first ring beside an allowance, only up to its diameter; wider leaves stock standing.
+inline bool IsBridgedByTool(double gap, double radius)
+{
+    return !IsGreater(gap, 2.0 * radius);
+}
+
+// Tool passes along two nested rectangles with sharp corners leave stock between their corners once
+// they lie further apart than this many tool radii (1 + 1/sqrt 2).
+constexpr double kRectCornerReach = 1.70710678118654752;
+
+// Whether nested rings around a pocket or area leave stock standing that a pass along its medial axis
+// must take: the widest gap between neighbouring rings (with sharp-cornered rings, `corneredGap`)
+// exceeds what a tool of `radius` on either ring reaches, or the innermost ring stops more than the
+// radius short of the middle (`middleGap`).
+inline bool RingsLeaveStock(double middleGap, double widestGap, double corneredGap, double radius)
+{
+    return IsGreater(middleGap, radius) || IsGreater(widestGap, radius) ||
+           IsGreater(corneredGap, kRectCornerReach * radius);
+}
+
 // Levels of `pitch` down to `depth` stop at the bottom: the pitch positive, and no more levels than
 // a job can hold.
 inline bool HasFiniteLevels(double depth, double pitch)

@@ -25,6 +25,13 @@ bool CPrintSpool::Close()
     return m_job.Finish();
 }
 
+void CPrintSpool::Discard()
+{
+    if (m_job.IsOpen())
+        m_job.Cancel();
+    m_bFailed = false;
+}
+
 bool CPrintSpool::Write(const QString& str)
 {
     // The 8-bit code page of this platform is UTF-8.

@@ -17,6 +17,8 @@ public:
     bool Open(const QString& name) override;
     // Ends the document, or withdraws it after a failed write.
     bool Close() override;
+    // Withdraws the document, so the machine never runs a job cut short.
+    void Discard() override;
     bool Write(const QString& str) override;
     bool WriteBytes(const void* p, int n) override;
 

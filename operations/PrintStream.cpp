@@ -10,6 +10,11 @@ bool CPrintStream::Close()
     return true;
 }
 
+void CPrintStream::Discard()
+{
+    Close();
+}
+
 bool CPrintStream::Write(const QString& str)
 {
     return WriteBytes(str.utf16(), static_cast<int>(str.size()));

@@ -13,6 +13,9 @@ public:
     virtual bool Open(const QString& name);
     // False when the target did not take everything written (an unflushed file, a refused job).
     virtual bool Close();
+    // Gives up a job that failed: nothing of it reaches the target, and a file it was to replace
+    // stays as it was.
+    virtual void Discard();
     virtual bool Write(const QString& str);
     virtual bool WriteBytes(const void* p, int n);
 };

@@ -25,6 +25,19 @@ public:
         return true;
     }
 
+    // Appends a new element made from value; false when there is no memory for it (reported once).
+    bool Add(T&& value)
+    {
+        std::unique_ptr<T> p;
+        try {
+            p = std::make_unique<T>(std::move(value));
+        } catch (const std::bad_alloc&) {
+            ReportOutOfMemory();
+            return false;
+        }
+        return Add(std::move(p));
+    }
+
     void RemoveAll() { m_items.clear(); }
 
     int GetSize() const { return static_cast<int>(m_items.size()); }

@@ -61,12 +61,14 @@ std::string PosixName(ObjectKind kind, std::string_view name)
 {
     // One file name under the shared-memory folder, the leading slash not counted.
     constexpr std::size_t kMaxLength = NAME_MAX;
-    std::string head = "/" + NamePrefix() + "." + static_cast<char>(kind) + ".";
+    // Built by appending: prepending to a temporary makes optimising compilers warn falsely.
+    std::string head = "/";
+    head.append(NamePrefix()).append(1, '.').append(1, static_cast<char>(kind)).append(1, '.');
     std::string escaped = EscapeName(name, HexCase::Lower);
     if (head.size() - 1 + escaped.size() <= kMaxLength)
         return head + escaped;
     // '~' never appears in an escaped name, so hashed names cannot meet readable ones.
-    head += "~" + Sha256Hex(name) + "~";
+    head.append(1, '~').append(Sha256Hex(name)).append(1, '~');
     std::size_t cut = std::min(kMaxLength - (head.size() - 1), escaped.size());
     // The readable head ends before an escape sequence, never inside one.
     if (cut >= 1 && escaped[cut - 1] == '%')

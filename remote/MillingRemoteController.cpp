@@ -20,7 +20,6 @@ constexpr int RECORD_0327_BYTES = 16;
 
 // Offsets in the status block of the values corrected beyond the status words.
 constexpr int BLOCK_AXES_AT = 8;
-constexpr int BLOCK_DWORD_AT = 32;
 constexpr int BLOCK_WORD_AT = 36;
 
 bool IsUtf8Continuation(char c)

@@ -103,12 +103,9 @@ bool CCutOutPathGenerator::BuildGrownRectangle(const CAbstractParamManager& para
         return false;
     const auto grown = [&param, bRounded](TVArray<>& contour, double g, bool bFinish) {
         CAbstractParamManager copy = Reversed(param);
-        copy.m_vStart = CVector(param.m_vStart.x - g, param.m_vStart.y - g, param.m_vStart.z);
-        copy.m_vEnd = CVector(param.m_vEnd.x + g, param.m_vEnd.y + g, param.m_vEnd.z);
         if (!bRounded)
-            return MakeRectangle(contour, copy);
-        copy.m_vSize = CVector(param.m_vSize.x + g, param.m_vSize.y + g);
-        return MakeRoundRectangle(contour, copy, bFinish);
+            copy.m_vSize = CVector();
+        return MakeOffsetRoundRectangle(contour, copy, g, bFinish);
     };
     const double r = param.m_dToolRadius;
     return grown(m_aRoughContour, r + param.m_dRoughAllowance, false) && grown(m_aFinishContour, r, true);
@@ -167,21 +164,17 @@ bool CCutOutPathGenerator::OffsetRoundRectangle(const CAbstractParamManager& par
 {
     if (!HasOrderedCorners(param))
         return false;
-    CAbstractParamManager copy = Reversed(param);
-    copy.m_vStart = CVector(param.m_vStart.x - dOffset, param.m_vStart.y - dOffset, param.m_vStart.z);
-    copy.m_vEnd = CVector(param.m_vEnd.x + dOffset, param.m_vEnd.y + dOffset, param.m_vEnd.z);
-    if (IsGreater(copy.m_vStart.x, copy.m_vEnd.x) || IsGreater(copy.m_vStart.y, copy.m_vEnd.y)) {
+    if (IsGreater(param.m_vStart.x - dOffset, param.m_vEnd.x + dOffset) ||
+        IsGreater(param.m_vStart.y - dOffset, param.m_vEnd.y + dOffset)) {
         m_nOutlineCount = 0;
         return true;
     }
     m_nOutlineCount = 1;
-    // Rounding shrunk away, or a sharp rectangle: square corners. Radii typed negative count as sharp.
-    const double rx = param.m_vSize.x + dOffset, ry = param.m_vSize.y + dOffset;
-    if (param.m_nShapeType != ShapeType::RoundRectangle || !HasPositiveRadii(param.m_vSize) || IsLessOrEqual(rx, 0.0) ||
-        IsLessOrEqual(ry, 0.0))
-        return MakeRectangle(m_aOutline[0], copy);
-    copy.m_vSize = CVector(rx, ry);
-    return MakeRoundRectangle(m_aOutline[0], copy, bFinish);
+    // A sharp rectangle has square corners; radii typed negative count as sharp.
+    CAbstractParamManager copy = Reversed(param);
+    if (param.m_nShapeType != ShapeType::RoundRectangle)
+        copy.m_vSize = CVector();
+    return MakeOffsetRoundRectangle(m_aOutline[0], copy, dOffset, bFinish);
 }
 
 bool CCutOutPathGenerator::OffsetCircle(const CAbstractParamManager& param, double dOffset, bool bFinish)

@@ -31,8 +31,12 @@ int CHoleParamManager::Validate(QString& strMessage)
 int CHoleParamManager::CheckTool(int nToolType, double dToolDiameter, double dToolEffectLength,
                                  QString& strMessage)
 {
-    if (m_bChamferEdge)
-        return RequireChamferTool(nToolType, strMessage);
+    if (m_bChamferEdge) {
+        if (const int id = RequireChamferTool(nToolType, strMessage))
+            return id;
+        // A slot without a width or a length has no edge: the V tool would cut into solid stock.
+        return m_nShapeType == ShapeType::Slot && IsZeroRadius() ? Fail(MessageId::ToolCannotCutSize, strMessage) : 0;
+    }
     if (IsTooDeep(dToolEffectLength))
         return Fail(MessageId::ToolCannotCutDepth, strMessage);
     if (m_nShapeType == ShapeType::Slot)
@@ -45,6 +49,12 @@ int CHoleParamManager::CheckTool(int nToolType, double dToolDiameter, double dTo
 bool CHoleParamManager::IsAngleInvalid() const
 {
     return m_dAngle < 0.0 || m_dAngle > kFullTurn;
+}
+
+double CHoleParamManager::GetChamferOvershoot() const
+{
+    const double radius = m_nShapeType == ShapeType::Slot ? m_vSize.y : m_vSize.x;
+    return std::clamp(radius, 0.0, CAbstractParamManager::GetChamferOvershoot());
 }
 
 bool CHoleParamManager::IsSlotTooNarrow(double dToolDiameter) const

@@ -15,4 +15,6 @@ public:
     bool IsAngleInvalid() const;
     // The slot is narrower across or shorter end to end than the tool.
     bool IsSlotTooNarrow(double dToolDiameter) const;
+    // The V tool's tip goes no further than the hole's centre, or a slot's centre line.
+    double GetChamferOvershoot() const override;
 };

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <new>
 #include <utility>
 
 using namespace PathMath;
@@ -97,6 +95,14 @@ CAbstractParamManager WithSlot(const CAbstractParamManager& param, double endRad
     return copy;
 }
 
+// A round hole cut by its finishing circle alone (mode 2) whose circle leaves a core standing in the
+// middle: the hole is more than two tools wide.
+bool LeavesCore(const CAbstractParamManager& p)
+{
+    const double R = p.m_vSize.x, r = p.m_dToolRadius;
+    return CHolePathGenerator::RoundHoleMode(p) == 2 && IsGreater(R, 2.0 * r);
+}
+
 bool IsLongSlot(const CAbstractParamManager& p)
 {
     return p.m_nShapeType == ShapeType::Slot && !IsLessOrEqual(p.m_dWidth - 2.0 * p.m_vSize.y, 0.0);
@@ -114,6 +120,10 @@ bool HasFiniteJob(const CAbstractParamManager& p)
 {
     if (!IsPositive(p.m_dToolRadius) || !IsPositive(p.m_dRoughZPitch) || !IsPositive(p.m_dFinishZPitch) ||
         !IsPositive(p.m_dRampAngle) || IsGreater(0.0, p.m_dRoughAllowance))
+        return false;
+    // Passes further apart than the tool is wide would leave a ring of stock between them.
+    if (!p.m_bDrillMode && (!IsBridgedByTool(p.m_dRoughAllowance, p.m_dToolRadius) ||
+                            !IsBridgedByTool(p.m_dRoughXYPitch, p.m_dToolRadius)))
         return false;
     return FewEnoughSteps(p.m_dDepth, p.m_dRoughZPitch, kMaxLevels) &&
            FewEnoughSteps(p.m_dDepth, p.m_dFinishZPitch, kMaxLevels);
@@ -135,12 +145,7 @@ void CHolePathGenerator::Clear()
 
 bool CHolePathGenerator::AddClearPath(TVArray<>&& path)
 {
-    try {
-        return m_aClearPaths.Add(std::make_unique<TVArray<>>(std::move(path)));
-    } catch (const std::bad_alloc&) {
-        ReportOutOfMemory();
-        return false;
-    }
+    return m_aClearPaths.Add(std::move(path));
 }
 
 bool CHolePathGenerator::Execute(CAbstractParamManager* pParam, CAbstractPostProcessor* pPost)
@@ -170,17 +175,24 @@ bool CHolePathGenerator::MakeOutline(CAbstractParamManager* pParam, double dOffs
     default:
         return false;
     }
-    // An inward offset that closes the hole leaves nothing to chamfer along.
-    if (!IsPositive(radius)) {
+    // An inward offset past the centre leaves nothing to chamfer along; one that just reaches it
+    // leaves the centre, or a slot's centre line.
+    if (IsNegative(radius)) {
         m_nOutlineCount = 0;
         return true;
     }
     m_nOutlineCount = 1;
-    if (p.m_nShapeType == ShapeType::Slot) {
-        const double length = p.m_dWidth + 2.0 * dOffset;
-        if (!IsLessOrEqual(length - 2.0 * radius, 0.0))
-            return MakeSlot(m_aOutline[0], WithSlot(p, radius, length), bFinish);
+    const double straight = p.m_nShapeType == ShapeType::Slot ? p.m_dWidth - 2.0 * p.m_vSize.y : 0.0;
+    if (!IsPositive(radius)) {
+        if (!IsPositive(straight))
+            return MakePoint(m_aOutline[0], p);
+        CAbstractParamManager line(p);
+        line.m_vStart = CVector(p.m_vStart.x - straight / 2.0, p.m_vStart.y);
+        line.m_vEnd = CVector(p.m_vStart.x + straight / 2.0, p.m_vStart.y);
+        return MakeLine(m_aOutline[0], line, true);
     }
+    if (IsPositive(straight))
+        return MakeSlot(m_aOutline[0], WithSlot(p, radius, straight + 2.0 * radius), bFinish);
     return MakeCircle(m_aOutline[0], WithCircle(p, radius), bFinish, false);
 }
 
@@ -235,7 +247,7 @@ bool CHolePathGenerator::BuildRoundHole(const CAbstractParamManager& param)
         if (!built || !AddClearPath(std::move(clearing)))
             return false;
     }
-    if (IsGreater(g, r / 2.0))
+    if (IsGreater(g, r / 2.0) || LeavesCore(param))
         return MakeCircle(m_aEntryPath, WithCircle(param, r / 2.0), false, true);
     return true;
 }
@@ -317,7 +329,12 @@ bool CHolePathGenerator::CutRoundHole(const CAbstractParamManager& p, CAbstractP
         if (!pPost->CutTo(S, p.m_dMaxXYSpeed, p.m_dMaxZSpeed) || !pPost->SetSpindle(p.m_nFinishSpindle))
             return false;
     }
-    // A hole only finished is cut from the top whatever the allowance, so it is never left uncut.
+    // A hole only finished is cut from the top whatever the allowance, so it is never left uncut;
+    // a core its circle leaves in the middle is taken first by a helix down the middle.
+    if (mode == 2 && LeavesCore(p) &&
+        (!EntryHelix(p, pPost, z0 + fp, B) ||
+         !CutAlong(m_aEntryPath, pPost, B, p.m_dPlungeXYSpeed, p.m_dPlungeZSpeed)))
+        return false;
     if (mode == 2 && !FinishHelix(p, pPost, z0 + fp, B))
         return false;
     if (mode >= 3) {

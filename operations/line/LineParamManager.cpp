@@ -3,6 +3,8 @@
 #include "libraries/LibraryManager.h"
 #include "common/MessageIds.h"
 
+#include <algorithm>
+
 int CLineParamManager::Validate(QString& strMessage)
 {
     if (IsSamePoint())
@@ -19,6 +21,11 @@ int CLineParamManager::Validate(QString& strMessage)
     if (IsToolUpHeightInvalid())
         return Fail(MessageId::UpHeightNotPositive, strMessage);
     return 0;
+}
+
+double CLineParamManager::GetChamferOvershoot() const
+{
+    return std::clamp(m_dWidth / 2.0, 0.0, CAbstractParamManager::GetChamferOvershoot());
 }
 
 int CLineParamManager::CheckTool(int nToolType, double, double dToolEffectLength, QString& strMessage)

@@ -21,4 +21,7 @@ public:
 
     // A groove to chamfer wider than the largest tool, which must have cut it.
     bool IsGrooveTooWide(double dLargestDiameter) const { return m_dWidth > dLargestDiameter; }
+    // The V tool's tip goes no further than the groove's middle, so neither edge's pass cuts into
+    // the other's chamfer.
+    double GetChamferOvershoot() const override;
 };

@@ -63,6 +63,14 @@ bool CPocketParamManager::IsCornerRTooLarge(double limit) const
     return m_nShapeType == ShapeType::Rectangle && m_dCornerR > limit;
 }
 
+double CPocketParamManager::GetChamferOvershoot() const
+{
+    const double half = m_nShapeType == ShapeType::Rectangle
+                            ? std::min(m_vEnd.x - m_vStart.x, m_vEnd.y - m_vStart.y) / 2.0
+                            : std::min(m_vSize.x, m_vSize.y);
+    return std::clamp(half, 0.0, CAbstractParamManager::GetChamferOvershoot());
+}
+
 int CPocketParamManager::CheckTool(int nToolType, double dToolDiameter, double dToolEffectLength,
                                    QString& strMessage)
 {

@@ -17,6 +17,8 @@ public:
     // The largest corner radius of a chamfered rectangle: half its shorter side, and no more than
     // half the largest tool, which must still fit the corner.
     double GetCornerRLimit() const;
+    // The V tool's tip goes no further than the middle of the pocket.
+    double GetChamferOvershoot() const override;
 
 private:
     int ValidateShape(QString& strMessage) const;

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <new>
 #include <utility>
 
 using namespace PathMath;
@@ -27,26 +25,13 @@ CAbstractParamManager CopyOf(const CAbstractParamManager& param)
     return copy;
 }
 
-// A rectangle from (x0, y0) to (x1, y1), collapsed to a line there and back where one span has
-// closed and to its first corner where both have.
+// A ring spanning (x0, y0)-(x1, y1), collapsed to a line or a point where a span has closed.
 bool MakeRectPath(TVArray<>& path, const CAbstractParamManager& param, double x0, double y0, double x1, double y1)
 {
     CAbstractParamManager copy = CopyOf(param);
-    const bool xClosed = IsGreaterOrEqual(x0, x1);
-    const bool yClosed = IsGreaterOrEqual(y0, y1);
     copy.m_vStart = CVector(x0, y0);
-    if (xClosed && yClosed)
-        return CAbstractPathGenerator::MakePoint(path, copy);
-    if (yClosed) {
-        copy.m_vEnd = CVector(x1, y0);
-        return CAbstractPathGenerator::MakeLine(path, copy, true);
-    }
-    if (xClosed) {
-        copy.m_vEnd = CVector(x0, y1);
-        return CAbstractPathGenerator::MakeLine(path, copy, true);
-    }
     copy.m_vEnd = CVector(x1, y1);
-    return CAbstractPathGenerator::MakeRectangle(path, copy);
+    return CAbstractPathGenerator::MakeRectangleRing(path, copy);
 }
 
 // The line through the centre from -half to +half along `along` and back.
@@ -64,6 +49,42 @@ bool MakeCircleOfRadius(TVArray<>& path, const CAbstractParamManager& param, dou
     CAbstractParamManager copy = CopyOf(param);
     copy.m_vSize = CVector(r, r);
     return CAbstractPathGenerator::MakeCircle(path, copy, bFinish, false);
+}
+
+// How far from the wall a pass along the medial axis starts: the roughing rings' distance, but no
+// further than one tool diameter, so that it also takes what a wide allowance leaves between the wall
+// pass and the first ring.
+double MedialAxisInset(const CAbstractParamManager& p)
+{
+    return p.m_dToolRadius + std::min(p.m_dRoughAllowance, p.m_dToolRadius);
+}
+
+// Half the length of the part of an ellipse's medial axis (a stretch of its major axis) that lies at
+// least `inset` from the curve.
+double EllipseMedialAxisHalf(double rx, double ry, double inset)
+{
+    const double major = std::max(rx, ry), minor = std::min(rx, ry);
+    if (!IsGreater(minor, inset))
+        return 0.0;
+    const double focal = major * major - minor * minor;
+    const double t = inset / minor;
+    return std::min(focal / major, std::sqrt(focal * (1.0 - t * t)));
+}
+
+// How many rings a pitch apart fit into `room`, what is left from the first ring to the middle: 0
+// when not even one does, -1 when absurdly many would.
+int RingCount(double room, double pitch)
+{
+    if (IsNegative(room))
+        return 0;
+    const int n = StepCount(std::max(room, 0.0), pitch, kMaxRings);
+    return n == 0 ? -1 : n;
+}
+
+// How far in from the wall the innermost of n rings runs, or the wall pass when there are none.
+double InnermostInset(const CAbstractParamManager& p, int n)
+{
+    return n > 0 ? p.m_dToolRadius + p.m_dRoughAllowance + (n - 1) * p.m_dRoughXYPitch : p.m_dToolRadius;
 }
 
 double WorkTop(const CAbstractParamManager& p)
@@ -93,6 +114,8 @@ bool HasFiniteJob(const CAbstractParamManager& p)
     // never descends.
     if (IsNegative(p.m_dRoughAllowance) || !IsPositive(p.m_dRoughXYPitch) || !IsPositive(p.m_dRampAngle) ||
         p.m_dRampAngle >= 90.0)
+        return false;
+    if (!IsBridgedByTool(p.m_dRoughAllowance, p.m_dToolRadius) || !IsBridgedByTool(p.m_dRoughXYPitch, p.m_dToolRadius))
         return false;
     if (NeedsRoughing(p)) {
         if (!IsPositive(p.m_dRoughZPitch))
@@ -196,12 +219,15 @@ bool CPocketPathGenerator::OffsetCircle(const CAbstractParamManager& param, doub
 bool CPocketPathGenerator::OffsetEllipse(const CAbstractParamManager& param, double dOffset, bool bFinish)
 {
     const double rx = param.m_vSize.x, ry = param.m_vSize.y;
-    // An inward offset beyond a semi-axis leaves nothing to chamfer along.
-    if (!IsPositive(rx + dOffset) || !IsPositive(ry + dOffset)) {
+    // An inward offset beyond a semi-axis leaves nothing to chamfer along; one that just reaches the
+    // smaller leaves the centre alone, the only point that far from the whole curve.
+    if (IsNegative(std::min(rx, ry) + dOffset)) {
         m_nOutlineCount = 0;
         return true;
     }
     m_nOutlineCount = 1;
+    if (!IsPositive(std::min(rx, ry) + dOffset))
+        return MakePoint(m_aOutline[0], param);
     if (IsEqual(rx, ry)) {
         CAbstractParamManager copy = CopyOf(param);
         copy.m_vSize = CVector(rx + dOffset, ry + dOffset);
@@ -212,12 +238,7 @@ bool CPocketPathGenerator::OffsetEllipse(const CAbstractParamManager& param, dou
 
 bool CPocketPathGenerator::AddRing(TVArray<>&& ring)
 {
-    try {
-        return m_aRings.Add(std::make_unique<TVArray<>>(std::move(ring)));
-    } catch (const std::bad_alloc&) {
-        ReportOutOfMemory();
-        return false;
-    }
+    return m_aRings.Add(std::move(ring));
 }
 
 bool CPocketPathGenerator::AddRectRing(const CAbstractParamManager& param, double x0, double y0, double x1,
@@ -232,12 +253,21 @@ bool CPocketPathGenerator::BuildRectRings(const CAbstractParamManager& param)
     const double x0 = param.m_vStart.x, y0 = param.m_vStart.y;
     const double x1 = param.m_vEnd.x, y1 = param.m_vEnd.y;
     const double R = param.m_dToolRadius, a = param.m_dRoughAllowance, p = param.m_dRoughXYPitch;
-    const double b = std::min(y1 - y0, x1 - x0) / 2.0 - R - a;
-    if (IsNegative(b))
-        return true;
-    const int n = StepCount(std::max(b, 0.0), p, kMaxRings);
-    if (n == 0)
+    const double half = std::min(y1 - y0, x1 - x0) / 2.0;
+    const int n = RingCount(half - R - a, p);
+    if (n < 0)
         return false;
+    // The wall pass, then the rings, stand in from the wall; the innermost must reach the middle.
+    const double corneredGap = n > 0 ? std::max(a, n > 1 ? p : 0.0) : 0.0;
+    if (RingsLeaveStock(half - InnermostInset(param, n), 0.0, corneredGap, R)) {
+        const double d = std::min(MedialAxisInset(param), half);
+        CAbstractParamManager copy = CopyOf(param);
+        copy.m_vStart = CVector(x0 + d, y0 + d);
+        copy.m_vEnd = CVector(x1 - d, y1 - d);
+        TVArray<> axis;
+        if (!MakeRectangleMedialAxis(axis, copy) || !AddRing(std::move(axis)))
+            return false;
+    }
     const double X0 = x0 + a + R, X1 = x1 - a - R, Y0 = y0 + a + R, Y1 = y1 - a - R;
     // Innermost first: the list runs outward.
     for (int i = n - 1; i >= 0; --i) {
@@ -254,13 +284,17 @@ bool CPocketPathGenerator::BuildCircleRings(const CAbstractParamManager& param)
         return false;
     if (!IsEqual(param.m_vSize.x, param.m_vSize.y))
         return BuildEllipseRings(param);
-    const double p = param.m_dRoughXYPitch;
-    const double r0 = param.m_vSize.x - param.m_dToolRadius - param.m_dRoughAllowance;
-    if (IsNegative(r0))
-        return true;
-    const int n = StepCount(std::max(r0, 0.0), p, kMaxRings);
-    if (n == 0)
+    const double p = param.m_dRoughXYPitch, R = param.m_dToolRadius, a = param.m_dRoughAllowance;
+    const double r0 = param.m_vSize.x - R - a;
+    const int n = RingCount(r0, p);
+    if (n < 0)
         return false;
+    // Circles a diameter apart leave nothing between them; only the middle may stay uncut.
+    if (RingsLeaveStock(param.m_vSize.x - InnermostInset(param, n), 0.0, 0.0, R)) {
+        TVArray<> centre;
+        if (!MakePoint(centre, param) || !AddRing(std::move(centre)))
+            return false;
+    }
     for (int i = n - 1; i >= 0; --i) {
         const double r = r0 - i * p;
         TVArray<> ring;
@@ -280,25 +314,29 @@ bool CPocketPathGenerator::BuildEllipseRings(const CAbstractParamManager& param)
     CAbstractParamManager copy = CopyOf(param);
     copy.m_dRoughArcTolerance *= kEllipseToleranceFactor;
     const double rx = param.m_vSize.x, ry = param.m_vSize.y, p = param.m_dRoughXYPitch;
-    const double inset = param.m_dToolRadius + param.m_dRoughAllowance;
-    const double e = std::min(rx, ry) - inset;
-    if (IsNegative(e))
-        return true;
-    const int n = StepCount(std::max(e, 0.0), p, kMaxRings);
-    if (n == 0)
+    const double R = param.m_dToolRadius, a = param.m_dRoughAllowance;
+    const double inset = R + a;
+    const double minor = std::min(rx, ry);
+    const int n = RingCount(minor - inset, p);
+    if (n < 0)
         return false;
+    // Near the ends of an ellipse the offset rings meet in sharp points that lie further apart than
+    // the rings do, so any gap a tool's radius cannot bridge is closed along the major axis.
+    const double widestGap = n > 0 ? std::max(a, n > 1 ? p : 0.0) : 0.0;
+    if (RingsLeaveStock(minor - InnermostInset(param, n), widestGap, 0.0, R)) {
+        const double half = EllipseMedialAxisHalf(rx, ry, MedialAxisInset(param));
+        TVArray<> axis;
+        const bool built = IsPositive(half)
+                               ? MakeCentreLine(axis, copy, rx > ry ? CVector(half, 0.0) : CVector(0.0, half))
+                               : MakePoint(axis, copy);
+        if (!built || !AddRing(std::move(axis)))
+            return false;
+    }
     for (int i = n - 1; i >= 0; --i) {
-        const double ax = rx - inset - i * p, ay = ry - inset - i * p;
+        const double d = inset + i * p;
         TVArray<> ring;
-        bool built;
-        if (!IsPositive(ax) && !IsPositive(ay))
-            built = MakePoint(ring, copy);
-        else if (!IsPositive(ay))
-            built = MakeCentreLine(ring, copy, CVector(ax, 0.0));
-        else if (!IsPositive(ax))
-            built = MakeCentreLine(ring, copy, CVector(0.0, ay));
-        else
-            built = MakeEllipse(ring, copy, -(inset + i * p), false);
+        // An offset as deep as the smaller radius leaves only the centre.
+        const bool built = IsPositive(minor - d) ? MakeEllipse(ring, copy, -d, false) : MakePoint(ring, copy);
         if (!built || !AddRing(std::move(ring)))
             return false;
     }
@@ -359,14 +397,9 @@ bool CPocketPathGenerator::BuildEllipseFinish(const CAbstractParamManager& param
     const double R = param.m_dToolRadius;
     if (IsNegative(std::min(param.m_vSize.x, param.m_vSize.y) - R))
         return true;
-    const double ax = param.m_vSize.x - R, ay = param.m_vSize.y - R;
-    if (!IsPositive(ay)) {
-        if (!IsPositive(ax))
-            return MakePoint(m_aFinishContour, copy);
-        return MakeCentreLine(m_aFinishContour, copy, CVector(ax, 0.0));
-    }
-    if (!IsPositive(ax))
-        return MakeCentreLine(m_aFinishContour, copy, CVector(0.0, ay));
+    // A tool as wide as the ellipse is narrow fits at its centre only.
+    if (!IsPositive(std::min(param.m_vSize.x, param.m_vSize.y) - R))
+        return MakePoint(m_aFinishContour, copy);
     return MakeEllipse(m_aFinishContour, copy, -R, true);
 }
 
@@ -529,8 +562,12 @@ bool CPocketPathGenerator::CutPocket(const CAbstractParamManager& p, CAbstractPo
         }
         // Lowest height down to which the ramp path is already cut when the floor is finished: the
         // roughed floor, the previous level where the ramp runs on the contour, else the untouched top.
-        const bool rampOnContour = m_pRampPath == &m_aFinishContour;
         const double cleared = n > 0 ? floor : top;
+        // A point is entered by a plunge; one deeper than a depth of cut (through a thick floor
+        // allowance, or without roughing the whole depth) is made along the wall pass instead.
+        if (m_pRampPath && m_pRampPath->GetSize() == 1 && f > 1 && IsGreater(cleared - bottom, Fp))
+            m_pRampPath = &m_aFinishContour;
+        const bool rampOnContour = m_pRampPath == &m_aFinishContour;
         for (int i = 0;; ++i) {
             const double J = top - i * Fp;
             if (IsGreaterOrEqual(bottom, J)) {

@@ -25,11 +25,15 @@ public:
     bool OffsetCircle(const CAbstractParamManager& param, double dOffset, bool bFinish);
     bool OffsetEllipse(const CAbstractParamManager& param, double dOffset, bool bFinish);
 
-    // Roughing rings, innermost first; none when the tool and allowance leave no room.
+    // Roughing rings, innermost first; none when the tool and allowance leave no room. Where the rings
+    // (or, without them, the wall pass) would leave stock in the middle or between their corners, the
+    // innermost is a pass that takes it: the centre of a circle, the medial axis of a rectangle or
+    // the stretch of an ellipse's major axis the tool can reach.
     bool BuildRectRings(const CAbstractParamManager& param);
     bool BuildCircleRings(const CAbstractParamManager& param);
     bool BuildEllipseRings(const CAbstractParamManager& param);
-    // The wall's finishing contour, the tool edge on the pocket's wall.
+    // The wall's finishing contour, the tool edge on the pocket's wall; the centre alone where the tool
+    // is as wide as the pocket is narrow.
     bool BuildRectFinish(const CAbstractParamManager& param);
     bool BuildSquaredCorners(const CAbstractParamManager& param);
     bool BuildCircleFinish(const CAbstractParamManager& param);

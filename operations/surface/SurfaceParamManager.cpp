@@ -8,6 +8,9 @@ int CSurfaceParamManager::Validate(QString& strMessage)
         return Fail(MessageId::RectangleSideZero, strMessage);
     if (IsCornerOrderReversed())
         return Fail(MessageId::ReorderRectangleCorners, strMessage);
+    // A depth of 0 skims the top; below it the job would face nothing and raise the Z origin.
+    if (m_dDepth < 0.0)
+        return Fail(MessageId::DepthNotPositive, strMessage);
     if (IsToolUpHeightInvalid())
         return Fail(MessageId::UpHeightNotPositive, strMessage);
     return 0;

@@ -1,17 +1,15 @@
 #include "operations/surface/SurfacePathGenerator.h"
 
 #include "common/Constants.h"
-#include "common/MessageService.h"
 #include "common/Units.h"
 #include "libraries/PreferenceInfo.h"
+#include "libraries/PrinterList.h"
 #include "operations/AbstractParamManager.h"
 #include "operations/AbstractPostProcessor.h"
 #include "operations/PathMath.h"
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <new>
 #include <utility>
 
 using namespace PathMath;
@@ -32,7 +30,18 @@ bool HasFiniteJob(const CAbstractParamManager& p)
 {
     if (!IsPositive(p.m_dRoughXYPitch) || !IsPositive(p.m_dRampAngle) || IsNegative(p.m_dDepth))
         return false;
+    // Rings further apart than the tool is wide would leave stock standing between them.
+    if (!IsPositive(p.m_dToolRadius) || !IsBridgedByTool(p.m_dRoughXYPitch, p.m_dToolRadius))
+        return false;
     return HasFiniteLevels(p.m_dDepth, p.m_dRoughZPitch);
+}
+
+// Whether the selected machine is the Drumo model, known by its queue's driver as everywhere else.
+bool IsDrumoSelected()
+{
+    PrinterInfo info;
+    return QueryPrinterInfo(CPreferenceInfo::GetInstance()->GetSelectDevice(), &info) &&
+           info.driverName == DEVICE_NAME_DRUMO;
 }
 
 } // namespace
@@ -57,25 +66,9 @@ bool CSurfacePathGenerator::AddRing(const CAbstractParamManager& param, double l
     CAbstractParamManager copy;
     copy.Copy(param);
     copy.m_vStart = CVector(left, bottom);
-    const bool xClosed = IsGreaterOrEqual(left, right);
-    const bool yClosed = IsGreaterOrEqual(bottom, top);
-    try {
-        auto ring = std::make_unique<TVArray<>>();
-        bool built;
-        if (xClosed && yClosed) {
-            built = MakePoint(*ring, copy);
-        } else if (xClosed || yClosed) {
-            copy.m_vEnd = yClosed ? CVector(right, bottom) : CVector(left, top);
-            built = MakeLine(*ring, copy, true);
-        } else {
-            copy.m_vEnd = CVector(right, top);
-            built = MakeRectangle(*ring, copy);
-        }
-        return built && m_aRings.Add(std::move(ring));
-    } catch (const std::bad_alloc&) {
-        ReportOutOfMemory();
-        return false;
-    }
+    copy.m_vEnd = CVector(right, top);
+    TVArray<> ring;
+    return MakeRectangleRing(ring, copy) && m_aRings.Add(std::move(ring));
 }
 
 bool CSurfacePathGenerator::BuildRings(const CAbstractParamManager& param)
@@ -85,19 +78,27 @@ bool CSurfacePathGenerator::BuildRings(const CAbstractParamManager& param)
     copy.Copy(param);
     // The Drumo model runs the rectangles in the builder's default order; every other machine the
     // other way round.
-    if (CPreferenceInfo::GetInstance()->GetSelectDevice() != DEVICE_NAME_DRUMO)
+    if (!IsDrumoSelected())
         copy.m_bReverse = !copy.m_bReverse;
 
     const CVector S = param.m_vStart, E = param.m_vEnd;
     const double q = param.m_dRoughXYPitch;
     if (!IsPositive(q))
         return false;
-    const int count = StepCount(std::min(E.x - S.x, E.y - S.y) * 0.5, q, kMaxRings);
+    const double half = std::min(E.x - S.x, E.y - S.y) * 0.5;
+    const int count = StepCount(half, q, kMaxRings);
     if (count == 0)
         return false;
     for (int i = 0; i < count; ++i) {
         const double b = i * q;
         if (!AddRing(copy, S.x + b, S.y + b, E.x - b, E.y - b))
+            return false;
+    }
+    // Rings that stop short of the middle, or whose corners lie too far apart, leave stock that a
+    // pass along the area's medial axis takes; it runs last, inside the innermost ring.
+    if (RingsLeaveStock(half - (count - 1) * q, 0.0, count > 1 ? q : 0.0, param.m_dToolRadius)) {
+        TVArray<> axis;
+        if (!MakeRectangleMedialAxis(axis, copy) || !m_aRings.Add(std::move(axis)))
             return false;
     }
     return true;

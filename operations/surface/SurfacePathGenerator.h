@@ -19,8 +19,9 @@ public:
     bool Execute(CAbstractParamManager* pParam, CAbstractPostProcessor* pPost) override;
 
     // The concentric rectangles of the area, outermost first; a span that has closed makes a line
-    // there and back, both spans a point. They run the other way round on every machine but the
-    // Drumo model.
+    // there and back, both spans a point. Where they would leave stock in the middle or between their
+    // corners, a last pass runs along the area's medial axis. They run the other way round on every
+    // machine but the Drumo model (the selected queue's driver).
     bool BuildRings(const CAbstractParamManager& param);
     const TPArray<TVArray<>>& Rings() const { return m_aRings; }
 

@@ -259,8 +259,9 @@ public:
 #endif
 };
 
-CFakeConnect g_connect;
-CFakeModel g_model;
+// A library built without one of the exports leaves its object unused.
+[[maybe_unused]] CFakeConnect g_connect;
+[[maybe_unused]] CFakeModel g_model;
 
 } // namespace
 

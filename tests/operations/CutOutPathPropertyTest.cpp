@@ -19,7 +19,8 @@ constexpr double kMaxXY = 3600, kMaxZ = 1800; // machine's fastest feeds, mm/min
 constexpr double kRounding = 0.008;           // device units of 0.01 mm, in x and y together
 constexpr double kCell = 0.1;                 // resolution of the stock model
 
-// A random cut-out with its tool and conditions, within what the cut dialog offers.
+// A random cut-out with its tool and conditions, anywhere in what the checks and the cut dialog
+// accept: corners rounded with unequal radii, an allowance up to the tool's diameter.
 struct Job
 {
     CutOutShape shape;
@@ -43,7 +44,7 @@ Job RandomJob(std::mt19937& rng, int type)
     Job k;
     k.shape.type = type;
     k.R = U(0.8, 2.0);
-    k.allowance = U(0.0, 0.5) * k.R;
+    k.allowance = U(0.0, 2.0) * k.R;
     k.Rp = U(0.4, 1.2);
     k.Fp = U(0.4, 3.0);
     k.up = U(0.5, 3.0);
@@ -57,8 +58,11 @@ Job RandomJob(std::mt19937& rng, int type)
     if (type == ShapeType::Rectangle || type == ShapeType::RoundRectangle) {
         k.shape.x1 = k.shape.x0 + U(0.5, 14);
         k.shape.y1 = k.shape.y0 + U(0.5, 14);
-        if (type == ShapeType::RoundRectangle)
-            k.shape.rx = k.shape.ry = U(0.1, 0.5) * std::min(k.shape.x1 - k.shape.x0, k.shape.y1 - k.shape.y0);
+        if (type == ShapeType::RoundRectangle) {
+            const double side = std::min(k.shape.x1 - k.shape.x0, k.shape.y1 - k.shape.y0);
+            k.shape.rx = U(0.02, 0.5) * side;
+            k.shape.ry = rng() % 4 == 0 ? k.shape.rx : U(0.02, 0.5) * side;
+        }
     } else if (type == ShapeType::Circle) {
         k.shape.rx = k.shape.ry = U(0.3, 7);
     } else {
@@ -161,51 +165,84 @@ TEST(CutOutJobProperties, RandomCutOutsAreCutSafelyAroundThePiece)
 {
     std::mt19937 rng(20240611);
     for (const int type : {ShapeType::Rectangle, ShapeType::RoundRectangle, ShapeType::Circle, ShapeType::Ellipse})
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < (type == ShapeType::RoundRectangle ? 12 : 6); ++i)
             CheckJob(RandomJob(rng, type));
 }
 
+// Corners rounded with unequal radii, and a narrow ellipse: the tool keeps its radius from every point
+// of the elliptic arcs, also where they bend sharply.
+TEST(CutOutJobProperties, EllipticCornersAreNotCutInto)
+{
+    Job k;
+    k.shape = {.type = ShapeType::RoundRectangle, .x0 = 0, .y0 = 0, .x1 = 20, .y1 = 12, .rx = 5, .ry = 1.2};
+    k.depth = 1;
+    k.up = 2;
+    k.R = 1.5;
+    k.allowance = 0.3;
+    k.Rp = 1;
+    k.Fp = 1;
+    Job narrow = k;
+    narrow.shape = {.type = ShapeType::Ellipse, .x0 = 2, .y0 = 3, .rx = 3.4, .ry = 0.5};
+    narrow.R = 1.6;
+    narrow.allowance = 2.2;
+    for (const Job& job : {k, narrow})
+        CheckJob(job);
+}
+
 // The V tool chamfers the piece's top edge from outside: the flank runs from the chamfer width
-// inside the outline at the top down to the outline.
+// inside the outline at the top down to the outline. Both shipped V tools (radius 3 mm, half angle
+// 45 degrees; radius 1.5 mm, half angle 30), chamfers wider than one tool position, corners rounded
+// with unequal radii.
 TEST(CutOutJobProperties, ChamferTheEdgeCutsTheFlankOnThePiece)
 {
     std::mt19937 rng(77);
-    constexpr double kHalfAngle = 45, kToolR = 3;
-    for (const int type : {ShapeType::Rectangle, ShapeType::RoundRectangle, ShapeType::Circle, ShapeType::Ellipse}) {
-        Job k = RandomJob(rng, type);
-        k.shape.x1 = std::max(k.shape.x1, k.shape.x0 + 6);
-        k.shape.y1 = std::max(k.shape.y1, k.shape.y0 + 6);
-        k.shape.rx = std::max(k.shape.rx, 3.0);
-        k.shape.ry = type == ShapeType::Ellipse ? k.shape.rx + 2 : std::max(k.shape.ry, 3.0);
-        if (type == ShapeType::RoundRectangle)
-            k.shape.ry = k.shape.rx = 2;
-        SCOPED_TRACE(k.Describe());
-        CCutOutParamManager p = Record(k);
-        const double w = 0.5 + (rng() % 10) * 0.1;
-        p.m_bChamferEdge = true;
-        p.m_dChamferWidth = w;
-        p.m_dToolAngle = kHalfAngle;
-        p.m_dToolRadius = kToolR;
-        p.m_dToolEffectLength = 6;
-        p.m_dRoughXYPitch = 0.5;
-        QByteArray bytes;
-        ASSERT_TRUE(RunJob(p, bytes));
-        const CJobTrace job(bytes);
-        ASSERT_TRUE(job.Valid());
-        EXPECT_TRUE(CheckFrame(job));
-        EXPECT_TRUE(CheckNoFastEntry(job, k.top, kMaxZ));
+    const struct
+    {
+        double radius, halfAngle;
+    } tools[] = {{3, 45}, {1.5, 30}};
+    for (const auto& tool : tools) {
+        for (const int type : {ShapeType::Rectangle, ShapeType::RoundRectangle, ShapeType::Circle, ShapeType::Ellipse}) {
+            Job k = RandomJob(rng, type);
+            k.shape.x1 = std::max(k.shape.x1, k.shape.x0 + 6);
+            k.shape.y1 = std::max(k.shape.y1, k.shape.y0 + 6);
+            k.shape.rx = std::max(k.shape.rx, 3.0);
+            k.shape.ry = type == ShapeType::Ellipse ? k.shape.rx + 2 : std::max(k.shape.ry, 3.0);
+            if (type == ShapeType::RoundRectangle) {
+                k.shape.rx = 3;
+                k.shape.ry = 1.2;
+            }
+            SCOPED_TRACE(k.Describe());
+            CCutOutParamManager p = Record(k);
+            const double w = 0.5 + (rng() % 16) * 0.1;
+            SCOPED_TRACE(QString::asprintf("chamfer %.1f, tool radius %.1f, half angle %.0f", w, tool.radius,
+                                           tool.halfAngle)
+                             .toStdString());
+            p.m_bChamferEdge = true;
+            p.m_dChamferWidth = w;
+            p.m_dToolAngle = tool.halfAngle;
+            p.m_dToolRadius = tool.radius;
+            p.m_dToolEffectLength = 6;
+            p.m_dRoughXYPitch = 0.5;
+            QByteArray bytes;
+            ASSERT_TRUE(RunJob(p, bytes));
+            const CJobTrace job(bytes);
+            ASSERT_TRUE(job.Valid());
+            EXPECT_TRUE(CheckFrame(job));
+            EXPECT_TRUE(CheckNoFastEntry(job, k.top, kMaxZ));
 
-        // Around a piece already cut free.
-        CMaterialModel stock = Stock(k, kToolR + 3);
-        const CutOutShape s = k.shape;
-        stock.Cut(job, ToolShape::V(kToolR, kHalfAngle));
-        const double chord = type == ShapeType::Rectangle ? 0.0 : 0.02;
-        const double tanA = std::tan(kHalfAngle * M_PI / 180);
-        EXPECT_TRUE(stock.CheckHeights(s.Band(-w + kCell, -kCell),
-                                       [&](double x, double y) { return k.top - (w + s.SignedDistance(x, y)) / tanA; },
-                                       0.03 + chord))
-            << "the flank";
-        EXPECT_TRUE(stock.CheckHeights(s.Band(-1e9, -w - kCell - chord), k.top, 1e-9)) << "nothing cut beyond the chamfer";
+            // Around a piece already cut free.
+            CMaterialModel stock = Stock(k, tool.radius + 3);
+            const CutOutShape s = k.shape;
+            stock.Cut(job, ToolShape::V(tool.radius, tool.halfAngle));
+            const double chord = type == ShapeType::Rectangle ? 0.0 : 0.02;
+            const double tanA = std::tan(tool.halfAngle * M_PI / 180);
+            EXPECT_TRUE(stock.CheckHeights(
+                s.Band(-w + kCell, -kCell), [&](double x, double y) { return k.top - (w + s.SignedDistance(x, y)) / tanA; },
+                (0.03 + chord) / tanA))
+                << "the flank";
+            EXPECT_TRUE(stock.CheckHeights(s.Band(-1e9, -w - kCell - chord), k.top, 1e-9))
+                << "nothing cut beyond the chamfer";
+        }
     }
 }
 

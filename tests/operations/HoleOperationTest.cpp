@@ -116,6 +116,10 @@ TEST_F(HoleChecks, CheckToolRefusesToolsThatCannotCutTheHole)
     } cases[] = {
         {"straight tool for a chamfer", Changed(Hole(), chamfer), 1, 3, MessageId::SelectChamferTool},
         {"chamfer tool never compared with depth or size", Changed(Slot(1, 1), chamfer), 2, 30, 0},
+        // Without a width or a length there is no edge: the V tool would cut into solid stock.
+        {"chamfer on a slot of no width", Changed(Slot(0, 10), chamfer), 2, 3, MessageId::ToolCannotCutSize},
+        {"chamfer on a slot of no length", Changed(Slot(2, 0), chamfer), 2, 3, MessageId::ToolCannotCutSize},
+        {"straight tool before the slot's size", Changed(Slot(0, 0), chamfer), 1, 3, MessageId::SelectChamferTool},
         {"too deep", Changed(Hole(), [](auto& r) { r.m_dDepth = 10.5; }), 1, 3, MessageId::ToolCannotCutDepth},
         {"too deep for a drill", Changed(Hole(), [&](auto& r) { drill(r); r.m_dDepth = 10.5; }), 3, 3, MessageId::ToolCannotCutDepth},
         {"slot as wide as the tool", Slot(3, 20), 1, 6, 0},

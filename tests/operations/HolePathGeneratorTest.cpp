@@ -291,6 +291,9 @@ TEST(HoleJobRefusals, RecordsThatMakeNoFiniteJobWriteNothing)
         {"ramp angle zero", [](CHoleParamManager& p) { p.m_dRampAngle = 0; }, true},
         {"tool radius zero", [](CHoleParamManager& p) { p.m_dToolRadius = 0; }, false},
         {"negative allowance", [](CHoleParamManager& p) { p.m_dRoughAllowance = -0.1; }, false},
+        {"allowance wider than the tool", [](CHoleParamManager& p) { p.m_dRoughAllowance = 2.1; }, false},
+        {"slot allowance wider than the tool", [](CHoleParamManager& p) { p.m_dRoughAllowance = 2.1; }, true},
+        {"path interval wider than the tool", [](CHoleParamManager& p) { p.m_dRoughXYPitch = 2.1; }, true},
         {"tool wider than the hole", [](CHoleParamManager& p) { p.m_dToolRadius = 5.1; }, false},
         {"tool wider than the slot", [](CHoleParamManager& p) { p.m_dToolRadius = 3.1; }, true},
         {"spiral path interval zero", [](CHoleParamManager& p) { p.m_dRoughXYPitch = 0; }, false},
@@ -336,9 +339,11 @@ TEST(HoleChamfer, OutlinesGrowTheHoleOrSlotByTheOffset)
     } cases[] = {
         {"hole, outward", HoleRecord(4, 1, 0, 0), 0.5, 1, 4.5, 4.5},
         {"hole, inward", HoleRecord(4, 1, 0, 0), -1, 1, 3, 3},
-        {"hole closed by the offset", HoleRecord(1, 1, 0, 0), -1, 0, 0, 0},
+        {"hole shrunk to its centre", HoleRecord(1, 1, 0, 0), -1, 1, 0, 0},
+        {"hole closed by the offset", HoleRecord(1, 1, 0, 0), -1.5, 0, 0, 0},
         {"slot", SlotRecord(2, 10, 1, 0, 0), -1, 1, 4, 1},
         {"slot shrunk to its ends' circle", SlotRecord(2, 4, 1, 0, 0), -1, 1, 1, 1},
+        {"slot shrunk to its centre line", SlotRecord(1, 10, 1, 0, 0), -1, 1, 4, 0},
         {"slot closed by the offset", SlotRecord(1, 10, 1, 0, 0), -1.5, 0, 0, 0},
     };
     for (auto c : cases) {

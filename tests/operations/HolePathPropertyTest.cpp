@@ -21,8 +21,10 @@ enum class Kind
     Slot,
 };
 
-// A random hole within what the cut dialog offers: a step-over no wider than the tool's radius and
-// an allowance of at most half of it; sometimes an allowance that reaches the bottom.
+// A random hole anywhere in what the checks and the cut dialog accept: a hole at least as wide as
+// the tool, often barely, a path interval and an allowance up to the tool's diameter (the interval
+// just short of it: passes exactly a diameter apart only touch); sometimes an allowance that reaches
+// the bottom.
 struct Hole
 {
     Kind kind = Kind::Milled;
@@ -62,15 +64,14 @@ Hole RandomHole(std::mt19937& rng, Kind kind)
     k.cy = U(-5, 5);
     k.top = rng() % 2 ? 0.0 : U(-2.0, 3.0);
     k.r = U(0.5, 2.5);
-    k.pitch = U(0.5, 1.0) * k.r;
+    k.pitch = U(0.3, 1.98) * k.r;
     k.Rp = U(0.3, 1.2);
     k.Fp = U(0.3, 1.2);
     k.up = U(0.5, 3.0);
     k.depth = U(0.3, 3.0);
-    k.allowance = U(0.0, 0.5) * k.r;
+    k.allowance = U(0.0, 2.0) * k.r;
     if (rng() % 5 == 0) {
-        // Nothing to rough: the allowance reaches the bottom. An allowance wider than the tool's
-        // diameter would leave a ring between the roughing and the finishing pass.
+        // Nothing to rough: the allowance reaches the bottom.
         k.depth = U(0.2, 0.8) * k.r;
         k.allowance = k.depth * U(1.0, 1.2);
     }
@@ -137,7 +138,7 @@ void CheckJob(const Hole& k)
 TEST(HoleJobProperties, RandomHolesAreCutSafelyToTheirBottom)
 {
     for (const Kind kind : {Kind::Drilled, Kind::Milled, Kind::Slot}) {
-        for (unsigned seed = 1; seed <= 10; ++seed) {
+        for (unsigned seed = 1; seed <= 16; ++seed) {
             std::mt19937 rng(seed * 7907 + static_cast<unsigned>(kind) * 37);
             CheckJob(RandomHole(rng, kind));
             if (HasFatalFailure())
@@ -146,8 +147,9 @@ TEST(HoleJobProperties, RandomHolesAreCutSafelyToTheirBottom)
     }
 }
 
-// The modes random sizes rarely meet: a ring inside the tool's own radius, and a slot whose centre
-// line pass leaves exactly the allowance.
+// The modes random sizes rarely meet: a ring inside the tool's own radius, a slot whose centre line
+// pass leaves exactly the allowance, and a hole only finished (its allowance leaves nothing to rough)
+// that is more than three tools wide, so its finishing circle leaves a core wider than the tool.
 TEST(HoleJobProperties, RareModesAreCutSafelyToo)
 {
     Hole ring;
@@ -169,10 +171,21 @@ TEST(HoleJobProperties, RareModesAreCutSafelyToo)
     slot.allowance = 0.2;
     slot.length = 9;
     slot.angle = 120;
-    for (const Hole& k : {ring, slot}) {
-        const CHoleParamManager p = Record(k);
-        EXPECT_EQ(k.kind == Kind::Slot ? CHolePathGenerator::SlotMode(p) : CHolePathGenerator::RoundHoleMode(p), 3);
-        CheckJob(k);
+    Hole core = ring;
+    core.r = 1;
+    core.R = 3.4;
+    core.allowance = 1.9;
+    core.pitch = 1;
+    const struct
+    {
+        Hole hole;
+        int mode;
+    } cases[] = {{ring, 3}, {slot, 3}, {core, 2}};
+    for (const auto& c : cases) {
+        const CHoleParamManager p = Record(c.hole);
+        EXPECT_EQ(c.hole.kind == Kind::Slot ? CHolePathGenerator::SlotMode(p) : CHolePathGenerator::RoundHoleMode(p),
+                  c.mode);
+        CheckJob(c.hole);
     }
 }
 

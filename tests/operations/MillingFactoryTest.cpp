@@ -15,10 +15,13 @@
 #include "tests/support/PrivateScheduler.h"
 #include "tests/support/RecordingCanvas.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cups/ipp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -641,23 +644,29 @@ TEST_F(OutputTest, TargetThatDoesNotOpenRunsNoJob)
     EXPECT_FALSE(QFile::exists(missing));
 }
 
-TEST_F(OutputTest, JobCutShortOrNotTakenIsReported)
+// A job that fails, before writing anything or part-way, leaves no file behind, and a file it was to
+// replace stays as it was.
+TEST_F(OutputTest, JobCutShortOrNotTakenIsReportedAndLeavesNoFile)
 {
     PrepareCut(factory);
-    QByteArray whole = ReferenceJob(factory);
-    whole.replace("\n", "\r\n");
-    factory.Generator().failAtOutline = 2;
+    for (const int failAt : {1, 2}) {
+        factory.Generator().failAtOutline = failAt;
+        EXPECT_FALSE(factory.Output(true, QString(), Target())) << failAt;
+        EXPECT_FALSE(QFile::exists(Target())) << failAt;
+    }
+    {
+        QFile earlier(Target());
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier job\r\n");
+    }
     EXPECT_FALSE(factory.Output(true, QString(), Target()));
-    // The file holds the job up to the failure.
-    const QByteArray partial = ReadAll(Target());
-    EXPECT_GT(partial.size(), 0);
-    EXPECT_LT(partial.size(), whole.size());
-    EXPECT_TRUE(whole.startsWith(partial));
+    EXPECT_EQ(ReadAll(Target()), QByteArray("earlier job\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Output.prn")}) << "nothing beside it";
 
     factory.Generator().failAtOutline = 0;
     // /dev/full takes the file open and refuses every byte, as a full disk does.
     EXPECT_FALSE(factory.Output(true, QString(), QStringLiteral("/dev/full")));
-    EXPECT_EQ(factory.Generator().executions, 2);
+    EXPECT_EQ(factory.Generator().executions, 4);
 }
 
 TEST_F(OutputTest, UnusableConditionsAreRefusedBeforeAnythingIsOpened)
@@ -714,6 +723,16 @@ TEST(OutputToQueue, WholeJobFromAPageArrivesIntactAtTheMachineQueue)
     EXPECT_TRUE(CheckFloor(job, -2.0));
     ASSERT_FALSE(job.Stockers().empty());
     EXPECT_EQ(job.Stockers().front(), 1);
+
+    // A job that fails part-way is withdrawn: the machine never runs it. Jobs of one queue run in
+    // order, so once the next one arrived the failed one would have too.
+    factory.Generator().failAtOutline = 2;
+    EXPECT_FALSE(factory.Output(false, QStringLiteral("Halvo1"), QString()));
+    factory.Generator().failAtOutline = 0;
+    ASSERT_TRUE(factory.Output(false, QStringLiteral("Halvo1"), QString()));
+    ASSERT_TRUE(scheduler.WaitForJob(3, &spooled));
+    EXPECT_FALSE(scheduler.WaitForJob(2, &spooled, nullptr, 500));
+    EXPECT_EQ(scheduler.JobState(2), IPP_JSTATE_CANCELED);
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cups/ipp.h>
 #include <QTemporaryDir>
 
@@ -123,6 +125,34 @@ TEST_F(OutputStreamTest, FileThatFailsPartWayIsReported)
     EXPECT_FALSE(big.WriteBytes(block.constData(), static_cast<int>(block.size())));
     EXPECT_FALSE(big.Close());
     EXPECT_TRUE(big.Close()); // a second close has nothing left to report
+}
+
+// A job goes beside a plain file and replaces it only when whole; a device cannot be replaced and is
+// written in place.
+TEST_F(OutputStreamTest, DevicesAreWrittenInPlacePlainFilesReplacedWhole)
+{
+    CPrintToFile device;
+    ASSERT_TRUE(device.Open(QStringLiteral("/dev/null")));
+    EXPECT_TRUE(device.Write(QStringLiteral("Z0,0,0;\n")));
+    EXPECT_TRUE(device.Close());
+    ASSERT_TRUE(device.Open(QStringLiteral("/dev/full")));
+    EXPECT_FALSE(device.Write(QString(70000, QLatin1Char('x'))));
+    EXPECT_FALSE(device.Close());
+    EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/null")).isFile());
+    EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/full")).isFile());
+
+    const QString path = dir.filePath(QStringLiteral("Output.prn"));
+    CPrintToFile file;
+    ASSERT_TRUE(file.Open(path));
+    ASSERT_TRUE(file.Write(QStringLiteral("A;\n")));
+    EXPECT_FALSE(QFile::exists(path)) << "not in place before it is whole";
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(ReadAll(path), QByteArray("A;\r\n"));
+    ASSERT_TRUE(file.Open(path));
+    ASSERT_TRUE(file.Write(QStringLiteral("B;\n")));
+    file.Discard();
+    EXPECT_EQ(ReadAll(path), QByteArray("A;\r\n")) << "a job given up leaves the file as it was";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Output.prn")});
 }
 
 TEST_F(OutputStreamTest, SpoolerJobThatFailsPartWayIsReported)

@@ -240,6 +240,9 @@ TEST(ParamManager, OnlyPocketHoleAndLineAskForTheDepth)
             CAnsweringConfirmation confirmation(answer);
             record->m_dChamferWidth = 1;
             record->m_dCornerR = 0.5;
+            // Room enough beside the edge for the tip's whole overshoot.
+            record->m_vSize = CVector(5, 5);
+            record->m_dWidth = 4;
             EXPECT_EQ(record->ConfirmDepth(45), answer) << name;
             ASSERT_EQ(confirmation.asked.size(), 1u) << name;
             EXPECT_NEAR(confirmation.asked[0], 1.5, 1e-9) << name;
@@ -249,6 +252,45 @@ TEST(ParamManager, OnlyPocketHoleAndLineAskForTheDepth)
             EXPECT_TRUE(record->ConfirmDepth(45)) << name;
             EXPECT_TRUE(confirmation.asked.empty()) << name;
         }
+    }
+}
+
+// The tip travels beyond the edge by the corner radius, or 1 mm, but never past the middle of the open
+// side it travels over: the centre of a small hole, the middle of a narrow groove or pocket. The depth
+// asked for follows.
+TEST(ParamManager, TheTipStaysOverTheOpenSide)
+{
+    CHoleParamManager hole;
+    hole.m_nShapeType = ShapeType::Circle;
+    hole.m_vSize = CVector(0.4, 0.4);
+    CHoleParamManager slot;
+    slot.m_nShapeType = ShapeType::Slot;
+    slot.m_vSize = CVector(0, 0.3);
+    slot.m_dWidth = 5;
+    CLineParamManager groove;
+    groove.m_dWidth = 1;
+    CPocketParamManager rectangle;
+    rectangle.m_nShapeType = ShapeType::Rectangle;
+    rectangle.m_vEnd = CVector(10, 1.2);
+    CPocketParamManager ellipse;
+    ellipse.m_nShapeType = ShapeType::Ellipse;
+    ellipse.m_vSize = CVector(6, 0.7);
+    CPocketParamManager wide = rectangle;
+    wide.m_vEnd = CVector(10, 10);
+    wide.m_dCornerR = 2;
+    const struct
+    {
+        const char* name;
+        const CAbstractParamManager& record;
+        double overshoot;
+    } cases[] = {
+        {"small hole", hole, 0.4}, {"narrow slot", slot, 0.3},     {"narrow groove", groove, 0.5},
+        {"narrow pocket", rectangle, 0.6}, {"narrow ellipse", ellipse, 0.7}, {"corner radius", wide, 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(c.record.GetChamferOvershoot(), c.overshoot, 1e-12) << c.name;
+        // No chamfer width: the depth at 45 degrees is the overshoot itself.
+        EXPECT_NEAR(c.record.GetChamferMinDepth(45), c.overshoot, 1e-9) << c.name;
     }
 }
 

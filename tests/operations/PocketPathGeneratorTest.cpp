@@ -128,10 +128,20 @@ TEST(PocketRings, CircleAndEllipseRingsShrinkByThePitch)
          {{1.5, 1.5}, {3.5, 3.5}, {5.5, 5.5}, {7.5, 7.5}}},
         {"circle down to its centre", {.shape = ShapeType::Circle, .rx = 6, .ry = 6, .R = 2, .allowance = 0, .pitch = 2},
          1, {{0, 0}, {2, 2}, {4, 4}}},
-        {"ellipse down to a line", {.shape = ShapeType::Ellipse, .rx = 10, .ry = 5, .R = 1, .allowance = 0, .pitch = 2},
-         3, {{5, 0}, {7, 2}, {9, 4}}},
-        {"tall ellipse down to a line", {.shape = ShapeType::Ellipse, .rx = 5, .ry = 10, .R = 1, .allowance = 0, .pitch = 2},
-         3, {{0, 5}, {2, 7}, {4, 9}}},
+        {"circle whose rings stop short of its centre",
+         {.shape = ShapeType::Circle, .rx = 5, .ry = 5, .R = 1, .allowance = 0.5, .pitch = 2}, 1,
+         {{0, 0}, {1.5, 1.5}, {3.5, 3.5}}},
+        // Offsets deeper than the radius of curvature at the ends are trimmed where they meet their
+        // mirror image: half the length sqrt((10^2 - 5^2) (1 - (d / 5)^2)) at depth d.
+        {"ellipse down to its centre", {.shape = ShapeType::Ellipse, .rx = 10, .ry = 5, .R = 1, .allowance = 0, .pitch = 1},
+         1, {{0, 0}, {5.196, 1}, {6.928, 2}, {8, 3}, {9, 4}}},
+        {"tall ellipse down to its centre",
+         {.shape = ShapeType::Ellipse, .rx = 5, .ry = 10, .R = 1, .allowance = 0, .pitch = 1}, 1,
+         {{0, 0}, {1, 5.196}, {2, 6.928}, {3, 8}, {4, 9}}},
+        // Rings two radii apart meet in points too far apart for the tool: its major axis is cut
+        // from where the first ring's offset reaches it, (10^2 - 5^2) / 10 from the centre.
+        {"ellipse with its major axis", {.shape = ShapeType::Ellipse, .rx = 10, .ry = 5, .R = 1, .allowance = 0, .pitch = 2},
+         3, {{7.5, 0}, {0, 0}, {6.928, 2}, {9, 4}}},
         {"an ellipse with equal radii is a circle", {.shape = ShapeType::Ellipse, .rx = 6, .ry = 6, .R = 2, .allowance = 0, .pitch = 2},
          1, {{0, 0}, {2, 2}, {4, 4}}},
     };
@@ -203,8 +213,9 @@ TEST(PocketFinish, ContourKeepsTheToolEdgeOnTheWall)
         {"circle", {.shape = ShapeType::Circle, .rx = 5, .ry = 5, .R = 2}, 0, {-3, -3, 3, 3}},
         {"circle as wide as the tool", {.shape = ShapeType::Circle, .rx = 2, .ry = 2, .R = 2}, 1, {0, 0, 0, 0}},
         {"ellipse", {.shape = ShapeType::Ellipse, .rx = 8, .ry = 5, .R = 2}, 0, {-6, -3, 6, 3}},
-        {"ellipse as narrow as the tool", {.shape = ShapeType::Ellipse, .rx = 8, .ry = 2, .R = 2}, 3, {-6, 0, 6, 0}},
-        {"tall ellipse as narrow as the tool", {.shape = ShapeType::Ellipse, .rx = 2, .ry = 8, .R = 2}, 3, {0, -6, 0, 6}},
+        // The tool fits at the centre only: anywhere else along the major axis it would cut the wall.
+        {"ellipse as narrow as the tool", {.shape = ShapeType::Ellipse, .rx = 8, .ry = 2, .R = 2}, 1, {0, 0, 0, 0}},
+        {"tall ellipse as narrow as the tool", {.shape = ShapeType::Ellipse, .rx = 2, .ry = 8, .R = 2}, 1, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         CPocketPathGenerator g;
@@ -278,6 +289,8 @@ TEST(PocketJob, RefusesRecordsWithoutAFiniteJob)
         {"ramp angle zero", {.rampAngle = 0}},
         {"ramp angle past a plunge", {.rampAngle = 120}},
         {"negative allowance", {.allowance = -0.5}},
+        {"allowance wider than the tool", {.R = 2, .allowance = 4.1}},
+        {"path interval wider than the tool", {.R = 1, .pitch = 2.1}},
         {"absurdly fine depth of cut", {.depth = 100, .Rp = 1e-9}},
         {"absurdly fine pitch", {.pitch = 1e-9}},
         {"corners only: pitch zero", {.finishPitch = 0, .cornersOnly = true}},
@@ -425,11 +438,14 @@ TEST(PocketChamfer, OutlineGrowsByTheOffsetOrVanishes)
         {"rectangle outward, rounded", rect, 2, 0.5, 1, {-0.5, -0.5, 20.5, 10.5}},
         {"rectangle crossed", rect, 0, -5.5, 0, {}},
         {"circle inward", circle, 0, -2, 1, {-3, -3, 3, 3}},
-        {"circle gone", circle, 0, -5, 0, {}},
+        {"circle down to its centre", circle, 0, -5, 1, {0, 0, 0, 0}},
+        {"circle gone", circle, 0, -5.1, 0, {}},
         {"ellipse outward", ellipse, 0, 1, 1, {-9, -4, 9, 4}},
         {"ellipse inward", ellipse, 0, -1, 1, {-7, -2, 7, 2}},
+        // Only the centre lies as far as the minor semi-axis from the whole curve.
+        {"ellipse down to its centre", ellipse, 0, -3, 1, {0, 0, 0, 0}},
         // The grown minor semi-axis vanishes: no outline rather than a curve turned inside out.
-        {"ellipse past its minor semi-axis", ellipse, 0, -3, 0, {}},
+        {"ellipse past its minor semi-axis", ellipse, 0, -3.1, 0, {}},
         {"ellipse far past it", ellipse, 0, -4, 0, {}},
     };
     for (const auto& c : cases) {

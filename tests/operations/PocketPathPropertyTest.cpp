@@ -12,6 +12,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,8 +29,16 @@ enum class Option
 
 using Pocket = PocketInputs;
 
-// A random pocket: its shape, size, tool and cutting conditions, within what the cut dialog offers
-// (a step-over no wider than the tool's radius, an allowance the finishing pass can take off).
+// A length drawn from [lo, hi], often barely above lo: the sizes the checks still accept.
+double Size(std::mt19937& rng, double lo, double hi)
+{
+    const auto U = [&rng](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    return rng() % 4 == 0 ? lo + U(0.0, 0.3) : U(lo + 0.3, std::max(lo + 0.4, hi));
+}
+
+// A random pocket: its shape, size, tool and cutting conditions, anywhere in what the checks and the
+// cut dialog accept: a shape at least as large as the tool, a path interval and an allowance up to
+// the tool's diameter.
 Pocket RandomPocket(std::mt19937& rng, int shape, Option option)
 {
     const auto U = [&rng](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
@@ -38,16 +47,17 @@ Pocket RandomPocket(std::mt19937& rng, int shape, Option option)
     k.squaring = option == Option::Squaring;
     k.cornersOnly = option == Option::CornersOnly;
     k.R = U(0.8, 2.0);
-    k.pitch = U(0.5, 1.0) * k.R;
+    // Rings exactly a diameter apart only touch, so chords and rounding to the machine's unit may
+    // leave a hair of stock; the interval stops just short of that.
+    k.pitch = U(0.3, 1.98) * k.R;
     k.Rp = U(0.4, 1.2);
     k.Fp = U(0.4, 1.2);
     k.up = U(0.5, 3.0);
     k.top = rng() % 2 ? 0.0 : U(-2.0, 3.0);
     k.depth = U(0.3, 2.5);
-    k.allowance = U(0.0, 0.5) * k.R;
+    k.allowance = U(0.0, 2.0) * k.R;
     if (rng() % 5 == 0) {
-        // Nothing to rough: the allowance reaches the bottom. An allowance wider than the tool's
-        // radius can leave no room for a ring while the wall pass does not reach the middle.
+        // Nothing to rough: the allowance reaches the bottom.
         k.depth = U(0.2, 0.8) * k.R;
         k.allowance = k.depth * U(1.0, 1.2);
     }
@@ -56,8 +66,8 @@ Pocket RandomPocket(std::mt19937& rng, int shape, Option option)
     k.x0 = U(-5, 5);
     k.y0 = U(-5, 5);
     if (shape == ShapeType::Rectangle) {
-        k.x1 = k.x0 + U(2 * k.R + 0.5, 16);
-        k.y1 = k.y0 + U(2 * k.R + 0.5, 16);
+        k.x1 = k.x0 + Size(rng, 2 * k.R, 16);
+        k.y1 = k.y0 + Size(rng, 2 * k.R, 16);
         if (option == Option::CornersOnly) {
             const double side = std::min(k.x1 - k.x0, k.y1 - k.y0);
             k.shank = U(2 * k.R + 0.3, std::max(2 * k.R + 0.4, side));
@@ -66,14 +76,13 @@ Pocket RandomPocket(std::mt19937& rng, int shape, Option option)
             k.finishPitch = U(0.3, 1.0) * k.R;
         }
     } else if (shape == ShapeType::Circle) {
-        k.rx = k.ry = U(k.R + 0.3, 8);
+        k.rx = k.ry = Size(rng, k.R, 8);
     } else {
-        // An ellipse whose sharpest bend the tool still follows, so the finish reaches every wall.
-        do {
-            k.rx = U(k.R + 0.3, 9);
-            k.ry = U(k.R + 0.3, 9);
-        } while (std::fabs(k.rx - k.ry) < 0.3 ||
-                 std::pow(std::min(k.rx, k.ry), 2) / std::max(k.rx, k.ry) < 1.2 * k.R);
+        // Any ellipse whose smaller radius takes the tool, elongated ones included.
+        const double minor = Size(rng, k.R, 6);
+        const double major = minor + U(0.3, 9);
+        k.rx = rng() % 2 ? major : minor;
+        k.ry = k.rx == major ? minor : major;
     }
     return k;
 }
@@ -82,7 +91,9 @@ Pocket RandomPocket(std::mt19937& rng, int shape, Option option)
 // the foot point's parameter (robust near the axes).
 double DistanceToEllipse(double a, double b, double px, double py)
 {
-    double e0 = a, e1 = b, y0 = std::fabs(px), y1 = std::fabs(py);
+    // Rounding dust off an axis would stall the root search.
+    const auto off = [](double v) { return std::fabs(v) < 1e-12 ? 0.0 : std::fabs(v); };
+    double e0 = a, e1 = b, y0 = off(px), y1 = off(py);
     if (e0 < e1) {
         std::swap(e0, e1);
         std::swap(y0, y1);
@@ -153,11 +164,44 @@ Region Either(Region a, Region b)
     return [a = std::move(a), b = std::move(b)](double x, double y) { return a(x, y) || b(x, y); };
 }
 
+// Where a flat tool of radius R inside a circle or ellipse can reach: within R of the points that
+// lie at least R from the wall. In an elongated ellipse those stop short of the narrow ends, which
+// the tool cannot enter. The set's edge is sampled as the points R inside the wall along its normal
+// that are still R from every part of the wall.
+Region ReachableInEllipse(const Pocket& k, double margin)
+{
+    std::vector<CVector> edge;
+    constexpr int kSamples = 1440;
+    for (int i = 0; i < kSamples; ++i) {
+        const double t = 2 * M_PI * i / kSamples;
+        double nx = std::cos(t) / k.rx, ny = std::sin(t) / k.ry;
+        const double n = std::hypot(nx, ny);
+        nx /= n;
+        ny /= n;
+        const double x = k.rx * std::cos(t) - k.R * nx, y = k.ry * std::sin(t) - k.R * ny;
+        if ((x * x) / (k.rx * k.rx) + (y * y) / (k.ry * k.ry) <= 1 && DistanceToEllipse(k.rx, k.ry, x, y) >= k.R - 1e-6)
+            edge.emplace_back(x, y);
+    }
+    return [k, margin, edge = std::move(edge)](double x, double y) {
+        const double dx = x - k.x0, dy = y - k.y0;
+        if ((dx * dx) / (k.rx * k.rx) + (dy * dy) / (k.ry * k.ry) > 1)
+            return false;
+        if (DistanceToEllipse(k.rx, k.ry, dx, dy) >= k.R)
+            return true;
+        for (const CVector& e : edge)
+            if (std::hypot(dx - e.x, dy - e.y) <= k.R - margin)
+                return true;
+        return false;
+    };
+}
+
 // Where a flat tool kept inside the pocket inset by its radius can reach, less a margin for
 // chords and rounding.
 Region Reachable(const Pocket& k, double margin)
 {
-    if (k.shape != ShapeType::Rectangle || k.squaring)
+    if (k.shape != ShapeType::Rectangle)
+        return ReachableInEllipse(k, margin);
+    if (k.squaring)
         return Inset(k, margin);
     const double R = k.R;
     return [k, R, margin](double x, double y) {
@@ -283,13 +327,35 @@ TEST(PocketJobProperties, RandomPocketsAreCutSafelyToTheirFloor)
         {ShapeType::Ellipse, Option::None},
     };
     for (const auto& kind : kinds) {
-        for (unsigned seed = 1; seed <= 8; ++seed) {
+        for (unsigned seed = 1; seed <= 12; ++seed) {
             std::mt19937 rng(seed * 7919 + static_cast<unsigned>(kind.shape) * 31 + static_cast<unsigned>(kind.option));
             CheckJob(RandomPocket(rng, kind.shape, kind.option));
             if (HasFatalFailure())
                 return;
         }
     }
+}
+
+// Pockets where rings stepping by the interval alone stop short of the middle or come too close to
+// the wall: an interval or allowance wider than the tool's radius, a pocket barely wider than the
+// tool, an ellipse whose narrow ends the tool cannot enter.
+TEST(PocketJobProperties, WideIntervalsAndAllowancesLeaveNothingStanding)
+{
+    const Pocket cases[] = {
+        // Two rings, then 1.5 mm to the middle: a strip between them.
+        {.x1 = 20, .y1 = 10, .depth = 1, .R = 1, .allowance = 0.5, .pitch = 2},
+        // No ring fits beside the allowance; the wall pass leaves the middle.
+        {.x1 = 7.6, .y1 = 5.6, .depth = 1.5, .R = 1, .allowance = 2, .pitch = 1},
+        // Ring corners a full diameter apart.
+        {.x1 = 17, .y1 = 13, .depth = 0.6, .R = 1.5, .allowance = 0.1, .pitch = 3},
+        {.shape = ShapeType::Circle, .rx = 5, .ry = 5, .depth = 1, .R = 1, .allowance = 0.5, .pitch = 1.95},
+        {.shape = ShapeType::Circle, .rx = 2.8, .ry = 2.8, .depth = 1, .R = 1, .allowance = 2, .pitch = 1},
+        {.shape = ShapeType::Ellipse, .rx = 8, .ry = 1.5, .depth = 1, .R = 1.5, .allowance = 0, .pitch = 1},
+        {.shape = ShapeType::Ellipse, .rx = 3, .ry = 9, .depth = 1, .R = 1, .allowance = 2, .pitch = 2},
+        {.shape = ShapeType::Ellipse, .rx = 9, .ry = 4, .depth = 1, .R = 1, .allowance = 0.3, .pitch = 1.95},
+    };
+    for (const Pocket& k : cases)
+        CheckJob(k);
 }
 
 // Pockets where a job that follows its levels too literally would hit stock: an allowance deeper

@@ -58,6 +58,9 @@ TEST(SurfaceChecks, ValidateRunsItsChecksInOrder)
         {"tool-up height zero", With(Area(0, 0, 40, 30), 3, 0), MessageId::UpHeightNotPositive},
         {"negative tool-up height", With(Area(0, 0, 40, 30), 3, -1), MessageId::UpHeightNotPositive},
         {"depth 0 is a skim", With(Area(0, 0, 40, 30), 0, 5), 0},
+        // It would face nothing and move the Z origin up into the air.
+        {"negative depth", With(Area(0, 0, 40, 30), -0.5, 5), MessageId::DepthNotPositive},
+        {"depth before the tool-up height", With(Area(0, 0, 40, 30), -0.5, 0), MessageId::DepthNotPositive},
     };
     for (const auto& c : cases) {
         CSurfaceParamManager record = c.record;

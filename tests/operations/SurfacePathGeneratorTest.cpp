@@ -1,6 +1,7 @@
 #include "common/Constants.h"
 #include "tests/operations/SurfaceJobRun.h"
 #include "tests/support/JobChecker.h"
+#include "tests/support/PrivateScheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -55,11 +56,12 @@ TEST(SurfaceRings, ShrinkByTheIntervalAndCollapseWhereASpanCloses)
         std::vector<int> points;  // of each ring, outermost first
         Box innermost;
     } cases[] = {
-        {"40 x 30, interval 4", {.x1 = 40, .y1 = 30, .pitch = 4}, {5, 5, 5, 5}, {12, 12, 28, 18}},
-        {"40 x 8: a line along X", {.x1 = 40, .y1 = 8, .pitch = 4}, {5, 3}, {4, 4, 36, 4}},
-        {"8 x 40: a line along Y", {.x1 = 8, .y1 = 40, .pitch = 4}, {5, 3}, {4, 4, 4, 36}},
-        {"10 x 10, interval 5: the centre", {.x1 = 10, .y1 = 10, .pitch = 5}, {5, 1}, {5, 5, 5, 5}},
-        {"narrower than the interval", {.x1 = 3, .y1 = 20, .pitch = 4}, {5}, {0, 0, 3, 20}},
+        // A tool of radius 3 reaches across these intervals, so the rings alone face the area.
+        {"40 x 30, interval 4", {.x1 = 40, .y1 = 30, .pitch = 4, .R = 3}, {5, 5, 5, 5}, {12, 12, 28, 18}},
+        {"40 x 8: a line along X", {.x1 = 40, .y1 = 8, .pitch = 4, .R = 3}, {5, 3}, {4, 4, 36, 4}},
+        {"8 x 40: a line along Y", {.x1 = 8, .y1 = 40, .pitch = 4, .R = 3}, {5, 3}, {4, 4, 4, 36}},
+        {"10 x 10, interval 5: the centre", {.x1 = 10, .y1 = 10, .pitch = 5, .R = 3}, {5, 1}, {5, 5, 5, 5}},
+        {"narrower than the interval", {.x1 = 3, .y1 = 20, .pitch = 4, .R = 3}, {5}, {0, 0, 3, 20}},
         {"offset area", {.x0 = -5, .y0 = 10, .x1 = 5, .y1 = 13, .pitch = 1}, {5, 5}, {-4, 11, 4, 12}},
     };
     for (const auto& c : cases) {
@@ -87,17 +89,61 @@ TEST(SurfaceRings, ShrinkByTheIntervalAndCollapseWhereASpanCloses)
     }
 }
 
+// Rings further apart than a tool of radius 2 reaches at their corners (4 > 3.41), or stopping more
+// than its radius short of the middle, are followed by a pass along the area's medial axis: from one
+// end of the middle line out to two corners and back, along the middle line, out to the other two.
+TEST(SurfaceRings, AMedialAxisPassTakesWhatTheRingsLeave)
+{
+    CSelectedDeviceGuard device(DEVICE_NAME_HALVO);
+    const struct
+    {
+        const char* name;
+        Area area;
+        int rings;
+        std::vector<CVector> axis;
+    } cases[] = {
+        {"corners too far apart", {.x1 = 40, .y1 = 30, .pitch = 4, .R = 2}, 5,
+         {{15, 15}, {0, 0}, {15, 15}, {0, 30}, {15, 15}, {25, 15}, {40, 30}, {25, 15}, {40, 0}, {25, 15}, {15, 15}}},
+        {"the middle out of reach", {.x1 = 7, .y1 = 20, .pitch = 2, .R = 1.2}, 3,
+         {{3.5, 3.5}, {0, 0}, {3.5, 3.5}, {7, 0}, {3.5, 3.5}, {3.5, 16.5}, {7, 20}, {3.5, 16.5}, {0, 20}, {3.5, 16.5},
+          {3.5, 3.5}}},
+    };
+    for (const auto& c : cases) {
+        CSurfacePathGenerator g;
+        ASSERT_TRUE(g.BuildRings(SurfaceRecord(c.area))) << c.name;
+        ASSERT_EQ(g.Rings().GetSize(), c.rings) << c.name;
+        const TVArray<>& axis = *g.Rings()[c.rings - 1];
+        ASSERT_EQ(axis.GetSize(), static_cast<int>(c.axis.size())) << c.name;
+        // Reversed as the rings are on this machine.
+        for (int i = 0; i < axis.GetSize(); ++i)
+            EXPECT_EQ(axis[i], c.axis[c.axis.size() - 1 - static_cast<std::size_t>(i)]) << c.name << ", point " << i;
+    }
+    // Rings that do reach: none.
+    CSurfacePathGenerator g;
+    ASSERT_TRUE(g.BuildRings(SurfaceRecord({.x1 = 40, .y1 = 30, .pitch = 3, .R = 2})));
+    EXPECT_EQ(g.Rings().GetSize(), 6);
+    EXPECT_EQ(g.Rings()[5]->GetSize(), 3) << "the innermost ring is the middle line there and back";
+}
+
+// The machine is known by its queue's driver, as everywhere else in the program: only a queue of the
+// Drumo driver runs the rectangles in the builder's default order, whatever the queue is named.
 TEST(SurfaceRings, OnlyTheDrumoModelRunsThemCounterClockwise)
 {
+    CPrivateScheduler scheduler;
+    ASSERT_TRUE(scheduler.Start()) << scheduler.Error().toStdString();
+    ASSERT_TRUE(scheduler.AddQueue(QStringLiteral("Desk_mill"), CPrivateScheduler::ShippedPpd(QStringLiteral("drumo"))));
+    ASSERT_TRUE(scheduler.AddQueue(QStringLiteral("Tobrin"), CPrivateScheduler::ShippedPpd(QStringLiteral("tobrin"))));
+    ASSERT_TRUE(scheduler.AddQueue(QStringLiteral("Drumo"), scheduler.PpdWithDriverName(DEVICE_NAME_DRUMO.toLower())));
     const struct
     {
         QString device;
         CVector second; // the point after the lower-left corner
     } cases[] = {
-        {DEVICE_NAME_DRUMO, {40, 0}},
-        {DEVICE_NAME_TOBRIN, {0, 30}},
-        {DEVICE_NAME_DRUMO.toLower(), {0, 30}},
-        {DEVICE_NAME_DRUMO + QStringLiteral(" "), {0, 30}},
+        {QStringLiteral("Desk_mill"), {40, 0}},
+        {QStringLiteral("Tobrin"), {0, 30}},
+        {QStringLiteral("Drumo"), {0, 30}},
+        {DEVICE_NAME_DRUMO, {0, 30}},
+        {QStringLiteral("NoSuchQueue"), {0, 30}},
         {QString(), {0, 30}},
     };
     for (const auto& c : cases) {
@@ -178,7 +224,7 @@ TEST(SurfaceJob, TheZOriginMovesDownByTheDepthBeforeTheJobCloses)
         {"depth 0 writes no shift", 0, 0, {"Z1200,1200,0;", "V30.0;^PA;!ZM0;!MC0;^IN;"}},
     };
     for (const auto& c : cases) {
-        const JobRun run = Cut({.depth = c.depth, .Rp = 0.5, .resetZ = true, .stocker = c.stocker});
+        const JobRun run = Cut({.depth = c.depth, .Rp = 0.5, .R = 3, .resetZ = true, .stocker = c.stocker});
         ASSERT_TRUE(run.result) << c.name;
         const QStringList lines = JobLines(run.bytes);
         ASSERT_GE(lines.size(), c.tail.size());

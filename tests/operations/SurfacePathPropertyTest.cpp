@@ -1,6 +1,6 @@
-#include "common/Constants.h"
 #include "tests/operations/SurfaceJobRun.h"
 #include "tests/support/JobChecker.h"
+#include "tests/support/PrivateScheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -24,22 +24,24 @@ std::string Describe(const Facing& f)
         .toStdString();
 }
 
-// A random area with its tool and conditions, within what the cut dialog offers: a path interval no
-// wider than the tool's radius.
+// A random area with its tool and conditions, anywhere in what the checks and the cut dialog accept:
+// an area at least as wide as the tool, often barely, and a path interval up to the tool's diameter
+// (just short of it: passes exactly a diameter apart only touch).
 Facing RandomFacing(std::mt19937& rng)
 {
     const auto U = [&rng](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    const auto Side = [&](double lo) { return rng() % 4 == 0 ? lo + U(0.0, 0.3) : U(lo + 0.3, 14); };
     Facing f;
     f.R = U(0.5, 2.0);
-    f.pitch = U(0.3, 1.0) * f.R;
+    f.pitch = U(0.3, 1.98) * f.R;
     f.Rp = U(0.2, 1.0);
     f.up = U(0.5, 3.0);
     f.top = rng() % 2 ? 0.0 : U(-2.0, 3.0);
     f.depth = rng() % 6 == 0 ? 0.0 : U(0.1, 2.5);
     f.x0 = U(-5, 5);
     f.y0 = U(-5, 5);
-    f.x1 = f.x0 + U(2 * f.R, 14);
-    f.y1 = f.y0 + U(2 * f.R, 14);
+    f.x1 = f.x0 + Side(2 * f.R);
+    f.y1 = f.y0 + Side(2 * f.R);
     f.resetZ = rng() % 2;
     f.stocker = static_cast<int>(rng() % 3);
     return f;
@@ -50,10 +52,14 @@ Facing RandomFacing(std::mt19937& rng)
 // machine direction.
 TEST(SurfaceProperties, RandomAreasAreFacedAllOverToTheirDepth)
 {
+    CPrivateScheduler scheduler;
+    ASSERT_TRUE(scheduler.Start()) << scheduler.Error().toStdString();
+    ASSERT_TRUE(scheduler.AddQueue(QStringLiteral("Drumo"), CPrivateScheduler::ShippedPpd(QStringLiteral("drumo"))));
+    ASSERT_TRUE(scheduler.AddQueue(QStringLiteral("Halvo"), CPrivateScheduler::ShippedPpd(QStringLiteral("halvo"))));
     std::mt19937 rng(1739);
     for (int n = 0; n < 40; ++n) {
         const Facing f = RandomFacing(rng);
-        CSelectedDeviceGuard device(n % 2 ? DEVICE_NAME_DRUMO : DEVICE_NAME_HALVO);
+        CSelectedDeviceGuard device(n % 2 ? QStringLiteral("Drumo") : QStringLiteral("Halvo"));
         SCOPED_TRACE(Describe(f));
         CSurfacePathGenerator generator;
         CSurfaceParamManager record = SurfaceRecord(f);

@@ -29,6 +29,11 @@ public:
         calls.push_back({dOffset, bFinish});
         if (failAtCall != 0 && static_cast<int>(calls.size()) == failAtCall)
             return false;
+        // An edge that offsets below vanishFrom have none (as a hole closed by the offset).
+        if (dOffset < vanishFrom) {
+            m_nOutlineCount = 0;
+            return true;
+        }
         CAbstractParamManager edge;
         edge.Copy(*pParam);
         edge.m_vStart = CVector(0, dOffset);
@@ -39,6 +44,7 @@ public:
 
     std::vector<Call> calls;
     int failAtCall = 0;
+    double vanishFrom = -1e9;
 };
 
 struct Chamfer
@@ -70,10 +76,13 @@ struct ChamferRun
 {
     bool result;
     QByteArray bytes;
+    // The outlines the passes ran along, after the first look at the outermost one.
     std::vector<CEdgeGenerator::Call> calls;
+    std::vector<CEdgeGenerator::Call> looks;
 };
 
-ChamferRun Cut(const Chamfer& c, bool plusSide, int failFromWrite = 0, int failAtCall = 0)
+ChamferRun Cut(const Chamfer& c, bool plusSide, int failFromWrite = 0, int failAtCall = 0,
+               double vanishFrom = -1e9)
 {
     CAbstractParamManager p = Record(c);
     CChamferPostProcessor writer;
@@ -81,8 +90,13 @@ ChamferRun Cut(const Chamfer& c, bool plusSide, int failFromWrite = 0, int failA
     writer.AttachStream(std::make_unique<CMemoryStream>(&run.bytes, failFromWrite));
     CEdgeGenerator generator;
     generator.failAtCall = failAtCall;
+    generator.vanishFrom = vanishFrom;
     run.result = generator.ChamferWithVTool(&p, &writer, plusSide);
     run.calls = generator.calls;
+    if (!run.calls.empty()) {
+        run.looks.push_back(run.calls.front());
+        run.calls.erase(run.calls.begin());
+    }
     return run;
 }
 
@@ -204,6 +218,56 @@ TEST(VToolChamfer, WideChamferIsCutFromSeveralOffsetsOnEitherSide)
     EXPECT_NEAR(levels[1].back(), -lateralStep / tanA, 0.005) << "the last finishing offset, one step inside the top";
 }
 
+// The cut dialog takes an allowance up to the tool's diameter. Roughing stops it short of the flank,
+// so once it is as wide as the chamfer there is nothing to rough: no pass may go below the flank.
+TEST(VToolChamfer, AnAllowanceAsWideAsTheChamferLeavesNothingToRough)
+{
+    for (const double allowance : {0.8, 3.5}) {
+        Chamfer c; // w 1, r 1, R 3, 45 degrees: the allowance along the flank is allowance / cos 45
+        c.allowance = allowance;
+        const ChamferRun run = Cut(c, true);
+        ASSERT_TRUE(run.result);
+        const CJobTrace job(run.bytes);
+        ExpectSoundJob(job, 2.0);
+        ExpectLevels(job, {2.0});
+        EXPECT_EQ(job.SpindleSpeeds(), std::vector<int>{9000}) << allowance;
+        CMaterialModel stock(-4, -5, 24, 6, 0.0, 0.05);
+        stock.Lower(-4, -5, 24, 0, -5);
+        stock.Cut(job, ToolShape::V(c.toolRadius, c.angle));
+        EXPECT_TRUE(stock.CheckHeights(InBox(0.5, 0.0, 19.5, c.width), [&](double, double y) { return y - c.width; }, 0.02))
+            << allowance;
+    }
+}
+
+// Before anything is written the outermost outline is looked at: without it there is no edge to
+// chamfer, and a job with no cut must not be reported as written. Outlines further in that vanish
+// are only passed over.
+TEST(VToolChamfer, AnEdgeWithNoOutlineIsRefusedBeforeAnythingIsWritten)
+{
+    Chamfer c;
+    c.width = 3;
+    c.toolRadius = 1;
+    for (const bool plus : {true, false}) {
+        const ChamferRun looked = Cut(c, plus);
+        ASSERT_TRUE(looked.result);
+        ASSERT_EQ(looked.looks.size(), 1u);
+        EXPECT_TRUE(looked.looks[0].finish);
+        double outermost = -1e9;
+        for (const auto& call : looked.calls)
+            outermost = std::max(outermost, call.offset);
+        EXPECT_DOUBLE_EQ(looked.looks[0].offset, outermost) << plus;
+
+        const ChamferRun none = Cut(c, plus, 0, 0, outermost + 0.01);
+        EXPECT_FALSE(none.result) << plus;
+        EXPECT_TRUE(none.bytes.isEmpty()) << plus;
+        EXPECT_TRUE(none.calls.empty()) << plus;
+
+        const ChamferRun some = Cut(c, plus, 0, 0, outermost - 0.01);
+        EXPECT_TRUE(some.result) << plus;
+        ExpectSoundJob(CJobTrace(some.bytes), Record(c).GetChamferMinDepth(c.angle));
+    }
+}
+
 TEST(VToolChamfer, RefusesWhatCannotMakeAFiniteJob)
 {
     const struct
@@ -242,7 +306,7 @@ TEST(VToolChamfer, StopsAtTheFirstFailure)
         EXPECT_FALSE(cut.result) << k;
         EXPECT_EQ(JobLines(cut.bytes), JobLines(whole.bytes).mid(0, k - 1)) << k;
     }
-    const ChamferRun outline = Cut(c, true, 0, 2);
+    const ChamferRun outline = Cut(c, true, 0, 3);
     EXPECT_FALSE(outline.result);
     EXPECT_FALSE(CheckFrame(CJobTrace(outline.bytes))) << "a job cut short has no closing line";
 }

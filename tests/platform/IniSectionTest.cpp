@@ -172,8 +172,9 @@ TEST_F(IniSectionTest, DefaultBufferHolds32767Bytes)
     // 32766 bytes (the end byte fills the buffer) or to 32767 (it no longer fits).
     std::string body;
     for (int i = 0; i < 327; ++i) {
-        const std::string key = "K" + std::to_string(i);
-        body += key + '=' + std::string(99 - key.size() - 1, 'v') + '\n';
+        std::string key = "K";
+        key += std::to_string(i);
+        body.append(key).append(1, '=').append(99 - key.size() - 1, 'v').append(1, '\n');
     }
     for (const std::size_t lastLength : {65u, 66u}) {
         const std::string last = "LAST=" + std::string(lastLength - 5, 'x');

@@ -8,7 +8,8 @@
 
 namespace {
 
-FakeUsbDevice Device(const char* name, const char* serial, const char* product, const char* devnum)
+FakeUsbDevice Device(const std::string& name, const std::string& serial, const std::string& product,
+                     const std::string& devnum)
 {
     FakeUsbDevice d;
     d.name = name;

@@ -259,9 +259,10 @@ TEST_F(USBRemoteControlPortTest, DeviceIdIsTheTextAfterItsLength)
 {
     OpenQuietly("Halvo2");
     const auto raw = [](int announced, const std::string& text) {
-        std::vector<unsigned char> bytes = {static_cast<unsigned char>(announced >> 8),
-                                            static_cast<unsigned char>(announced & 0xff)};
-        bytes.insert(bytes.end(), text.begin(), text.end());
+        std::vector<unsigned char> bytes(text.size() + 2);
+        bytes[0] = static_cast<unsigned char>(announced >> 8);
+        bytes[1] = static_cast<unsigned char>(announced & 0xff);
+        std::copy(text.begin(), text.end(), bytes.begin() + 2);
         return bytes;
     };
     const std::string id = "MFG:Mevorn;MDL:Halvo;CMD:HV;";

@@ -66,7 +66,7 @@ bool CFakeRemotePort::PrintFile(const PortFile& file, const char* docName)
 bool CFakeRemotePort::ControlOut(std::uint16_t code, const void* data, int len)
 {
     m_clock.Advance(transferMs);
-    trace.push_back("O" + HexCode(code));
+    trace.push_back(TraceCode('O', code));
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     outPayloads.emplace_back(bytes, bytes + (len > 0 ? len : 0));
     return !failOut.count(code);
@@ -83,7 +83,7 @@ int CFakeRemotePort::Answer(const std::vector<std::uint8_t>& bytes, void* buf, i
 int CFakeRemotePort::ControlIn(std::uint16_t code, void* buf, int len)
 {
     m_clock.Advance(transferMs);
-    trace.push_back("I" + HexCode(code) + ":" + std::to_string(len));
+    trace.push_back(TraceCode('I', code) + ":" + std::to_string(len));
     if (failIn.count(code))
         return -1;
     switch (code)

@@ -16,6 +16,13 @@ inline std::string HexCode(std::uint16_t code)
     return text;
 }
 
+// A trace entry: the direction letter and the request code (appended: prepending to a temporary
+// makes optimising compilers warn falsely).
+inline std::string TraceCode(char direction, std::uint16_t code)
+{
+    return std::string(1, direction).append(HexCode(code));
+}
+
 // The entries of a trace on one line.
 inline std::string JoinTrace(const std::vector<std::string>& entries, const std::string& separator = " ")
 {
