@@ -103,11 +103,11 @@ TEST_F(ToolSetDlgTest, ListsEveryToolWithItsCheckAndShowsShippedToolsReadOnly)
                 EXPECT_FALSE(straight.isNull());
                 SaveScreenshot(dialog, language, QStringLiteral("tools"));
 
-                // A chamfer tool: its tip, read-only as the tool is shipped, and its own picture.
+                // A chamfer tool: its half angle, read-only as the tool is shipped, and its own picture.
                 ClickRow(QStringLiteral("V-Cutter 60"));
                 EXPECT_TRUE(Item(dialog, CToolSetDlg::IDC_TIP_ANGLE)->isEnabled());
                 EXPECT_TRUE(ReadOnly(dialog, CToolSetDlg::IDC_TIP_ANGLE));
-                EXPECT_EQ(Text(dialog, CToolSetDlg::IDC_TIP_ANGLE), QStringLiteral("60.0"));
+                EXPECT_EQ(Text(dialog, CToolSetDlg::IDC_TIP_ANGLE), QStringLiteral("30.0"));
                 EXPECT_NE(dialog.GetDlgItemAs<QLabel>(CToolSetDlg::IDC_PICTURE)->pixmap().toImage(), straight.toImage());
                 SaveScreenshot(dialog, language, QStringLiteral("tools-chamfer"));
 
