@@ -206,20 +206,24 @@ void CFenwaDlg::CutValidShape()
 
     // A job to a file starts where the file's reader puts the tool: at (0, 0, 0).
     const bool toFile = dialog.OutputGoesToFile();
-    const CWaitCursor wait;
-    CVector start;
-    if (!toFile) {
-        double xyz[3] = {};
-        int error = MessageId::None;
-        if (!CRemoteControlDLLMap::GetInstance()->GetActualPosition(xyz, &error)) {
-            ShowErrorMessage(error != MessageId::None ? error : MessageId::NoDeviceResponse);
-            return;
+    // The busy cursor covers the position read and the job, not the message that follows.
+    const int error = [&] {
+        const CWaitCursor wait;
+        CVector start;
+        if (!toFile) {
+            double xyz[3] = {};
+            int readError = MessageId::None;
+            if (!CRemoteControlDLLMap::GetInstance()->GetActualPosition(xyz, &readError))
+                return readError != MessageId::None ? readError : MessageId::NoDeviceResponse;
+            start = CVector(xyz[0], xyz[1], xyz[2]);
         }
-        start = CVector(xyz[0], xyz[1], xyz[2]);
-    }
-    m_pFactory->SetOrigin(start);
-    if (!m_pFactory->Output(toFile, printer, dialog.GetOutputFile()))
-        ShowErrorMessage(MessageId::JobNotWritten);
+        m_pFactory->SetOrigin(start);
+        if (!m_pFactory->Output(toFile, printer, dialog.GetOutputFile()))
+            return MessageId::JobNotWritten;
+        return MessageId::None;
+    }();
+    if (error != MessageId::None)
+        ShowErrorMessage(error);
 }
 
 bool CFenwaDlg::PreTranslateMessage(QWidget*, QEvent* event)

@@ -446,6 +446,28 @@ TEST_F(CutDialogTest, WithoutAToolForTheShapeTheCutEndsWith4040)
     EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::NoToolForOperation});
 }
 
+TEST_F(CutDialogTest, CutChecksTheFieldsThenTheToolAndStaysOpenWhenTheToolCannotCut)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    // 10 mm deep: the 1 mm tool reaches 6 mm, the 3 mm tool 18 mm.
+    const int result = RunCutDialog(Pocket(false, false, 10), [&](Dlg& dialog) {
+        Choose(dialog, Dlg::IDC_TOOL, QStringLiteral("Flat 1.0mm"));
+        Edit(dialog, Dlg::IDC_ROUGH_ZPITCH)->setText(QStringLiteral("12x"));
+        messages.messages.clear();
+        Click(dialog, Dlg::IDOK);
+        EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::EnterNumber});
+        Edit(dialog, Dlg::IDC_ROUGH_ZPITCH)->setText(QStringLiteral("0.1"));
+        Click(dialog, Dlg::IDOK);
+        EXPECT_EQ(messages.Ids(), (std::vector<int>{MessageId::EnterNumber, MessageId::ToolCannotCutDepth}));
+        EXPECT_FALSE(dialog.IsEnded());
+        Choose(dialog, Dlg::IDC_TOOL, QStringLiteral("Flat 3.0mm"));
+        Click(dialog, Dlg::IDOK);
+    });
+    EXPECT_EQ(result, Dlg::IDOK);
+    EXPECT_EQ(messages.Ids().size(), 2u);
+}
+
 TEST_F(CutDialogTest, DrumoOffersOnlyToolsItsShankHolds)
 {
     CLanguageBundleGuard bundle;

@@ -106,7 +106,7 @@ protected:
 
     // The pocket's factory with a 40 x 30 rectangle, 2 deep; chamfering its edge takes chamfer tools,
     // cutting its corners only leaves the roughing fields unused.
-    static CMillingFactory* Pocket(bool chamferEdge = false, bool cornersOnly = false)
+    static CMillingFactory* Pocket(bool chamferEdge = false, bool cornersOnly = false, double depth = 2)
     {
         CFakeMillingPage::Values v;
         v.shapeSpec = 1306;
@@ -114,7 +114,7 @@ protected:
         v.end = CVector(50, 40);
         v.size = CVector(40, 30);
         v.shapeType = ShapeType::Rectangle;
-        v.depth = 2;
+        v.depth = depth;
         v.toolUpHeight = 2;
         v.chamferEdge = chamferEdge;
         v.cornersOnly = cornersOnly;
