@@ -1,6 +1,7 @@
 #include "app/FenwaDlg.h"
 
 #include "app/AboutDlg.h"
+#include "app/CalcMillParamDlg.h"
 #include "app/LeftDlgView.h"
 #include "app/MachineSelectionDlg.h"
 #include "app/MaterialSetDlg.h"
@@ -20,11 +21,14 @@
 #include "libraries/MaterialLib.h"
 #include "libraries/PreferenceInfo.h"
 #include "libraries/PrinterList.h"
+#include "libraries/ToolLib.h"
 #include "operations/MillingFactory.h"
 #include "operations/PainterCanvas.h"
+#include "operations/Vector.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -34,6 +38,15 @@ namespace {
 constexpr int IDS_HELP_FILE = 102;
 constexpr int kIcon = 128;
 
+// The busy cursor while the machine is asked and the job is written.
+class CWaitCursor
+{
+public:
+    CWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};
 
 bool IsPlainFileName(const QString& name)
 {
@@ -173,6 +186,44 @@ void CFenwaDlg::OnCut()
         return;
     }
     // The shape is valid; the cut dialog takes it from here.
+    CutValidShape();
+}
+
+void CFenwaDlg::CutValidShape()
+{
+    const QString printer = CPreferenceInfo::GetInstance()->GetSelectDevice();
+    CCalcMillParamDlg dialog(printer, m_pFactory, this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const CToolLib* tool = CLibraryManager::GetInstance()->GetCurrentTool();
+    if (!tool) {
+        ShowErrorMessage(MessageId::RequiredFileMissing);
+        return;
+    }
+    m_pFactory->SetMillParam(dialog.m_MillParam);
+    m_pFactory->SetToolInfo(tool->m_Spec.Diameter * 0.5, tool->m_Spec.EffectLength, tool->m_Spec.RadiusAngle);
+    m_pFactory->SetStockerNo(dialog.m_nStockerNo);
+
+    // A job to a file starts where the file's reader puts the tool: at (0, 0, 0).
+    const bool toFile = dialog.OutputGoesToFile();
+    // The busy cursor covers the position read and the job, not the message that follows.
+    const int error = [&] {
+        const CWaitCursor wait;
+        CVector start;
+        if (!toFile) {
+            double xyz[3] = {};
+            int readError = MessageId::None;
+            if (!CRemoteControlDLLMap::GetInstance()->GetActualPosition(xyz, &readError))
+                return readError != MessageId::None ? readError : MessageId::NoDeviceResponse;
+            start = CVector(xyz[0], xyz[1], xyz[2]);
+        }
+        m_pFactory->SetOrigin(start);
+        if (!m_pFactory->Output(toFile, printer, dialog.GetOutputFile()))
+            return MessageId::JobNotWritten;
+        return MessageId::None;
+    }();
+    if (error != MessageId::None)
+        ShowErrorMessage(error);
 }
 
 bool CFenwaDlg::PreTranslateMessage(QWidget*, QEvent* event)

@@ -65,8 +65,13 @@ public:
     bool IsPreviewSuspended() const { return m_bSuspendPreview; }
 
     // Cut: the active page's values go through the current shape's checks; a failed check is shown
-    // (4001 also puts the page's corners in order) and the cut ends.
+    // (4001 also puts the page's corners in order) and the cut ends. A valid shape goes on to
+    // CutValidShape.
     void OnCut();
+    // The cut dialog, then the job: the conditions, tool and stocker chosen there, the machine's
+    // position as the job's start (4038 when it does not answer; (0, 0, 0) for a file), and the
+    // job to the machine's queue or the chosen file (4007 when it could not be written or sent).
+    void CutValidShape();
 
     CLeftDlgView* GetLeftView() const { return m_pLeftView; }
     CShapePage* GetActivePage() const;

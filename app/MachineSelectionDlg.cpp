@@ -1,18 +1,12 @@
 #include "app/MachineSelectionDlg.h"
 
-#include "app/PortText.h"
-#include "common/ResourceModule.h"
+#include "app/PrinterFields.h"
 #include "libraries/PreferenceInfo.h"
 #include "libraries/PrinterList.h"
 
 #include <QComboBox>
 
 #include <algorithm>
-
-namespace {
-constexpr int IDS_PRINTER_READY = 1301;
-constexpr int IDS_PRINTER_BUSY = 1302;
-} // namespace
 
 CMachineSelectionDlg::CMachineSelectionDlg(const QString& currentPrinter, const QStringList& driverNames, int count,
                                            QWidget* parent)
@@ -54,17 +48,5 @@ void CMachineSelectionDlg::OnSelchangePrinter()
 
 bool CMachineSelectionDlg::ShowPrinterInfo(const QString& printerName)
 {
-    if (printerName.isEmpty()) {
-        for (const int id : {IDC_STATUS, IDC_TYPE, IDC_LOCATION, IDC_COMMENT})
-            SetDlgItemText(id, QString());
-        return true;
-    }
-    PrinterInfo info;
-    if (!QueryPrinterInfo(printerName, &info))
-        return false;
-    SetDlgItemText(IDC_STATUS, CResourceModule::LoadString(info.status == 0 ? IDS_PRINTER_READY : IDS_PRINTER_BUSY));
-    SetDlgItemText(IDC_TYPE, info.driverName);
-    SetDlgItemText(IDC_LOCATION, DisplayablePort(info.portName));
-    SetDlgItemText(IDC_COMMENT, info.comment);
-    return true;
+    return ShowPrinterFields(*this, printerName, {IDC_STATUS, IDC_TYPE, IDC_LOCATION, IDC_COMMENT});
 }

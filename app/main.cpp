@@ -1,4 +1,5 @@
 // The program: no arguments, one UI thread; everything happens in the application object.
+#include "app/ChamferDepthConfirmation.h"
 #include "app/FenwaApp.h"
 #include "app/MessageBoxService.h"
 
@@ -11,7 +12,10 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     CMessageBoxService messageBoxes;
     IMessageService* previous = SetMessageService(&messageBoxes);
+    CChamferDepthConfirmation depthDialog;
+    IConfirmationService* previousConfirmation = SetConfirmationService(&depthDialog);
     const int exitCode = theApp.Run();
+    SetConfirmationService(previousConfirmation);
     SetMessageService(previous);
     return exitCode;
 }

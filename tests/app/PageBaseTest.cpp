@@ -1,3 +1,4 @@
+#include "app/CalcMillParamDlg.h"
 #include "app/CutOutPage.h"
 #include "app/DepushImageButton.h"
 #include "app/FenwaApp.h"
@@ -350,7 +351,10 @@ TEST_F(CutTest, ReversedCornersAreReportedAndPutInOrderThenTheShapePasses)
         EXPECT_EQ(Text(pocket, CPocketPage::IDC_LOWER_LEFT_Y), QStringLiteral("10.00"));
         EXPECT_EQ(Text(pocket, CPocketPage::IDC_UPPER_RIGHT_X), QStringLiteral("50.00"));
         EXPECT_EQ(Text(pocket, CPocketPage::IDC_UPPER_RIGHT_Y), QStringLiteral("40.00"));
+        // The shape passes: the cut dialog opens.
+        const TWhenShown<CCalcMillParamDlg> cutDialog([](CCalcMillParamDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); });
         QTest::mouseClick(main.GetDlgItem(CFenwaDlg::IDC_CUT), Qt::LeftButton);
+        EXPECT_TRUE(cutDialog.Happened());
         EXPECT_EQ(messages.messages.size(), 1u);
     });
 }

@@ -7,6 +7,7 @@
 #include "operations/line/LineParamManager.h"
 #include "operations/pocket/PocketParamManager.h"
 #include "operations/surface/SurfaceParamManager.h"
+#include "tests/support/AnsweringConfirmation.h"
 #include "tests/support/LanguageBundle.h"
 #include "tests/support/UnitGuard.h"
 
@@ -17,24 +18,6 @@
 #include <vector>
 
 namespace {
-
-// Answers the depth question as told and keeps the depths it was asked about.
-class CAnsweringConfirmation : public IConfirmationService
-{
-public:
-    explicit CAnsweringConfirmation(bool answer) : m_answer(answer), m_previous(SetConfirmationService(this)) {}
-    ~CAnsweringConfirmation() override { SetConfirmationService(m_previous); }
-    bool ConfirmChamferDepth(double dMinDepth) override
-    {
-        asked.push_back(dMinDepth);
-        return m_answer;
-    }
-    std::vector<double> asked;
-
-private:
-    bool m_answer;
-    IConfirmationService* m_previous;
-};
 
 tagMILLPARAM SampleMillParam()
 {

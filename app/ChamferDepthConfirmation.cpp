@@ -1,0 +1,11 @@
+#include "app/ChamferDepthConfirmation.h"
+
+#include "app/ChamferDepthMessageDlg.h"
+
+#include <QApplication>
+
+bool CChamferDepthConfirmation::ConfirmChamferDepth(double dMinDepth)
+{
+    CChamferDepthMessageDlg dialog(dMinDepth, QApplication::activeWindow());
+    return dialog.DoModal() == CFormDialog::IDOK;
+}

@@ -1,0 +1,21 @@
+#include "app/ChamferDepthMessageDlg.h"
+
+#include "app/StaticImage.h"
+#include "common/LengthUnit.h"
+#include "libraries/PreferenceInfo.h"
+#include "operations/ConfirmationService.h"
+
+#include <QLabel>
+
+CChamferDepthMessageDlg::CChamferDepthMessageDlg(double minDepth, QWidget* parent)
+    : CFormDialog(IDD, parent), m_dMinDepth(minDepth)
+{
+}
+
+bool CChamferDepthMessageDlg::OnInitDialog()
+{
+    SetStaticBitmap(GetDlgItemAs<QLabel>(IDC_PICTURE), IDB_DEPTH);
+    const CLengthUnit unit(CPreferenceInfo::GetInstance()->Unit == 1);
+    SetDlgItemText(IDC_MESSAGE, FormatChamferDepthMessage(m_dMinDepth, unit));
+    return true;
+}

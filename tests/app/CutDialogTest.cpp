@@ -1,0 +1,709 @@
+#include "app/ChamferDepthConfirmation.h"
+#include "app/ChamferDepthMessageDlg.h"
+#include "app/FileChooser.h"
+#include "common/LengthUnit.h"
+#include "common/MessageIds.h"
+#include "common/ResourceModule.h"
+#include "libraries/MachineLib.h"
+#include "libraries/MaterialLib.h"
+#include "libraries/MillParamLib.h"
+#include "libraries/ToolLib.h"
+#include "operations/AbstractCalcurationMillParam.h"
+#include "operations/AbstractParamManager.h"
+#include "tests/app/CutFixture.h"
+#include "tests/support/UnitGuard.h"
+
+#include <QFileDialog>
+#include <QLabel>
+
+namespace {
+
+// The conditions the shape's calculator gives for the current tool and material.
+tagMILLPARAM Calculated(CMillingFactory* factory, const QString& material)
+{
+    tagMILLPARAM p;
+    const auto calculator = factory->CreateCalcMillParam();
+    calculator->SetMaterialName(material);
+    EXPECT_TRUE(calculator->Calculate(p));
+    return p;
+}
+
+// What the twelve fields show, in id order.
+QStringList Fields(CCalcMillParamDlg& dialog)
+{
+    QStringList texts;
+    for (int id = 3200; id <= 3211; ++id)
+        texts << dialog.GetDlgItemText(id);
+    return texts;
+}
+
+// The texts a record shows as in millimetres per minute.
+QStringList Shown(const tagMILLPARAM& p)
+{
+    const std::function<QString(const tagMILLCONDITION&)> rows[] = {
+        [](const tagMILLCONDITION& c) { return QString::asprintf("%.1f", c.XYSpeed); },
+        [](const tagMILLCONDITION& c) { return QString::asprintf("%d", c.Spindle); },
+        [](const tagMILLCONDITION& c) { return QString::asprintf("%.2f", c.ZPitch); },
+        [](const tagMILLCONDITION& c) { return QString::asprintf("%.2f", c.XYPitch); },
+        [](const tagMILLCONDITION& c) { return QString::asprintf("%.2f", c.Allowance); },
+        [](const tagMILLCONDITION& c) { return QString::asprintf("%.1f", c.DwellTime); },
+    };
+    QStringList texts;
+    for (const auto& row : rows)
+        texts << row(p.Rough) << row(p.Finish);
+    return texts;
+}
+
+QString RangeText(const char* lower, const char* upper)
+{
+    return CResourceModule::LoadString(MessageId::EnterNumberInRange)
+        .replace(QStringLiteral("%1"), QLatin1String(lower))
+        .replace(QStringLiteral("%2"), QLatin1String(upper));
+}
+
+QStringList ToolNames(int type)
+{
+    QStringList names;
+    for (const CToolLib* tool : CLibraryManager::GetInstance()->ToolLibs()) {
+        if (tool->m_Spec.ToolShow != 0 && tool->m_Spec.ToolType == type)
+            names << tool->m_Spec.ToolName;
+    }
+    return names;
+}
+
+TEST_F(CutDialogTest, OffersTheToolsAndMaterialsThatFitWithTheirConditionsPrinterAndStocker)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Halvo"), DEVICE_NAME_HALVO);
+    prefs->StockerNo = 4;
+    const int result = RunCutDialog(Pocket(), [&](Dlg& dialog) {
+        // A pocket takes straight tools; the current one is chosen.
+        EXPECT_EQ(Items(dialog, Dlg::IDC_TOOL), ToolNames(TOOL_TYPE_STRAIGHT));
+        EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_TOOL), QStringLiteral("Flat 3.0mm"));
+        EXPECT_EQ(Combo(dialog, Dlg::IDC_TOOL)->currentData().toInt(), 11);
+        const CMaterialMap materials = CLibraryManager::GetInstance()->GetCurrentMaterialLib()->GetMaterialMap();
+        ASSERT_EQ(Combo(dialog, Dlg::IDC_MATERIAL)->count(), static_cast<int>(materials.size()));
+        EXPECT_EQ(Combo(dialog, Dlg::IDC_MATERIAL)->currentIndex(), 0);
+        const QString material = dialog.GetDlgItemText(Dlg::IDC_MATERIAL);
+        EXPECT_EQ(Combo(dialog, Dlg::IDC_MATERIAL)->currentData().toInt(), materials.at(material).MaterialID);
+
+        EXPECT_EQ(Fields(dialog), Shown(Calculated(Pocket(), material)));
+        EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_FEED_UNIT), QStringLiteral("mm/min"));
+        // The pocket needs no dwell and no finishing interval; the finishing margin and dwell are
+        // never shown; the machine's spindle speed can change.
+        for (const int id : {3200, 3201, 3202, 3203, 3204, 3205, 3206, 3208})
+            EXPECT_TRUE(dialog.GetDlgItem(id)->isEnabled()) << id;
+        for (const int id : {3207, 3210})
+            EXPECT_FALSE(dialog.GetDlgItem(id)->isEnabled()) << id;
+        for (const int id : {3209, 3211})
+            EXPECT_TRUE(dialog.GetDlgItem(id)->isHidden()) << id;
+        EXPECT_FALSE(dialog.GetDlgItem(Dlg::IDC_LOAD)->isEnabled());
+
+        EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_DRIVER), DEVICE_NAME_HALVO);
+        EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_STATUS), CResourceModule::LoadString(1301));
+        EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_PORT), scheduler.CaptureUri());
+        EXPECT_FALSE(dialog.m_bPortIsFile);
+
+        EXPECT_TRUE(Combo(dialog, Dlg::IDC_STOCKER)->isEnabled());
+        EXPECT_EQ(Items(dialog, Dlg::IDC_STOCKER), QStringList({"1", "2", "3", "4", "5", "6"}));
+        EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_STOCKER), QStringLiteral("4"));
+        EXPECT_EQ(dialog.m_nStockerNo, 4);
+    });
+    EXPECT_TRUE(m_dialogShown);
+    EXPECT_EQ(result, Dlg::IDCANCEL);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(CutDialogTest, SpindleFieldsTakeInputOnlyWhenTheSpeedCanChangeAndTheShapeUsesThem)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    CMachineLib* machine = CLibraryManager::GetInstance()->GetCurrentMachine();
+    const struct
+    {
+        bool fixedSpeed;
+        bool cornersOnly;
+        bool rough;
+        bool finish;
+    } cases[] = {
+        {false, false, true, true},
+        // Corners only: the finishing pass does all the cutting.
+        {false, true, false, true},
+        {true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fixedSpeed << c.cornersOnly);
+        machine->m_Spec.MinimumSpindle = c.fixedSpeed ? machine->m_Spec.MaximumSpindle : 3000;
+        RunCutDialog(Pocket(false, c.cornersOnly), [&](Dlg& dialog) {
+            // Also after a change of tool.
+            for (const char* tool : {"Flat 2.0mm", "Flat 1.0mm"}) {
+                EXPECT_EQ(dialog.GetDlgItem(Dlg::IDC_ROUGH_SPINDLE)->isEnabled(), c.rough);
+                EXPECT_EQ(dialog.GetDlgItem(Dlg::IDC_FINISH_SPINDLE)->isEnabled(), c.finish);
+                Choose(dialog, Dlg::IDC_TOOL, QLatin1String(tool));
+            }
+        });
+    }
+}
+
+TEST_F(CutDialogTest, WithoutTheMachineOrTheShapesCalculatorTheCutEndsWith1305)
+{
+    CLanguageBundleGuard bundle;
+    CMillingFactory bare;
+    const struct
+    {
+        const char* name;
+        bool loaded;
+        CMillingFactory* factory;
+    } cases[] = {
+        {"no profiles", false, Pocket()},
+        {"no calculator", true, &bare},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.messages.clear();
+        CLibraryManager::ResetInstance();
+        if (c.loaded)
+            UseMachine(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+        EXPECT_EQ(RunCutDialog(c.factory, [](Dlg&) {}), Dlg::IDCANCEL);
+        EXPECT_FALSE(m_dialogShown);
+        EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::RequiredFileMissing});
+    }
+}
+
+TEST_F(CutDialogTest, CutReadsTheFieldsBackAndSaveKeepsTheHiddenDwell)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    prefs->SpeedUnit = 1;
+    files.answer = dir.filePath(QStringLiteral("job.prn"));
+    tagMILLPARAM cut;
+    const int result = RunCutDialog(Pocket(), [&](Dlg& dialog) {
+        const tagMILLPARAM calculated = Calculated(Pocket(), dialog.GetDlgItemText(Dlg::IDC_MATERIAL));
+        EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_FEED_UNIT), QStringLiteral("mm/sec"));
+        EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_ROUGH_FEED), QString::asprintf("%.1f", calculated.Rough.XYSpeed / 60));
+
+        Type(dialog, Dlg::IDC_ROUGH_FEED, QStringLiteral("2.1"));
+        Type(dialog, Dlg::IDC_ROUGH_SPINDLE, QStringLiteral("6500.9"));
+        Type(dialog, Dlg::IDC_ROUGH_ZPITCH, QStringLiteral("0.75"));
+        Leave(dialog);
+        Edit(dialog, Dlg::IDC_FINISH_DWELL)->setText(QStringLiteral("1.5"));
+        Click(dialog, Dlg::IDC_SAVE);
+        EXPECT_EQ(messages.Ids(), std::vector<int>{Dlg::IDS_SAVED});
+        EXPECT_TRUE(dialog.GetDlgItem(Dlg::IDC_LOAD)->isEnabled());
+
+        Click(dialog, Dlg::IDC_TO_FILE);
+        Click(dialog, Dlg::IDOK);
+        cut = dialog.m_MillParam;
+        EXPECT_EQ(dialog.GetOutputFile(), files.answer);
+    });
+    EXPECT_EQ(result, Dlg::IDOK);
+    EXPECT_DOUBLE_EQ(cut.Rough.XYSpeed, 126.0);
+    EXPECT_DOUBLE_EQ(cut.Rough.ZSpeed, 126.0);
+    EXPECT_EQ(cut.Rough.Spindle, 6500);
+    EXPECT_DOUBLE_EQ(cut.Rough.ZPitch, 0.75);
+    EXPECT_EQ(cut.Finish.DwellTime, 0.0);
+
+    // Saved as shown, the hidden finishing dwell included, under the tool and the material.
+    const CMillParamLib* saved = CLibraryManager::GetInstance()->GetCurrentMillParamLib();
+    ASSERT_NE(saved, nullptr);
+    const CParamMap map = saved->GetParamMap();
+    ASSERT_EQ(map.size(), 1u);
+    EXPECT_TRUE(map.begin()->first.startsWith(QStringLiteral("Flat 3.0mm,")));
+    EXPECT_DOUBLE_EQ(map.begin()->second.Rough.XYSpeed, 126.0);
+    EXPECT_EQ(map.begin()->second.Finish.DwellTime, 1.5);
+    EXPECT_TRUE(QFile::exists(UserFolder() + QStringLiteral("/mpr_tobrin.xml")));
+    prefs->SpeedUnit = 0;
+}
+
+TEST_F(CutDialogTest, LeavingAFieldChecksItsRange)
+{
+    CLanguageBundleGuard bundle;
+    // Tobrin: feeds 0.1 to min(15, 7) mm/s, spindle 3000 to 7000; the tool has a 10 mm edge, 3 mm across.
+    UseMachine(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    const struct
+    {
+        int id;
+        const char* text;
+        int message;
+        QString shown;
+    } cases[] = {
+        {3200, "420", 0, {}},
+        {3200, "420.01", MessageId::EnterNumberInRange, RangeText("6.00", "420.00")},
+        {3201, "6", 0, {}},
+        {3201, "5.99", MessageId::EnterNumberInRange, RangeText("6.00", "420.00")},
+        {3202, "7000", 0, {}},
+        {3203, "2999.9", MessageId::EnterNumberInRange, RangeText("3000", "7000")},
+        {3204, "10", 0, {}},
+        {3205, "0", MessageId::EnterNumberInRange, RangeText("0.01", "10.00")},
+        {3206, "3.01", MessageId::EnterNumberInRange, RangeText("0.01", "3.00")},
+        {3208, "0", 0, {}},
+        {3208, "-0.01", MessageId::EnterNumberInRange, RangeText("0.00", "3.00")},
+        {3205, "12x", MessageId::EnterNumber, CResourceModule::LoadString(MessageId::EnterNumber)},
+        {3204, "abc", MessageId::EnterNumber, CResourceModule::LoadString(MessageId::EnterNumber)},
+    };
+    RunCutDialog(Pocket(), [&](Dlg& dialog) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.text);
+            const QString before = dialog.GetDlgItemText(c.id);
+            messages.messages.clear();
+            Type(dialog, c.id, QString::fromLatin1(c.text));
+            Leave(dialog);
+            QLineEdit* edit = Edit(dialog, c.id);
+            if (c.message == 0) {
+                EXPECT_TRUE(messages.messages.empty());
+                EXPECT_FALSE(edit->hasFocus());
+            } else {
+                ASSERT_EQ(messages.Ids(), std::vector<int>{c.message});
+                EXPECT_EQ(messages.messages[0].text, c.shown);
+                // Back in the field, with its text kept and selected.
+                EXPECT_TRUE(edit->hasFocus());
+                EXPECT_EQ(edit->text(), QString::fromLatin1(c.text));
+                EXPECT_EQ(edit->selectedText(), QString::fromLatin1(c.text));
+            }
+            edit->setText(before);
+        }
+    });
+}
+
+TEST_F(CutDialogTest, OnlyLeavingForCancelSkipsTheCheck)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    const int result = RunCutDialog(Pocket(), [&](Dlg& dialog) {
+        auto* cancel = dialog.GetDlgItemAs<QAbstractButton>(Dlg::IDCANCEL);
+        // Pressed on Cancel and released elsewhere: no check, no cancel.
+        Type(dialog, Dlg::IDC_ROUGH_FEED, QStringLiteral("9999"));
+        QTest::mousePress(cancel, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QTest::mouseRelease(cancel, Qt::LeftButton, {}, QPoint(-30, -30));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(messages.messages.empty());
+        EXPECT_FALSE(dialog.IsEnded());
+        // The next field left elsewhere is checked again.
+        Type(dialog, Dlg::IDC_ROUGH_SPINDLE, QStringLiteral("99"));
+        Leave(dialog);
+        EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::EnterNumberInRange});
+        // A click on Cancel with a value out of range closes without a word.
+        Click(dialog, Dlg::IDCANCEL);
+        EXPECT_TRUE(dialog.IsEnded());
+    });
+    EXPECT_EQ(result, Dlg::IDCANCEL);
+    EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::EnterNumberInRange});
+}
+
+TEST_F(CutDialogTest, CutAndSaveCheckEveryFieldFirst)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    files.answer = dir.filePath(QStringLiteral("job.prn"));
+    const int result = RunCutDialog(Pocket(), [&](Dlg& dialog) {
+        Click(dialog, Dlg::IDC_TO_FILE);
+        // Values that were never left (set, loaded, kept) are checked too.
+        for (const int button : {Dlg::IDC_SAVE, Dlg::IDOK}) {
+            SCOPED_TRACE(button);
+            Edit(dialog, Dlg::IDC_ROUGH_XYPITCH)->setText(QStringLiteral("1.5"));
+            Combo(dialog, Dlg::IDC_TOOL)->setFocus();
+            QCoreApplication::processEvents();
+            messages.messages.clear();
+            Edit(dialog, Dlg::IDC_ROUGH_XYPITCH)->setText(QStringLiteral("50"));
+            Edit(dialog, Dlg::IDC_FINISH_ZPITCH)->setText(QStringLiteral("12x"));
+            Click(dialog, button);
+            ASSERT_EQ(messages.Ids(), std::vector<int>{MessageId::EnterNumber});
+            EXPECT_TRUE(Edit(dialog, Dlg::IDC_FINISH_ZPITCH)->hasFocus());
+            Edit(dialog, Dlg::IDC_FINISH_ZPITCH)->setText(QStringLiteral("0.5"));
+            Click(dialog, button);
+            EXPECT_EQ(messages.Ids(), (std::vector<int>{MessageId::EnterNumber, MessageId::EnterNumberInRange}));
+            EXPECT_EQ(messages.messages[1].text, RangeText("0.01", "3.00"));
+            EXPECT_TRUE(Edit(dialog, Dlg::IDC_ROUGH_XYPITCH)->hasFocus());
+            EXPECT_FALSE(dialog.IsEnded());
+        }
+        EXPECT_TRUE(files.requests.empty());
+        EXPECT_EQ(CLibraryManager::GetInstance()->GetCurrentMillParamLib(), nullptr);
+        Edit(dialog, Dlg::IDC_ROUGH_XYPITCH)->setText(QStringLiteral("1.5"));
+        Click(dialog, Dlg::IDOK);
+    });
+    EXPECT_EQ(result, Dlg::IDOK);
+}
+
+TEST_F(CutDialogTest, SavedConditionsAreShownOrOfferedAsTheSettingSays)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Halvo"), DEVICE_NAME_HALVO);
+    const QString material = CLibraryManager::GetInstance()->GetCurrentMaterialLib()->GetMaterialMap().begin()->first;
+    tagMILLPARAM saved;
+    saved.Rough = {9000, 480, 480, 1.2, 0.8, 0.3, 0};
+    saved.Finish = {10000, 300, 300, 0.9, 0.4, 0, 0};
+    ASSERT_TRUE(CLibraryManager::GetInstance()->SaveMillParam(QStringLiteral("Flat 3.0mm"), material, saved));
+    const QStringList calculated = Shown(Calculated(Pocket(), material));
+    ASSERT_NE(calculated, Shown(saved));
+
+    for (const int useSaved : {1, 0}) {
+        SCOPED_TRACE(useSaved);
+        prefs->UseSavedSetting = useSaved;
+        CLibraryManager::GetInstance()->SetCurrentTool(11, QStringLiteral("Flat 3.0mm"));
+        RunCutDialog(Pocket(), [&](Dlg& dialog) {
+            EXPECT_TRUE(dialog.GetDlgItem(Dlg::IDC_LOAD)->isEnabled());
+            EXPECT_EQ(Fields(dialog), useSaved ? Shown(saved) : calculated);
+            Click(dialog, Dlg::IDC_DEFAULT);
+            EXPECT_EQ(Fields(dialog), calculated);
+            Click(dialog, Dlg::IDC_LOAD);
+            EXPECT_EQ(Fields(dialog), Shown(saved));
+            // Another tool has none saved.
+            Choose(dialog, Dlg::IDC_TOOL, QStringLiteral("Flat 2.0mm"));
+            EXPECT_FALSE(dialog.GetDlgItem(Dlg::IDC_LOAD)->isEnabled());
+            EXPECT_EQ(CLibraryManager::GetInstance()->GetCurrentToolName(), QStringLiteral("Flat 2.0mm"));
+            EXPECT_EQ(Fields(dialog), Shown(Calculated(Pocket(), material)));
+        });
+    }
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(CutDialogTest, ASaveThatCannotBeWrittenSaysSoAndNotSaved)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    // Nothing can be written into a "User" that is a file.
+    ASSERT_TRUE(QDir(UserFolder()).removeRecursively());
+    QFile blocker(UserFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    RunCutDialog(Pocket(), [&](Dlg& dialog) {
+        Click(dialog, Dlg::IDC_SAVE);
+        EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::XmlWriteFailed});
+        EXPECT_FALSE(dialog.GetDlgItem(Dlg::IDC_LOAD)->isEnabled());
+    });
+}
+
+TEST_F(CutDialogTest, StockerChoiceAlwaysNamesAPlaceOfTheMachine)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Halvo"), DEVICE_NAME_HALVO);
+    files.answer = dir.filePath(QStringLiteral("job.prn"));
+    // A saved number the six-place magazine does not have takes the first place.
+    const struct
+    {
+        int saved;
+        const char* shown;
+    } cases[] = {{0, "1"}, {-3, "1"}, {6, "6"}, {7, "1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        prefs->StockerNo = c.saved;
+        RunCutDialog(Pocket(), [&](Dlg& dialog) { EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_STOCKER), QLatin1String(c.shown)); });
+    }
+    int chosen = 0;
+    EXPECT_EQ(RunCutDialog(Pocket(), [&](Dlg& dialog) {
+                  Choose(dialog, Dlg::IDC_STOCKER, QStringLiteral("3"));
+                  Click(dialog, Dlg::IDC_TO_FILE);
+                  Click(dialog, Dlg::IDOK);
+                  chosen = dialog.m_nStockerNo;
+              }),
+              Dlg::IDOK);
+    EXPECT_EQ(chosen, 3);
+    EXPECT_EQ(prefs->StockerNo, 3);
+}
+
+TEST_F(CutDialogTest, MachineWithoutStockerChoosesNone)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    files.answer = dir.filePath(QStringLiteral("job.prn"));
+    prefs->StockerNo = 2;
+    int chosen = -1;
+    RunCutDialog(Pocket(), [&](Dlg& dialog) {
+        EXPECT_FALSE(Combo(dialog, Dlg::IDC_STOCKER)->isEnabled());
+        EXPECT_FALSE(dialog.GetDlgItem(3340)->isEnabled());
+        EXPECT_EQ(Combo(dialog, Dlg::IDC_STOCKER)->count(), 0);
+        Click(dialog, Dlg::IDC_TO_FILE);
+        Click(dialog, Dlg::IDOK);
+        chosen = dialog.m_nStockerNo;
+    });
+    EXPECT_EQ(chosen, 0);
+    EXPECT_EQ(prefs->StockerNo, 2);
+}
+
+TEST_F(CutDialogTest, ARememberedToolTheShapeDoesNotTakeGivesWayToTheFirst)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    CLibraryManager::GetInstance()->SetCurrentTool(21, QStringLiteral("V-Cutter 60"));
+    RunCutDialog(Pocket(), [&](Dlg& dialog) {
+        EXPECT_EQ(Combo(dialog, Dlg::IDC_TOOL)->currentIndex(), 0);
+        const QString first = Combo(dialog, Dlg::IDC_TOOL)->itemText(0);
+        EXPECT_EQ(CLibraryManager::GetInstance()->GetCurrentToolName(), first);
+        EXPECT_EQ(CLibraryManager::GetInstance()->GetCurrentToolID(), Combo(dialog, Dlg::IDC_TOOL)->itemData(0).toInt());
+    });
+}
+
+TEST_F(CutDialogTest, WithoutAToolForTheShapeTheCutEndsWith4040)
+{
+    CLanguageBundleGuard bundle;
+    // Both chamfer tools hidden by the user.
+    WriteUserTool(QStringLiteral("V-Cutter 60"), 21, TOOL_TYPE_CHAMFER, 3.0, 12.0, 0, 60.0);
+    WriteUserTool(QStringLiteral("V-Cutter 90"), 22, TOOL_TYPE_CHAMFER, 3.0, 12.0, 0, 90.0);
+    UseMachine(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    EXPECT_EQ(RunCutDialog(Pocket(true), [](Dlg&) {}), Dlg::IDCANCEL);
+    EXPECT_FALSE(m_dialogShown);
+    EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::NoToolForOperation});
+}
+
+TEST_F(CutDialogTest, CutChecksTheFieldsThenTheToolAndStaysOpenWhenTheToolCannotCut)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    // 10 mm deep: the 1 mm tool reaches 6 mm, the 3 mm tool 18 mm.
+    const int result = RunCutDialog(Pocket(false, false, 10), [&](Dlg& dialog) {
+        Choose(dialog, Dlg::IDC_TOOL, QStringLiteral("Flat 1.0mm"));
+        Edit(dialog, Dlg::IDC_ROUGH_ZPITCH)->setText(QStringLiteral("12x"));
+        messages.messages.clear();
+        Click(dialog, Dlg::IDOK);
+        EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::EnterNumber});
+        Edit(dialog, Dlg::IDC_ROUGH_ZPITCH)->setText(QStringLiteral("0.1"));
+        Click(dialog, Dlg::IDOK);
+        EXPECT_EQ(messages.Ids(), (std::vector<int>{MessageId::EnterNumber, MessageId::ToolCannotCutDepth}));
+        EXPECT_FALSE(dialog.IsEnded());
+        Choose(dialog, Dlg::IDC_TOOL, QStringLiteral("Flat 3.0mm"));
+        Click(dialog, Dlg::IDOK);
+    });
+    EXPECT_EQ(result, Dlg::IDOK);
+    EXPECT_EQ(messages.Ids().size(), 2u);
+}
+
+TEST_F(CutDialogTest, DrumoOffersOnlyToolsItsShankHolds)
+{
+    CLanguageBundleGuard bundle;
+    // The shank is 3.175 mm across; user and chamfer tools of any width are offered.
+    WriteUserTool(QStringLiteral("Flat 3.175"), 41, TOOL_TYPE_STRAIGHT, 3.175);
+    WriteUserTool(QStringLiteral("Flat 3.176"), 42, TOOL_TYPE_STRAIGHT, 3.176);
+    WriteUserTool(QStringLiteral("Own 8"), USER_TOOL_ID, TOOL_TYPE_STRAIGHT, 8.0);
+    WriteUserTool(QStringLiteral("V 6"), 43, TOOL_TYPE_CHAMFER, 6.0, 12.0, 1, 45.0);
+    UseMachine(QStringLiteral("Drumo"), DEVICE_NAME_DRUMO);
+    for (const bool chamfer : {false, true}) {
+        RunCutDialog(Pocket(chamfer), [&](Dlg& dialog) {
+            const QStringList tools = Items(dialog, Dlg::IDC_TOOL);
+            if (chamfer) {
+                EXPECT_EQ(tools, ToolNames(TOOL_TYPE_CHAMFER));
+                EXPECT_TRUE(tools.contains(QStringLiteral("V 6")));
+                return;
+            }
+            for (const char* offered : {"Flat 3.175", "Own 8", "Flat 3.0mm", "Flat 1.0mm"})
+                EXPECT_TRUE(tools.contains(QLatin1String(offered))) << offered;
+            for (const char* refused : {"Flat 3.176", "Flat 6.0mm"})
+                EXPECT_FALSE(tools.contains(QLatin1String(refused))) << refused;
+        });
+    }
+}
+
+TEST_F(CutDialogTest, AFailedCalculationSays4029AndShowsNoHalfValues)
+{
+    CLanguageBundleGuard bundle;
+    WriteUserTool(QStringLiteral("No length"), USER_TOOL_ID, TOOL_TYPE_STRAIGHT, 3.0, 0.0);
+    UseMachine(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    CLibraryManager::GetInstance()->SetCurrentTool(USER_TOOL_ID, QStringLiteral("No length"));
+    RunCutDialog(Pocket(), [&](Dlg& dialog) {
+        EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_TOOL), QStringLiteral("No length"));
+        EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::CalculationFailed});
+        EXPECT_EQ(Fields(dialog), Shown(tagMILLPARAM{}));
+        // Another tool calculates again.
+        Choose(dialog, Dlg::IDC_TOOL, QStringLiteral("Flat 3.0mm"));
+        EXPECT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(Fields(dialog), Shown(Calculated(Pocket(), dialog.GetDlgItemText(Dlg::IDC_MATERIAL))));
+    });
+}
+
+TEST_F(CutDialogTest, AChamferToolAsksForTheDepthOnlyWhenTheJobGoesToTheMachine)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Halvo"), DEVICE_NAME_HALVO);
+    files.answer = dir.filePath(QStringLiteral("job.prn"));
+    // Refused: the dialog stays open and nothing is asked after it.
+    RunCutDialog(Pocket(true), [&](Dlg& dialog) {
+        Click(dialog, Dlg::IDOK);
+        EXPECT_EQ(depths.asked.size(), 1u);
+        EXPECT_FALSE(dialog.IsEnded());
+        EXPECT_TRUE(files.requests.empty());
+        depths.answer = true;
+        Click(dialog, Dlg::IDOK);
+        EXPECT_EQ(depths.asked.size(), 2u);
+        EXPECT_TRUE(dialog.IsEnded());
+        EXPECT_TRUE(files.requests.empty());
+        EXPECT_EQ(dialog.GetOutputFile(), QString());
+        EXPECT_FALSE(dialog.GetOutputFile().isNull());
+    });
+    // To a file: no question.
+    const int result = RunCutDialog(Pocket(true), [&](Dlg& dialog) {
+        Click(dialog, Dlg::IDC_TO_FILE);
+        Click(dialog, Dlg::IDOK);
+    });
+    EXPECT_EQ(result, Dlg::IDOK);
+    EXPECT_EQ(depths.asked.size(), 2u);
+    EXPECT_EQ(files.requests.size(), 1u);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(CutDialogTest, AMachineOnAFilePortAlwaysWritesAFileWithoutTheDepthQuestion)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Demo"), DEVICE_NAME_HALVO, QStringLiteral("file:///dev/null"));
+    files.answer = dir.filePath(QStringLiteral("job.prn"));
+    const int result = RunCutDialog(Pocket(true), [&](Dlg& dialog) {
+        EXPECT_TRUE(dialog.m_bPortIsFile);
+        EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_PORT), QStringLiteral("file:///dev/null"));
+        EXPECT_FALSE(dialog.GetDlgItemAs<QAbstractButton>(Dlg::IDC_TO_FILE)->isChecked());
+        Click(dialog, Dlg::IDOK);
+        EXPECT_EQ(dialog.GetOutputFile(), files.answer);
+        EXPECT_TRUE(dialog.OutputGoesToFile());
+    });
+    EXPECT_EQ(result, Dlg::IDOK);
+    EXPECT_TRUE(depths.asked.empty());
+    EXPECT_EQ(files.requests.size(), 1u);
+}
+
+TEST_F(CutDialogTest, CancellingTheFileQuestionCancelsTheCutButKeepsTheChoices)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Halvo"), DEVICE_NAME_HALVO);
+    QString material;
+    const int result = RunCutDialog(Pocket(), [&](Dlg& dialog) {
+        Choose(dialog, Dlg::IDC_TOOL, QStringLiteral("Flat 2.0mm"));
+        material = Combo(dialog, Dlg::IDC_MATERIAL)->itemText(2);
+        Choose(dialog, Dlg::IDC_MATERIAL, material);
+        Choose(dialog, Dlg::IDC_STOCKER, QStringLiteral("5"));
+        Click(dialog, Dlg::IDC_TO_FILE);
+        Click(dialog, Dlg::IDOK);
+    });
+    EXPECT_EQ(result, Dlg::IDCANCEL);
+    EXPECT_EQ(prefs->GetSelectTool(), QStringLiteral("Flat 2.0mm"));
+    EXPECT_EQ(prefs->GetSelectMaterial(), material);
+    EXPECT_EQ(prefs->StockerNo, 5);
+    EXPECT_EQ(CLibraryManager::GetInstance()->GetCurrentMaterialLib()->GetSelectedMaterial(), material);
+
+    // The question: Output.prn, printer files or all files, the bundle's title.
+    ASSERT_EQ(files.requests.size(), 1u);
+    const SaveFileRequest& asked = files.requests[0];
+    EXPECT_EQ(asked.defaultName, QStringLiteral("Output.prn"));
+    EXPECT_EQ(asked.defaultSuffix, QStringLiteral("prn"));
+    EXPECT_EQ(asked.title, CResourceModule::LoadString(Dlg::IDS_SAVE_AS));
+    EXPECT_EQ(asked.nameFilters, QStringList({"Printer Files (*.prn)", "All Files (*.*)"}));
+}
+
+TEST_F(CutDialogTest, TheSaveDialogOffersOutputPrnAmongPrinterFiles)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    // The program's own save dialog instead of the script.
+    IFileChooser* scripted = SetFileChooser(nullptr);
+    const QString chosen = dir.filePath(QStringLiteral("chosen"));
+    QString title;
+    QStringList filters;
+    QStringList offered;
+    const int result = RunCutDialog(Pocket(), [&](Dlg& dialog) {
+        const TWhenShown<QFileDialog> answering([&](QFileDialog& files) {
+            title = files.windowTitle();
+            filters = files.nameFilters();
+            offered = files.selectedFiles();
+            files.selectFile(chosen);
+            static_cast<QDialog&>(files).accept();
+        });
+        Click(dialog, Dlg::IDC_TO_FILE);
+        Click(dialog, Dlg::IDOK);
+        EXPECT_TRUE(answering.Happened());
+        // A name typed without an extension gets ".prn".
+        EXPECT_EQ(dialog.GetOutputFile(), chosen + QStringLiteral(".prn"));
+    });
+    SetFileChooser(scripted);
+    EXPECT_EQ(result, Dlg::IDOK);
+    EXPECT_EQ(title, CResourceModule::LoadString(Dlg::IDS_SAVE_AS));
+    EXPECT_EQ(filters, QStringList({"Printer Files (*.prn)", "All Files (*.*)"}));
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_TRUE(offered[0].endsWith(QStringLiteral("/Output.prn")));
+}
+
+TEST(FileFilterList, DescriptionsShowTheirPatternsOnce)
+{
+    EXPECT_EQ(FileFilterList(QStringLiteral("Printer Files (*.prn)|*.prn|All Files (*.*)|*.*||")),
+              QStringList({"Printer Files (*.prn)", "All Files (*.*)"}));
+    EXPECT_EQ(FileFilterList(QStringLiteral("Jobs|*.prn;*.txt|")), QStringList({"Jobs (*.prn *.txt)"}));
+    EXPECT_EQ(FileFilterList(QString()), QStringList());
+}
+
+TEST_F(CutDialogTest, EnterAndEscActOnlyFromAButton)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    const int result = RunCutDialog(Pocket(), [&](Dlg& dialog) {
+        QLineEdit* feed = Edit(dialog, Dlg::IDC_ROUGH_FEED);
+        feed->setFocus();
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+            QTest::keyClick(feed, key);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(dialog.IsEnded());
+        EXPECT_TRUE(messages.messages.empty());
+        // Enter presses the button that has the focus.
+        auto* save = dialog.GetDlgItemAs<QAbstractButton>(Dlg::IDC_SAVE);
+        save->setFocus();
+        QTest::keyClick(save, Qt::Key_Return);
+        EXPECT_EQ(messages.Ids(), std::vector<int>{Dlg::IDS_SAVED});
+        QTest::keyClick(save, Qt::Key_Escape);
+        EXPECT_TRUE(dialog.IsEnded());
+    });
+    EXPECT_EQ(result, Dlg::IDCANCEL);
+}
+
+TEST_F(CutDialogTest, TheDepthDialogShowsTheDepthAndStopKeepsTheCutDialogOpen)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Halvo"), DEVICE_NAME_HALVO);
+    CChamferDepthConfirmation realQuestion;
+    IConfirmationService* previous = SetConfirmationService(&realQuestion);
+    for (const int unit : {0, 1}) {
+        SCOPED_TRACE(unit);
+        CUnitGuard units(unit);
+        const int result = RunCutDialog(Pocket(true), [&](Dlg& dialog) {
+            const CToolLib* tool = CLibraryManager::GetInstance()->GetCurrentTool();
+            QString shown;
+            for (const int button : {CFormDialog::IDCANCEL, CFormDialog::IDOK}) {
+                const TWhenShown<CChamferDepthMessageDlg> answering([&](CChamferDepthMessageDlg& question) {
+                    shown = question.GetDlgItemText(CChamferDepthMessageDlg::IDC_MESSAGE);
+                    EXPECT_FALSE(question.GetDlgItemAs<QLabel>(CChamferDepthMessageDlg::IDC_PICTURE)->pixmap().isNull());
+                    QTest::mouseClick(question.GetDlgItem(button), Qt::LeftButton);
+                });
+                Click(dialog, Dlg::IDOK);
+                EXPECT_TRUE(answering.Happened());
+                EXPECT_EQ(dialog.IsEnded(), button == CFormDialog::IDOK);
+            }
+            CAbstractParamManager record;
+            record.m_dChamferWidth = 1;
+            EXPECT_EQ(shown, FormatChamferDepthMessage(record.GetChamferMinDepth(tool->m_Spec.RadiusAngle),
+                                                       CLengthUnit(unit == 1)));
+            EXPECT_TRUE(shown.contains(unit == 1 ? QStringLiteral(" inch") : QStringLiteral(" mm")));
+        });
+        EXPECT_EQ(result, Dlg::IDOK);
+    }
+    SetConfirmationService(previous);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+// The cut dialog and the depth dialog in both languages, for review.
+TEST_F(CutDialogTest, Screenshots)
+{
+    WriteUserTool(QStringLiteral("My 2.5mm end mill"), USER_TOOL_ID, TOOL_TYPE_STRAIGHT, 2.5);
+    AddQueue(QStringLiteral("Halvo"), DEVICE_NAME_HALVO);
+    for (const int language : {1033, 1041}) {
+        CLanguageBundleGuard bundle(language);
+        // The material names come from the bundle.
+        LoadMachine(QStringLiteral("Halvo"), DEVICE_NAME_HALVO);
+        RunCutDialog(Pocket(), [&](Dlg& dialog) {
+            Choose(dialog, Dlg::IDC_TOOL, QStringLiteral("My 2.5mm end mill"));
+            SaveScreenshot(dialog, language, QStringLiteral("dialog-1010-cut"));
+        });
+        CChamferDepthMessageDlg question(1.1547);
+        const TWhenShown<CChamferDepthMessageDlg> shooting([&](CChamferDepthMessageDlg& shown) {
+            SaveScreenshot(shown, language, QStringLiteral("dialog-169-depth"));
+            shown.EndDialog(CFormDialog::IDCANCEL);
+        });
+        question.DoModal();
+    }
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+} // namespace
