@@ -120,11 +120,7 @@ QList<int> CToolSetDlg::RequiredControls() const
 
 double CToolSetDlg::RoundDrillSpeed(double speed)
 {
-    if (!std::isfinite(speed))
-        return 0.0;
-    constexpr double kLimit = 1e15;
-    const long long whole = static_cast<long long>(std::clamp(speed, -kLimit, kLimit) + 0.5);
-    return static_cast<double>((whole + 5) / 10 * 10);
+    return std::isfinite(speed) ? RoundToTens(speed) : 0.0;
 }
 
 QString CToolSetDlg::FormatLength(double mm) const

@@ -42,7 +42,7 @@ public:
     const CUserModParamArray& Renames() const { return m_arrRename; }
     // The drill speed the line of the shipped drills gives a diameter (mm), not rounded.
     double DrillSpeed(double diameter) const { return diameter * m_dDrillSpeedSlope + m_dDrillSpeedOffset; }
-    // A drill speed rounded to the nearest ten, halves up.
+    // A drill speed rounded to tens as feeds are (RoundToTens); 0 for one that is not finite.
     static double RoundDrillSpeed(double speed);
 
 protected:

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cmath>
+
 // Lengths are millimetres, angles degrees, feeds mm/min unless a name says otherwise.
 constexpr double TOLERANCE = 0.00001;
 constexpr double MM_PER_INCH = 25.4;
@@ -34,6 +36,14 @@ inline double SpeedPerMinuteToPerSecond(double value)
 inline double SpeedPerSecondToPerMinute(double value)
 {
     return value * SECONDS_PER_MINUTE;
+}
+
+// To the nearest whole number, then to the nearest ten, halves upward both times (feeds and drill
+// speeds).
+inline double RoundToTens(double value)
+{
+    const double whole = std::trunc(value + 0.5);
+    return std::trunc((whole + 5.0) / 10.0) * 10.0;
 }
 
 // Reads one decimal number, with blanks and tabs allowed around it, in the C locale whatever the

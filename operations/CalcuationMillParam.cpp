@@ -1,5 +1,6 @@
 #include "operations/CalcuationMillParam.h"
 
+#include "common/Units.h"
 #include "libraries/LibraryManager.h"
 #include "libraries/MachineLib.h"
 #include "libraries/MaterialLib.h"
@@ -10,13 +11,6 @@
 #include <cmath>
 
 namespace {
-
-// A feed rounded to the nearest whole mm/min, then to tens, halves upward.
-double RoundToTens(double f)
-{
-    const double n = std::trunc(f + 0.5);
-    return std::trunc((n + 5.0) / 10.0) * 10.0;
-}
 
 // The length-to-diameter ratio that the feed and the depth of cut are divided by.
 double SlendernessRatio(const tagTOOLSPEC& tool, bool raiseShortTools)
