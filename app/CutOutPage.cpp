@@ -91,7 +91,7 @@ bool CCutOutPage::OnInitDialog()
 
 void CCutOutPage::ExchangeOptions(CDataExchange& dx)
 {
-    ExchangeRadio(dx, {IDC_RECTANGLE, IDC_CIRCLE}, m_nShapeKind);
+    dx.Radio(IDC_RECTANGLE, m_nShapeKind);
     dx.Check(IDC_CHAMFER_EDGE, m_nChamferEdge);
 }
 

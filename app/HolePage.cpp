@@ -68,7 +68,7 @@ bool CHolePage::OnInitDialog()
 
 void CHolePage::ExchangeOptions(CDataExchange& dx)
 {
-    ExchangeRadio(dx, {IDC_ROUND_HOLE, IDC_SLOT}, m_nHoleKind);
+    dx.Radio(IDC_ROUND_HOLE, m_nHoleKind);
     dx.Check(IDC_CHAMFER_EDGE, m_nChamferEdge);
     dx.Check(IDC_DRILL, m_nDrill);
 }

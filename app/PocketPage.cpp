@@ -94,7 +94,7 @@ bool CPocketPage::OnInitDialog()
 
 void CPocketPage::ExchangeOptions(CDataExchange& dx)
 {
-    ExchangeRadio(dx, {IDC_RECTANGLE, IDC_CIRCLE}, m_nShapeKind);
+    dx.Radio(IDC_RECTANGLE, m_nShapeKind);
     dx.Check(IDC_CORNER_SQUARING, m_nCornerSquaring);
     dx.Check(IDC_CORNERS_ONLY, m_nCornersOnly);
     dx.Check(IDC_CHAMFER_EDGE, m_nChamferEdge);

@@ -12,7 +12,6 @@
 #include "common/Units.h"
 #include "libraries/PreferenceInfo.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -303,23 +302,6 @@ void CShapePage::EnableControl(int id, bool enable)
 void CShapePage::ShowIllustration(int id, unsigned int bitmapId)
 {
     SetStaticBitmap(GetDlgItemAs<QLabel>(id), bitmapId);
-}
-
-void CShapePage::ExchangeRadio(CDataExchange& dx, std::initializer_list<int> buttonIds, int& value)
-{
-    int index = 0;
-    for (const int id : buttonIds) {
-        auto* button = dx.m_pDlg->GetDlgItemAs<QAbstractButton>(id);
-        if (!button) {
-            dx.Fail();
-        } else if (dx.m_bSaveAndValidate) {
-            if (button->isChecked())
-                value = index;
-        } else {
-            button->setChecked(value == index);
-        }
-        ++index;
-    }
 }
 
 void CShapePage::SetPreviewImage(int bitmapId)

@@ -156,8 +156,6 @@ protected:
 
     // The radio groups and check boxes of the page, exchanged in both directions.
     virtual void ExchangeOptions(CDataExchange&) {}
-    // Exchanges a radio group with the index of its checked button.
-    static void ExchangeRadio(CDataExchange& dx, std::initializer_list<int> buttonIds, int& value);
 
     // The controls the page needs besides its fields, unit labels and pick buttons.
     virtual QList<int> PageControls() const = 0;
