@@ -15,9 +15,3 @@ if(DRAVIK_HAS_LIBFUZZER)
 else()
   message(STATUS "${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION} offers no libFuzzer: no fuzz targets")
 endif()
-
-# The fuzz build shows warnings without stopping at them: it is another compiler than the one the
-# warnings are held for, and a warning there must not keep the readers from being fuzzed.
-function(dravik_strict target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
-endfunction()

@@ -8,6 +8,7 @@
 #include "libraries/FileSearch.h"
 #include "libraries/PrinterList.h"
 #include "libraries/ProfileName.h"
+#include "libraries/XmlAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,11 +48,6 @@ QString Subfolder(const QString& dataFolder, int nameString)
     if (dataFolder.isEmpty() || name.isEmpty())
         return QString();
     return dataFolder + QLatin1Char('/') + name;
-}
-
-QString InParentheses(const QString& text)
-{
-    return QStringLiteral(" (") + text + QLatin1Char(')');
 }
 
 bool RequiredFileMissing()

@@ -61,8 +61,7 @@ bool ReadMachineProfile(const QString& path, tagMACHINESPEC& spec)
     ok &= ReadIntField(root, QStringLiteral("NStocker"), spec.NStocker);
 
     if (!ok) {
-        ShowErrorMessage(MessageId::MachineProfileUnreadable,
-                         QStringLiteral(" (") + spec.MachineName + QLatin1Char(')'));
+        ShowErrorMessage(MessageId::MachineProfileUnreadable, InParentheses(spec.MachineName));
         return false;
     }
     return true;

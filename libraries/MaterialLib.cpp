@@ -26,11 +26,6 @@ constexpr TRealColumn<tagMATERIALPARAM> kRealColumns[] = {
     {"DwellTime", &tagMATERIALPARAM::DwellTime, "%5.1f"},
 };
 
-QString NameSuffix(const QString& machineName)
-{
-    return QStringLiteral(" (") + machineName + QLatin1Char(')');
-}
-
 // One MillingParam into the class map; false when a value is missing.
 bool ReadMillingParam(const QDomElement& element, CMillingParamMap& map)
 {
@@ -99,7 +94,7 @@ bool ReadMaterialProfile(const QString& path, tagMATERIALSPEC& spec,
     for (const QDomElement& entry : ChildElements(classTable, QStringLiteral("MillingParam")))
         ok &= ReadMillingParam(entry, spec.MillingParamMap);
     if (!ok) {
-        ShowErrorMessage(MessageId::MaterialProfileUnreadable, NameSuffix(spec.MachineName));
+        ShowErrorMessage(MessageId::MaterialProfileUnreadable, InParentheses(spec.MachineName));
         return false;
     }
 
@@ -114,7 +109,7 @@ bool ReadMaterialProfile(const QString& path, tagMATERIALSPEC& spec,
         spec.MaterialMap.emplace(material.MaterialName, material);
     }
     if (!allMade)
-        ShowErrorMessage(MessageId::MaterialProfileUnreadable, NameSuffix(spec.MachineName));
+        ShowErrorMessage(MessageId::MaterialProfileUnreadable, InParentheses(spec.MachineName));
     return true;
 }
 

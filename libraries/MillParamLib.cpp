@@ -59,8 +59,7 @@ bool ReadMillParamProfile(const QString& path, tagMILLPARAMSPEC& spec)
                             tagMILLPARAMSPEC::LIBRARY_VERSION_CAPACITY);
     ok &= ReadDecimalField(root, QStringLiteral("MachineID"), spec.MachineID);
     if (!ok) {
-        ShowErrorMessage(MessageId::MillParamProfileUnreadable,
-                         QStringLiteral(" (") + spec.MachineName + QLatin1Char(')'));
+        ShowErrorMessage(MessageId::MillParamProfileUnreadable, InParentheses(spec.MachineName));
         return false;
     }
 

@@ -44,8 +44,7 @@ bool ReadToolProfile(const QString& path, tagTOOLSPEC& spec, const QStringList& 
         ReadRealField(root, kDrillSpeed, spec.DrillSpeed_Tobrin);
 
     if (!ok) {
-        ShowErrorMessage(MessageId::ToolProfileUnreadable,
-                         QStringLiteral(" (") + spec.ToolName + QLatin1Char(')'));
+        ShowErrorMessage(MessageId::ToolProfileUnreadable, InParentheses(spec.ToolName));
         return false;
     }
     return true;

@@ -180,13 +180,18 @@ QList<QDomElement> ChildElements(const QDomElement& parent, const QString& tagNa
     return children;
 }
 
+QString InParentheses(const QString& text)
+{
+    return QStringLiteral(" (") + text + QLatin1Char(')');
+}
+
 QString KeysSuffix(const QStringList& keys)
 {
     constexpr qsizetype kShownKeys = 3;
     QString text = keys.mid(0, kShownKeys).join(QStringLiteral("; "));
     if (keys.size() > kShownKeys)
         text += QStringLiteral("; \u2026");
-    return QStringLiteral(" (") + text + QLatin1Char(')');
+    return InParentheses(text);
 }
 
 CProfileWriter::CProfileWriter(const QString& rootName)
@@ -230,7 +235,7 @@ bool CProfileWriter::Save(const QString& path)
                                static_cast<std::size_t>(bytes.size())) == FileWriteStatus::Ok)
             return true;
     }
-    ShowErrorMessage(MessageId::XmlWriteFailed, QStringLiteral(" (") + path + QLatin1Char(')'));
+    ShowErrorMessage(MessageId::XmlWriteFailed, InParentheses(path));
     return false;
 }
 

@@ -42,6 +42,9 @@ QDomElement FindElement(const QDomElement& element, const QString& tagName);
 // The child elements of parent named tagName, in document order: the entries of a profile's list.
 QList<QDomElement> ChildElements(const QDomElement& parent, const QString& tagName);
 
+// " (text)": how a message names the profile, entry or file it is about.
+QString InParentheses(const QString& text);
+
 // The first few of keys (the rest as an ellipsis) as the suffix of a reader's message, so a file
 // with many bad entries is reported once.
 QString KeysSuffix(const QStringList& keys);

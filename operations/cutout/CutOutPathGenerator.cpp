@@ -33,8 +33,10 @@ bool HasOrderedCorners(const CAbstractParamManager& param)
 
 bool HasFiniteJob(const CAbstractParamManager& p)
 {
-    // A negative allowance would rough into the piece.
-    return IsPositive(p.m_dToolRadius) && !IsGreater(0.0, p.m_dRoughAllowance) && IsPositive(p.m_dRampAngle) &&
+    // A negative allowance would rough into the piece; one wider than the tool would leave a loose
+    // ring of stock between the roughing and the finishing pass.
+    return IsPositive(p.m_dToolRadius) && !IsGreater(0.0, p.m_dRoughAllowance) &&
+           IsBridgedByTool(p.m_dRoughAllowance, p.m_dToolRadius) && IsPositive(p.m_dRampAngle) &&
            p.m_dRampAngle <= kMaxRampDegrees && HasFiniteLevels(p.m_dDepth, p.m_dRoughZPitch) &&
            HasFiniteLevels(p.m_dDepth, p.m_dFinishZPitch);
 }

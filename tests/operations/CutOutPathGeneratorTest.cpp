@@ -263,6 +263,7 @@ TEST(CutOutJob, RefusesConditionsThatMakeNoFiniteJobBeforeWritingAnything)
         {"ramp angle beyond upright", {.rampAngle = 120}},
         {"tool radius zero", {.R = 0}},
         {"negative allowance", {.allowance = -0.1}},
+        {"allowance wider than the tool", {.R = 3, .allowance = 6.1}},
         {"corners reversed", {.x0 = 40, .x1 = 0}},
         {"circle of negative radius", {.shape = ShapeType::Circle, .rx = -1, .ry = -1}},
         {"ellipse of negative radius", {.shape = ShapeType::Ellipse, .rx = 5, .ry = -1}},
