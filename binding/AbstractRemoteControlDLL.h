@@ -1,5 +1,8 @@
 #pragma once
 
+// The device libraries answer in micrometres; positions are given in millimetres.
+inline constexpr double MILLIMETRES_PER_DEVICE_UNIT = 0.001;
+
 // The program's binding to one machine model's device library: make it usable, release it, and read
 // the machine's current tool position. Results are the message id to show (0 for none) and a bool.
 class CAbstractRemoteControlDLL

@@ -16,7 +16,6 @@ namespace {
 
 // The libraries take printer names in a buffer of this size, terminating NUL included.
 constexpr std::size_t kPrinterNameBuffer = 256;
-constexpr double kMillimetresPerDeviceUnit = 0.001;
 
 QString& FolderSetting()
 {
@@ -122,7 +121,7 @@ bool CControlLibraryBinding::GetActualPosition(double xyz[3], int* pError)
     for (int i = 0; i < 3; ++i) {
         // In 64 bits: the difference of two 32-bit positions can exceed 32 bits.
         const std::int64_t micrometres = std::int64_t{current[i]} - std::int64_t{origin[i]};
-        xyz[i] = static_cast<double>(micrometres) * kMillimetresPerDeviceUnit;
+        xyz[i] = static_cast<double>(micrometres) * MILLIMETRES_PER_DEVICE_UNIT;
     }
     SetError(pError, MessageId::None);
     return true;

@@ -3,13 +3,6 @@
 #include "binding/DevicePrinterName.h"
 #include "common/MessageIds.h"
 
-namespace {
-
-// The libraries answer in micrometres; this gives millimetres.
-constexpr double kMillimetresPerDeviceUnit = 0.001;
-
-} // namespace
-
 bool CPositionFunctionBinding::GetActualPosition(double xyz[3], int* pError)
 {
     xyz[0] = xyz[1] = xyz[2] = 0.0;
@@ -19,7 +12,7 @@ bool CPositionFunctionBinding::GetActualPosition(double xyz[3], int* pError)
         double x = 0.0;
         double y = 0.0;
         double z = 0.0;
-        const int read = m_functions.read(name.c_str(), &x, &y, &z, kMillimetresPerDeviceUnit);
+        const int read = m_functions.read(name.c_str(), &x, &y, &z, MILLIMETRES_PER_DEVICE_UNIT);
         m_functions.close();
         if (read != 0) {
             xyz[0] = x;

@@ -605,6 +605,34 @@ TEST_F(CorrectionControlTest, StepTargetsAreClampedAndZIsRaisedOnlyWhenGiven)
     }
 }
 
+TEST_F(CorrectionControlTest, ARotateSpindleStepTurnsTheSpindleAndWaitsForIt)
+{
+    ini = EditedDescription("[M2_X1]\n", "[M2_X1]\nROTATE_SPINDLE=\n");
+    {
+        SCOPED_TRACE("the pin's eccentricity changes sides");
+        CCorrectionRig rig;
+        EXPECT_EQ(Run(rig, CORRECTION_KIND_MAGAZINE), CORRECTION_RESULT_SUCCESS) << LogText();
+        // Unturned the probe ends at 320315; half a turn moves the pin's centre by twice its 35 X offset.
+        const std::vector<std::string> log = LogLines();
+        EXPECT_NE(std::find(log.begin(), log.end(), "<RESULT> M2_X1: 320385 344000 90150"), log.end()) << LogText();
+    }
+    {
+        SCOPED_TRACE("a turn that never ends stops the run before the probe");
+        CCorrectionRig rig;
+        // The decentering turns the spindle twice; the third turn is the step's.
+        rig.machine.beforeRequest = [](CScriptedMachine& m, std::uint16_t code, int count) {
+            if (code == 0x3007 && count == 2)
+                m.neverDone = {0x3007};
+        };
+        EXPECT_EQ(Run(rig, CORRECTION_KIND_MAGAZINE), CORRECTION_RESULT_UNKNOWN);
+        const std::vector<std::string> after = WireFrom(rig.machine, "0273");
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(std::count(rig.machine.wire.begin(), rig.machine.wire.end(), "3007"), 3);
+        EXPECT_EQ(std::count_if(after.begin(), after.end(), IsMotion), 0);
+        EXPECT_EQ(RecordWrites(rig.machine), "3646");
+    }
+}
+
 TEST_F(CorrectionControlTest, ScanTouchesAndThePinsRadius)
 {
     CCorrectionRig rig;

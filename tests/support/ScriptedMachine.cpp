@@ -299,7 +299,6 @@ std::optional<std::vector<unsigned char>> CScriptedMachine::VendorIn(std::uint16
     std::vector<unsigned char> reply;
     switch (code) {
     case 0x0001: {
-        ++statusReads;
         std::uint32_t word1 = 0;
         if (m_busy > 0) {
             word1 |= 0x40;

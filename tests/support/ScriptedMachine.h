@@ -105,7 +105,6 @@ public:
     // Record ------------------------------------------------------------------------------------------
     std::vector<std::string> wire; // OUT requests with their decoded data; reads as "R<code>"
     std::vector<Write> writes;
-    int statusReads = 0;
     int lockDepth = 0;
     bool unbalanced = false;
 
@@ -116,8 +115,6 @@ public:
     std::vector<Record> Scans() const;
     // The wire log from entry `from` on, one entry a line.
     std::string WireText(std::size_t from = 0) const;
-    // Whether the spindle is turned by half a turn from where it started.
-    bool SpindleTurned() const { return m_turned; }
 
     // IVendorDevice -------------------------------------------------------------------------------------
     bool VendorOut(std::uint16_t code, const std::vector<unsigned char>& data) override;
