@@ -3,10 +3,16 @@
 #include "app/VersionText.h"
 #include "common/ResourceModule.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 
 namespace {
 constexpr int kIcon = 128;
+}
+
+QList<SRequiredControl> CAboutDlg::RequiredControls() const
+{
+    return ControlsOf<QAbstractButton>({IDOK}) + ControlsOf<QLabel>({IDC_VERSION});
 }
 
 bool CAboutDlg::OnInitDialog()

@@ -12,7 +12,7 @@ public:
     explicit CAboutDlg(QWidget* parent = nullptr) : CFormDialog(IDD, parent) {}
 
 protected:
-    QList<int> RequiredControls() const override { return {IDOK, IDC_VERSION}; }
+    QList<SRequiredControl> RequiredControls() const override;
     bool OnInitDialog() override;
 
 private:

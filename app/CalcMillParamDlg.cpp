@@ -21,6 +21,7 @@
 #include "operations/MillingFactory.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -59,16 +60,17 @@ CCalcMillParamDlg::CCalcMillParamDlg(const QString& printerName, CMillingFactory
 
 CCalcMillParamDlg::~CCalcMillParamDlg() = default;
 
-QList<int> CCalcMillParamDlg::RequiredControls() const
+QList<SRequiredControl> CCalcMillParamDlg::RequiredControls() const
 {
-    QList<int> ids{IDOK,         IDCANCEL,   IDC_TOOL,   IDC_MATERIAL,      IDC_FEED_UNIT, IDC_DEFAULT, IDC_SAVE,
-                   IDC_LOAD,     IDC_DRIVER, IDC_STATUS, IDC_PORT,          IDC_STOCKER,   IDC_TO_FILE,
-                   IDC_STOCKER_LABEL};
+    QList<int> edits;
     for (const Field& field : All())
-        ids << field.id;
+        edits << field.id;
+    QList<int> labels{IDC_FEED_UNIT, IDC_DRIVER, IDC_STATUS, IDC_PORT, IDC_STOCKER_LABEL};
     for (const auto& [id, bitmap] : kRowPictures)
-        ids << id;
-    return ids;
+        labels << id;
+    return ControlsOf<QAbstractButton>(QList<int>(kButtons.begin(), kButtons.end())) +
+           ControlsOf<QComboBox>({IDC_TOOL, IDC_MATERIAL, IDC_STOCKER}) + ControlsOf<QCheckBox>({IDC_TO_FILE}) +
+           ControlsOf<QLineEdit>(edits) + ControlsOf<QLabel>(labels);
 }
 
 QLineEdit* CCalcMillParamDlg::Edit(int id) const

@@ -112,7 +112,7 @@ public:
     int m_bUseSavedSetting = 0;
 
 protected:
-    QList<int> RequiredControls() const override;
+    QList<SRequiredControl> RequiredControls() const override;
     bool OnInitDialog() override;
     void DoDataExchange(CDataExchange& dx) override;
     bool PreTranslateMessage(QWidget* target, QEvent* event) override;

@@ -5,11 +5,17 @@
 #include "libraries/PreferenceInfo.h"
 #include "operations/ConfirmationService.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 
 CChamferDepthMessageDlg::CChamferDepthMessageDlg(double minDepth, QWidget* parent)
     : CFormDialog(IDD, parent), m_dMinDepth(minDepth)
 {
+}
+
+QList<SRequiredControl> CChamferDepthMessageDlg::RequiredControls() const
+{
+    return ControlsOf<QAbstractButton>({IDOK, IDCANCEL}) + ControlsOf<QLabel>({IDC_MESSAGE, IDC_PICTURE});
 }
 
 bool CChamferDepthMessageDlg::OnInitDialog()

@@ -18,6 +18,6 @@ public:
     double m_dMinDepth; // mm
 
 protected:
-    QList<int> RequiredControls() const override { return {IDOK, IDCANCEL, IDC_MESSAGE, IDC_PICTURE}; }
+    QList<SRequiredControl> RequiredControls() const override;
     bool OnInitDialog() override;
 };

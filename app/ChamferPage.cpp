@@ -2,6 +2,8 @@
 
 #include "operations/chamfer/ChamferFactory.h"
 
+#include <QComboBox>
+
 namespace {
 
 using Kind = CPageExchange::Kind;
@@ -37,9 +39,9 @@ CMillingFactory* CChamferPage::Factory() const
     return CChamferFactory::GetInstance();
 }
 
-QList<int> CChamferPage::PageControls() const
+QList<SRequiredControl> CChamferPage::PageControls() const
 {
-    return {IDC_SIDE};
+    return ControlsOf<QComboBox>({IDC_SIDE});
 }
 
 bool CChamferPage::OnInitDialog()

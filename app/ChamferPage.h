@@ -27,7 +27,7 @@ public:
     int UpdateControls() override;
 
 protected:
-    QList<int> PageControls() const override;
+    QList<SRequiredControl> PageControls() const override;
     bool OnInitDialog() override;
 
 private:

@@ -3,6 +3,11 @@
 #include "common/Units.h"
 #include "operations/cutout/CutOutFactory.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+
 namespace {
 
 using Kind = CPageExchange::Kind;
@@ -60,12 +65,13 @@ CMillingFactory* CCutOutPage::Factory() const
     return CCutOutFactory::GetInstance();
 }
 
-QList<int> CCutOutPage::PageControls() const
+QList<SRequiredControl> CCutOutPage::PageControls() const
 {
-    QList<int> ids{IDC_RECTANGLE, IDC_CIRCLE, IDC_ILLUSTRATION, IDC_SHAPE_SPEC, IDC_CHAMFER_EDGE};
+    QList<int> rows;
     for (const std::span<const int> group : kShapeGroups)
-        ids.append(QList<int>(group.begin(), group.end()));
-    return ids;
+        rows.append(QList<int>(group.begin(), group.end()));
+    return ControlsOf<QRadioButton>({IDC_RECTANGLE, IDC_CIRCLE}) + ControlsOf<QLabel>({IDC_ILLUSTRATION}) +
+           ControlsOf<QComboBox>({IDC_SHAPE_SPEC}) + ControlsOf<QCheckBox>({IDC_CHAMFER_EDGE}) + ControlsOf<QWidget>(rows);
 }
 
 bool CCutOutPage::OnInitDialog()

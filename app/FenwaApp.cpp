@@ -149,8 +149,12 @@ void CFenwaApp::ShowSplash()
     CSplashWnd::ShowSplashScreen(nullptr);
     if (m_nSplashDelay <= 0)
         return;
-    // The pause keeps the splash painted but takes no input; the main window opens after it.
+    // The pause keeps the splash painted but takes no input; the main window opens after it. The
+    // splash's own timer, as long as the pause, ends in it: the hold keeps the splash up until the
+    // main window is on the screen.
+    CSplashWnd::Hold();
     QEventLoop pause;
     QTimer::singleShot(m_nSplashDelay, &pause, &QEventLoop::quit);
     pause.exec(QEventLoop::ExcludeUserInputEvents);
+    CSplashWnd::Release();
 }

@@ -25,7 +25,8 @@ public:
     bool SelectDevice();
     // Loads every profile of the data folder and restores the saved material and tool.
     bool LoadLibraries(const QString& dataFolder);
-    // Shows the splash with the bundle's version text and legal notice, then pauses m_nSplashDelay ms.
+    // Shows the splash with the bundle's version text and legal notice, then pauses m_nSplashDelay ms;
+    // the splash stays up after the pause until the next window (the main window) is painted.
     void ShowSplash();
 
     // The splash window's display time and the pause after it is shown, in milliseconds.

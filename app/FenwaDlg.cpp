@@ -62,6 +62,11 @@ CFenwaDlg::CFenwaDlg(QWidget* parent) : CFormDialog(IDD, parent, IDR_MAINMENU)
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
 }
 
+QList<SRequiredControl> CFenwaDlg::RequiredControls() const
+{
+    return ControlsOf<QAbstractButton>({IDCANCEL, IDC_CUT}) + ControlsOf<QWidget>({IDC_LEFT_VIEW, IDC_PREVIEW});
+}
+
 bool CFenwaDlg::OnInitDialog()
 {
     setWindowIcon(QIcon(CResourceModule::ResourcePath(QStringLiteral("bitmaps/%1.png").arg(kIcon))));

@@ -82,7 +82,7 @@ public:
     CMillingFactory* m_pFactory = nullptr;
 
 protected:
-    QList<int> RequiredControls() const override { return {IDCANCEL, IDC_LEFT_VIEW, IDC_PREVIEW, IDC_CUT}; }
+    QList<SRequiredControl> RequiredControls() const override;
     bool OnInitDialog() override;
     bool PreTranslateMessage(QWidget* target, QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

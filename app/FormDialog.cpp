@@ -108,9 +108,15 @@ bool CFormDialog::CreateForm()
         std::fprintf(stderr, "Dravik: %s\n", qPrintable(error));
         return false;
     }
-    for (const int id : RequiredControls()) {
-        if (!form->findChild<QWidget*>(ControlName(id))) {
-            std::fprintf(stderr, "Dravik: dialog %d has no control %d\n", m_nTemplateId, id);
+    // The dialogs use their controls as these classes without asking again.
+    for (const SRequiredControl& control : RequiredControls()) {
+        const QWidget* widget = form->findChild<QWidget*>(ControlName(control.id));
+        if (!widget || !widget->metaObject()->inherits(control.type)) {
+            if (!widget)
+                std::fprintf(stderr, "Dravik: dialog %d has no control %d\n", m_nTemplateId, control.id);
+            else
+                std::fprintf(stderr, "Dravik: control %d of dialog %d is a %s, not a %s\n", control.id,
+                             m_nTemplateId, widget->metaObject()->className(), control.type->className());
             delete form;
             return false;
         }

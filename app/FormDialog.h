@@ -13,6 +13,24 @@ class CFormDialog;
 class QAction;
 class QMenuBar;
 
+// A control that a dialog needs: its id and the widget class it must be or derive from.
+struct SRequiredControl
+{
+    int id;
+    const QMetaObject* type;
+};
+
+// The needed controls of these ids, each of class T.
+template <class T>
+QList<SRequiredControl> ControlsOf(const QList<int>& ids)
+{
+    QList<SRequiredControl> controls;
+    controls.reserve(ids.size());
+    for (const int id : ids)
+        controls.append({id, &T::staticMetaObject});
+    return controls;
+}
+
 // What the data exchange of a dialog moves: controls to values when saving, values to controls
 // otherwise. A failed read marks the exchange failed.
 class CDataExchange
@@ -46,7 +64,8 @@ public:
 //   so a click or Enter acts on what was typed, and a failed check drops the press or command;
 //   Cancel runs no check;
 // - data exchange, and text that comes from outside (printer data, names, paths) shown as plain text.
-// A form that is missing or lacks a control the dialog names is message 1305, never a crash.
+// A form that is missing, lacks a control the dialog names or has it of another class is message
+// 1305, never a crash.
 class CFormDialog : public QDialog
 {
     Q_OBJECT
@@ -62,7 +81,8 @@ public:
     // The result of EndDialog; -1, after message 1305, when the form cannot be used.
     int DoModal();
 
-    // Loads the form (and menu); false when either is missing or a needed control is absent.
+    // Loads the form (and menu); false when either is missing or a needed control is absent or of
+    // another class.
     bool CreateForm();
 
     int TemplateId() const { return m_nTemplateId; }
@@ -88,8 +108,9 @@ public:
     bool UpdateData(bool saveAndValidate = true);
 
 protected:
-    // The control ids the dialog uses; a form without one of them is refused.
-    virtual QList<int> RequiredControls() const { return {}; }
+    // The controls the dialog uses and their classes; a form without one of them, or with one of
+    // another class, is refused.
+    virtual QList<SRequiredControl> RequiredControls() const { return {}; }
     // After the form is loaded and before the dialog shows; a dialog ended here is never shown.
     virtual bool OnInitDialog() { return true; }
     virtual void OnOK() { EndDialog(IDOK); }

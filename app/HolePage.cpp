@@ -3,6 +3,9 @@
 #include "app/ShapeSpec.h"
 #include "operations/hole/HoleFactory.h"
 
+#include <QLabel>
+#include <QRadioButton>
+
 namespace {
 
 using Kind = CPageExchange::Kind;
@@ -43,13 +46,13 @@ CMillingFactory* CHolePage::Factory() const
     return CHoleFactory::GetInstance();
 }
 
-QList<int> CHolePage::PageControls() const
+QList<SRequiredControl> CHolePage::PageControls() const
 {
-    QList<int> ids{IDC_ROUND_HOLE, IDC_SLOT, IDC_DRILL_PICTURE};
-    ids.append(QList<int>(std::begin(kSize), std::end(kSize)));
+    QList<int> rows(std::begin(kSize), std::end(kSize));
     for (const std::span<const int> group : kShapeGroups)
-        ids.append(QList<int>(group.begin(), group.end()));
-    return ids;
+        rows.append(QList<int>(group.begin(), group.end()));
+    return ControlsOf<QRadioButton>({IDC_ROUND_HOLE, IDC_SLOT}) + ControlsOf<QLabel>({IDC_DRILL_PICTURE}) +
+           ControlsOf<QWidget>(rows);
 }
 
 bool CHolePage::OnInitDialog()

@@ -2,6 +2,9 @@
 
 #include "operations/line/LineFactory.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+
 namespace {
 
 using Kind = CPageExchange::Kind;
@@ -56,12 +59,11 @@ CMillingFactory* CLinePage::Factory() const
     return CLineFactory::GetInstance();
 }
 
-QList<int> CLinePage::PageControls() const
+QList<SRequiredControl> CLinePage::PageControls() const
 {
-    QList<int> ids{IDC_OFFSET, IDC_GROOVE_CHAMFER};
-    ids.append(QList<int>(std::begin(kChamfer), std::end(kChamfer)));
-    ids.append(QList<int>(std::begin(kDepth), std::end(kDepth)));
-    return ids;
+    QList<int> rows(std::begin(kChamfer), std::end(kChamfer));
+    rows.append(QList<int>(std::begin(kDepth), std::end(kDepth)));
+    return ControlsOf<QComboBox>({IDC_OFFSET}) + ControlsOf<QCheckBox>({IDC_GROOVE_CHAMFER}) + ControlsOf<QWidget>(rows);
 }
 
 bool CLinePage::OnInitDialog()

@@ -4,7 +4,9 @@
 #include "libraries/PreferenceInfo.h"
 #include "libraries/PrinterList.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 
 #include <algorithm>
 
@@ -14,9 +16,10 @@ CMachineSelectionDlg::CMachineSelectionDlg(const QString& currentPrinter, const 
 {
 }
 
-QList<int> CMachineSelectionDlg::RequiredControls() const
+QList<SRequiredControl> CMachineSelectionDlg::RequiredControls() const
 {
-    return {IDOK, IDCANCEL, IDC_PRINTER, IDC_STATUS, IDC_TYPE, IDC_LOCATION, IDC_COMMENT};
+    return ControlsOf<QAbstractButton>({IDOK, IDCANCEL}) + ControlsOf<QComboBox>({IDC_PRINTER}) +
+           ControlsOf<QLabel>({IDC_STATUS, IDC_TYPE, IDC_LOCATION, IDC_COMMENT});
 }
 
 bool CMachineSelectionDlg::OnInitDialog()

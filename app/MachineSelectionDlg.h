@@ -30,7 +30,7 @@ public:
     bool ShowPrinterInfo(const QString& printerName);
 
 protected:
-    QList<int> RequiredControls() const override;
+    QList<SRequiredControl> RequiredControls() const override;
     bool OnInitDialog() override;
 
 private:

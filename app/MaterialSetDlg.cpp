@@ -27,9 +27,10 @@ CMaterialSetDlg::CMaterialSetDlg(QWidget* parent) : CFormDialog(IDD, parent)
     RegisterBmpListCtrl();
 }
 
-QList<int> CMaterialSetDlg::RequiredControls() const
+QList<SRequiredControl> CMaterialSetDlg::RequiredControls() const
 {
-    return {IDOK, IDCANCEL, IDC_NAME, IDC_MATERIAL_LIST, IDC_HARDNESS, IDC_MELTABILITY, IDC_COPY, IDC_DELETE};
+    return ControlsOf<QAbstractButton>({IDOK, IDCANCEL, IDC_COPY, IDC_DELETE}) + ControlsOf<QLineEdit>({IDC_NAME}) +
+           ControlsOf<CBmpListCtrl>({IDC_MATERIAL_LIST}) + ControlsOf<QComboBox>({IDC_HARDNESS, IDC_MELTABILITY});
 }
 
 bool CMaterialSetDlg::OnInitDialog()

@@ -28,7 +28,7 @@ public:
     const CUserModParamArray& Renames() const { return m_arrRename; }
 
 protected:
-    QList<int> RequiredControls() const override;
+    QList<SRequiredControl> RequiredControls() const override;
     bool OnInitDialog() override;
 
 private:

@@ -2,6 +2,10 @@
 
 #include "operations/pocket/PocketFactory.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+
 namespace {
 
 using Kind = CPageExchange::Kind;
@@ -68,12 +72,13 @@ CMillingFactory* CPocketPage::Factory() const
     return CPocketFactory::GetInstance();
 }
 
-QList<int> CPocketPage::PageControls() const
+QList<SRequiredControl> CPocketPage::PageControls() const
 {
-    QList<int> ids{IDC_RECTANGLE, IDC_CIRCLE, IDC_ILLUSTRATION, IDC_SHAPE_SPEC};
+    QList<int> rows;
     for (const std::span<const int> group : kShapeGroups)
-        ids.append(QList<int>(group.begin(), group.end()));
-    return ids;
+        rows.append(QList<int>(group.begin(), group.end()));
+    return ControlsOf<QRadioButton>({IDC_RECTANGLE, IDC_CIRCLE}) + ControlsOf<QLabel>({IDC_ILLUSTRATION}) +
+           ControlsOf<QComboBox>({IDC_SHAPE_SPEC}) + ControlsOf<QWidget>(rows);
 }
 
 bool CPocketPage::OnInitDialog()

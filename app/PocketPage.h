@@ -38,7 +38,7 @@ public:
     int UpdateControls() override;
 
 protected:
-    QList<int> PageControls() const override;
+    QList<SRequiredControl> PageControls() const override;
     bool OnInitDialog() override;
     void ExchangeOptions(CDataExchange& dx) override;
 

@@ -2,16 +2,20 @@
 
 #include "libraries/PreferenceInfo.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 
 CPriferenceDlg::CPriferenceDlg(QWidget* parent) : CFormDialog(IDD, parent)
 {
 }
 
-QList<int> CPriferenceDlg::RequiredControls() const
+QList<SRequiredControl> CPriferenceDlg::RequiredControls() const
 {
-    return {IDOK, IDCANCEL, IDC_UNIT_MM, IDC_UNIT_INCH, IDC_LANGUAGE, IDC_USE_SAVED, IDC_SPEED_PER_MINUTE,
-            IDC_SPEED_PER_SECOND};
+    return ControlsOf<QAbstractButton>({IDOK, IDCANCEL}) +
+           ControlsOf<QRadioButton>({IDC_UNIT_MM, IDC_UNIT_INCH, IDC_SPEED_PER_MINUTE, IDC_SPEED_PER_SECOND}) +
+           ControlsOf<QComboBox>({IDC_LANGUAGE}) + ControlsOf<QCheckBox>({IDC_USE_SAVED});
 }
 
 QString CPriferenceDlg::LanguageName(std::uint16_t langID)

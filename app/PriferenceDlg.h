@@ -29,7 +29,7 @@ public:
     static QString LanguageName(std::uint16_t langID);
 
 protected:
-    QList<int> RequiredControls() const override;
+    QList<SRequiredControl> RequiredControls() const override;
     bool OnInitDialog() override;
     void OnOK() override;
     void DoDataExchange(CDataExchange& dx) override;

@@ -52,16 +52,17 @@ CShapePage::CShapePage(int templateId, const Layout& layout, QWidget* parent)
     (void)registered;
 }
 
-QList<int> CShapePage::RequiredControls() const
+QList<SRequiredControl> CShapePage::RequiredControls() const
 {
-    QList<int> ids = PageControls();
+    QList<int> edits;
     for (const auto& field : m_layout.fields)
-        ids << field.editId;
-    for (const int id : m_layout.unitLabels)
-        ids << id;
+        edits << field.editId;
+    QList<int> picks;
     for (const auto& pick : m_layout.picks)
-        ids << pick.buttonId;
-    return ids;
+        picks << pick.buttonId;
+    return PageControls() + ControlsOf<QLineEdit>(edits) +
+           ControlsOf<QLabel>(QList<int>(m_layout.unitLabels.begin(), m_layout.unitLabels.end())) +
+           ControlsOf<CDepushImageButton>(picks);
 }
 
 bool CShapePage::CreatePage()

@@ -157,8 +157,9 @@ protected:
     // The radio groups and check boxes of the page, exchanged in both directions.
     virtual void ExchangeOptions(CDataExchange&) {}
 
-    // The controls the page needs besides its fields, unit labels and pick buttons.
-    virtual QList<int> PageControls() const = 0;
+    // The controls the page needs besides its fields, unit labels and pick buttons, with their
+    // classes; the rows that are only enabled or disabled as a whole need no more than QWidget.
+    virtual QList<SRequiredControl> PageControls() const = 0;
 
     // The value of the field that the getter table names for getter; 0 without one.
     double ValueOf(Getter getter) const;
@@ -175,7 +176,7 @@ protected:
     // The handler of every combo box of diameter or radius.
     void OnSelchangeSizeSpec();
 
-    QList<int> RequiredControls() const override;
+    QList<SRequiredControl> RequiredControls() const override;
     bool OnInitDialog() override;
     // Enter and Esc never end a page.
     void OnOK() override {}

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QTimerEvent>
 
 namespace {
@@ -18,6 +19,7 @@ struct SplashState
     QString first;
     QString second;
     bool textsSet = false;
+    bool held = false;
 };
 
 SplashState& State()
@@ -75,9 +77,42 @@ void CSplashWnd::HideSplashScreen()
     CSplashWnd* splash = State().current;
     if (!splash)
         return;
-    splash->close();
+    splash->Dismiss();
     if (QWidget* main = QApplication::activeModalWidget())
         main->update();
+}
+
+void CSplashWnd::Hold()
+{
+    State().held = true;
+}
+
+void CSplashWnd::Release()
+{
+    State().held = false;
+    if (CSplashWnd* splash = State().current; splash && splash->m_bTimedOut)
+        splash->HideAfterNextWindow();
+}
+
+void CSplashWnd::Dismiss()
+{
+    m_timer.stop();
+    if (m_bWaitingForWindow) {
+        qApp->removeEventFilter(this);
+        m_bWaitingForWindow = false;
+    }
+    // Forgotten at once, not when the deferred delete comes: the next show makes a new one.
+    if (State().current == this)
+        State().current = nullptr;
+    close();
+}
+
+void CSplashWnd::HideAfterNextWindow()
+{
+    if (m_bWaitingForWindow)
+        return;
+    m_bWaitingForWindow = true;
+    qApp->installEventFilter(this);
 }
 
 CSplashWnd::CSplashWnd(QWidget* parent)
@@ -131,8 +166,31 @@ void CSplashWnd::paintEvent(QPaintEvent*)
 
 void CSplashWnd::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() == m_timer.timerId())
-        HideSplashScreen();
-    else
+    if (event->timerId() != m_timer.timerId()) {
         QWidget::timerEvent(event);
+        return;
+    }
+    m_timer.stop();
+    m_bTimedOut = true;
+    // Only the current splash has a timer running: Dismiss stops it.
+    if (!State().held)
+        HideSplashScreen();
+}
+
+bool CSplashWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    // The first paint in another window: that window is on the screen now, the splash may go.
+    // Closed from the event loop, never inside that window's paint.
+    if (event->type() == QEvent::Paint && m_bWaitingForWindow) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() != this && widget->window()->isVisible()) {
+            qApp->removeEventFilter(this);
+            m_bWaitingForWindow = false;
+            QTimer::singleShot(0, this, [this] {
+                if (State().current == this)
+                    HideSplashScreen();
+            });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -19,21 +19,35 @@ public:
     static void ClearTexts();
     // Shows a new splash window unless the timeout is 0 or one is shown; without its picture none is.
     static void ShowSplashScreen(QWidget* parent);
-    // Closes the shown splash window, and has the main window repaint where it was.
+    // Closes the shown splash window, and has the main window repaint where it was. A splash shown
+    // after this is a new one.
     static void HideSplashScreen();
     // The splash window shown, null when none.
     static CSplashWnd* Current();
+
+    // The start-up's pause after the splash: while held, the end of the timeout leaves it up.
+    static void Hold();
+    // Ends the hold. A splash whose timeout has ended meanwhile closes once the next window (the
+    // main window) is painted, so the screen is never empty in between; otherwise its timer closes it.
+    static void Release();
 
     ~CSplashWnd() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit CSplashWnd(QWidget* parent);
     bool Create();
+    // Closes this window; it is deleted once the event loop gets to it.
+    void Dismiss();
+    // Closes this window as soon as another window is painted.
+    void HideAfterNextWindow();
 
     QPixmap m_bitmap;
     QBasicTimer m_timer;
+    bool m_bTimedOut = false;
+    bool m_bWaitingForWindow = false;
 };

@@ -2,6 +2,10 @@
 
 #include "operations/surface/SurfaceFactory.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+
 namespace {
 
 using Kind = CPageExchange::Kind;
@@ -48,12 +52,13 @@ CMillingFactory* CSurfacePage::Factory() const
     return CSurfaceFactory::GetInstance();
 }
 
-QList<int> CSurfacePage::PageControls() const
+QList<SRequiredControl> CSurfacePage::PageControls() const
 {
-    QList<int> ids{IDC_ILLUSTRATION, IDC_SHAPE_SPEC, IDC_RESET_Z_ORIGIN};
+    QList<int> rows;
     for (const std::span<const int> group : kShapeGroups)
-        ids.append(QList<int>(group.begin(), group.end()));
-    return ids;
+        rows.append(QList<int>(group.begin(), group.end()));
+    return ControlsOf<QLabel>({IDC_ILLUSTRATION}) + ControlsOf<QComboBox>({IDC_SHAPE_SPEC}) +
+           ControlsOf<QCheckBox>({IDC_RESET_Z_ORIGIN}) + ControlsOf<QWidget>(rows);
 }
 
 bool CSurfacePage::OnInitDialog()

@@ -12,6 +12,7 @@
 #include "libraries/MachineLib.h"
 #include "libraries/ProfileName.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -110,12 +111,13 @@ CToolSetDlg::~CToolSetDlg()
     m_arrTools.DeleteAll();
 }
 
-QList<int> CToolSetDlg::RequiredControls() const
+QList<SRequiredControl> CToolSetDlg::RequiredControls() const
 {
-    return {IDOK,           IDCANCEL,           IDC_DIAMETER,   IDC_BLADE_LENGTH, IDC_EFFECTIVE_LENGTH,
-            IDC_FLUTES,     IDC_TIP_WIDTH,      IDC_TIP_ANGLE,  IDC_TOOL_LIST,    IDC_NAME,
-            IDC_PICTURE,    IDC_COPY,           IDC_DELETE,     IDC_TYPE,         IDC_UNIT_FIRST,
-            IDC_UNIT_FIRST + 1, IDC_UNIT_FIRST + 2, IDC_UNIT_FIRST + 3};
+    return ControlsOf<QAbstractButton>({IDOK, IDCANCEL, IDC_COPY, IDC_DELETE}) +
+           ControlsOf<QLineEdit>({IDC_NAME, IDC_DIAMETER, IDC_BLADE_LENGTH, IDC_EFFECTIVE_LENGTH, IDC_FLUTES,
+                                  IDC_TIP_WIDTH, IDC_TIP_ANGLE}) +
+           ControlsOf<CBmpListCtrl>({IDC_TOOL_LIST}) + ControlsOf<QComboBox>({IDC_TYPE}) +
+           ControlsOf<QLabel>({IDC_PICTURE, IDC_UNIT_FIRST, IDC_UNIT_FIRST + 1, IDC_UNIT_FIRST + 2, IDC_UNIT_FIRST + 3});
 }
 
 double CToolSetDlg::RoundDrillSpeed(double speed)

@@ -46,7 +46,7 @@ public:
     static double RoundDrillSpeed(double speed);
 
 protected:
-    QList<int> RequiredControls() const override;
+    QList<SRequiredControl> RequiredControls() const override;
     bool OnInitDialog() override;
 
 private:

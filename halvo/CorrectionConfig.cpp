@@ -34,6 +34,13 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b)
     return std::ranges::equal(a, b, [](char x, char y) { return ToUpper(x) == ToUpper(y); });
 }
 
+// Whether the text begins or ends with a blank or another control character.
+bool HasBlankEnds(std::string_view text)
+{
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7f'; };
+    return !text.empty() && (blank(text.front()) || blank(text.back()));
+}
+
 // The whole section, or nothing when it is missing, empty or did not fit the buffer.
 bool ReadWholeSection(const std::string& path, const char* name, ini::Section& section)
 {
@@ -134,7 +141,7 @@ bool CorrectionConfig::ReadSteps(const char* label, CorrectionStepArray& steps) 
             return false;
         for (const std::string& line : section.lines) {
             const std::string_view text = std::string_view(line).substr(0, line.find(';'));
-            // A line that was only a comment has no "=" left either.
+            // A line that is only a comment has no "=" left either: it fails the section.
             const auto equals = text.find('=');
             if (equals == std::string_view::npos) {
                 steps.clear();
@@ -142,6 +149,12 @@ bool CorrectionConfig::ReadSteps(const char* label, CorrectionStepArray& steps) 
             }
             CORRECTION_STEP step;
             step.type = Upper(text.substr(0, equals));
+            // Types are not trimmed, and one with blanks around it would be skipped as unknown: a
+            // move left out of a probe run. Such a line fails the section instead.
+            if (HasBlankEnds(step.type)) {
+                steps.clear();
+                return false;
+            }
             const std::string tokens = Upper(text.substr(equals + 1));
             for (std::size_t axis = 0; axis < CORRECTION_AXIS_COUNT; ++axis) {
                 if (!ExtractAxisToken(tokens, kCorrectionAxisLetters[axis], step.axis[axis])) {

@@ -12,8 +12,9 @@
 // probe label. "jig" and "detection_pin" are read once by Load; a label's steps are read again every
 // time it is probed.
 //
-// Keys and values are upper-cased (ASCII only) as they are read. A section that does not fit the
-// section buffer is refused whole: a run must never probe with steps cut short.
+// Keys and values are taken as written, white space included ("VERSION = 1.0" has the key
+// "VERSION "), and upper-cased (ASCII only). A section that does not fit the section buffer is
+// refused whole: a run must never probe with steps cut short.
 class CorrectionConfig
 {
 public:
@@ -28,7 +29,8 @@ public:
     bool ReadSections() noexcept;
 
     // The steps of the section `label` of the description, in file order. False, with `steps` empty,
-    // when the section is missing, empty or cut short, or a line has no "=" or a bad axis token.
+    // when the section is missing, empty or cut short, or a line has no "=" before its comment (a
+    // line that is only a comment included), a step type with blanks around it, or a bad axis token.
     bool ReadSteps(const char* label, CorrectionStepArray& steps) const noexcept;
 
     const std::string& IniPath() const { return m_iniPath; }

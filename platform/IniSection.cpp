@@ -56,18 +56,6 @@ std::optional<std::string_view> HeaderName(std::string_view line)
     return Trim(line.substr(1, close - 1));
 }
 
-// A trimmed line as the section lists it: no white space around its first "=".
-std::string Entry(std::string_view line)
-{
-    const auto equals = line.find('=');
-    if (equals == std::string_view::npos)
-        return std::string(line);
-    std::string entry(TrimRight(line.substr(0, equals)));
-    entry += '=';
-    entry += TrimLeft(line.substr(equals + 1));
-    return entry;
-}
-
 } // namespace
 
 Section ReadSection(const std::string& path, const std::string& name, std::size_t bufferSize) noexcept
@@ -96,22 +84,24 @@ Section ReadSection(const std::string& path, const std::string& name, std::size_
             const auto end = rest.find('\n');
             std::string_view line = rest.substr(0, end);
             rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-            line = Trim(line.substr(0, line.find('\0')));
-            if (const auto header = HeaderName(line)) {
+            line = line.substr(0, line.find('\0'));
+            if (line.ends_with('\r'))
+                line.remove_suffix(1); // the CR of a CR LF line end
+            const std::string_view trimmed = Trim(line);
+            if (const auto header = HeaderName(trimmed)) {
                 if (inSection)
                     break; // only the first section of a name counts
                 inSection = SameName(*header, name);
                 continue;
             }
-            if (!inSection || line.empty() || line.front() == ';')
+            if (!inSection || trimmed.empty())
                 continue;
-            std::string entry = Entry(line);
-            if (entry.size() + 1 > room - used) {
+            if (line.size() + 1 > room - used) {
                 section.truncated = true;
                 break;
             }
-            used += entry.size() + 1;
-            section.lines.push_back(std::move(entry));
+            used += line.size() + 1;
+            section.lines.emplace_back(line);
         }
         return section;
     } catch (...) {

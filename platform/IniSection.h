@@ -14,14 +14,15 @@
 // before it is white space), and a NUL byte ends the text of its line. Blanks, tabs, CR, VT, FF and
 // Ctrl-Z count as white space.
 //
-// A section starts at a line "[name]" (white space around the name ignored, text after the last "]"
-// ignored) and ends at the next such line. Names are compared with ASCII letters folded to one case;
-// other bytes must match exactly. Only the first section of a name is read. Lines before the first
-// section belong to none.
+// A section starts at a line "[name]" (white space around the line and the name ignored, text after
+// the last "]" ignored) and ends at the next such line. Names are compared with ASCII letters folded
+// to one case; other bytes must match exactly. Only the first section of a name is read. Lines before
+// the first section belong to none.
 //
-// Each line of the section is listed with white space around it and around its first "=" removed;
-// blank lines and lines starting with ";" are left out, everything else (a line without "=", a
-// repeated key, a "[" line without "]") is kept, in file order.
+// Each line of the section is listed as written, only its line end removed: white space around it
+// or around "=" stays, and so does a comment line, for the caller to judge. Blank lines (nothing but
+// white space) are left out; everything else (a line without "=", a repeated key, a "[" line
+// without "]") is kept, in file order.
 namespace ini {
 
 // Bytes of the buffer one section is read into: each line takes its length plus one separator, and one

@@ -10,8 +10,11 @@
 #include "tests/app/AppFixture.h"
 #include "tests/app/TestBundle.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QScreen>
 
 namespace {
 
@@ -19,7 +22,7 @@ class StartUpTest : public AppTest
 {
 protected:
     // Runs the program; when its main window appears, onMain runs on it and then it is closed.
-    int Run(std::function<void(CFenwaDlg&)> onMain = nullptr)
+    int Run(std::function<void(CFenwaDlg&)> onMain = nullptr, int splashDelay = 0)
     {
         const TWhenShown<CFenwaDlg> whenMain([&](CFenwaDlg& main) {
             if (onMain)
@@ -27,7 +30,7 @@ protected:
             main.close();
         });
         CFenwaApp app;
-        app.m_nSplashDelay = 0;
+        app.m_nSplashDelay = splashDelay;
         const int exitCode = app.Run();
         m_mainShown = whenMain.Happened();
         return exitCode;
@@ -141,6 +144,78 @@ TEST_F(StartUpTest, UnreadableUserToolIsReportedAndTheStartGoesOn)
     EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::ToolProfileUnreadable});
 }
 
+// What the screen shows: every visible window where it stands, the splash (always on top) last.
+QImage ScreenImage()
+{
+    QImage screen(QGuiApplication::primaryScreen()->geometry().size(), QImage::Format_RGB32);
+    screen.fill(Qt::darkCyan);
+    QPainter painter(&screen);
+    QList<QWidget*> windows;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window != CSplashWnd::Current())
+            windows.append(window);
+    }
+    if (CSplashWnd::Current())
+        windows.append(CSplashWnd::Current());
+    for (QWidget* window : windows)
+        painter.drawPixmap(window->geometry().topLeft(), window->grab());
+    return screen;
+}
+
+// Notes, when the main window is shown, whether the splash is up and how long the start took.
+class CMainShowWatch : public QObject
+{
+public:
+    CMainShowWatch() { qApp->installEventFilter(this); }
+    ~CMainShowWatch() override { qApp->removeEventFilter(this); }
+
+    bool shown = false;
+    bool splashUp = false;
+    qint64 elapsedMs = 0;
+    QImage screen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && !shown && dynamic_cast<CFenwaDlg*>(watched)) {
+            shown = true;
+            elapsedMs = m_clock.elapsed();
+            splashUp = CSplashWnd::Current() && CSplashWnd::Current()->isVisible();
+            screen = ScreenImage();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QElapsedTimer m_clock = [] {
+        QElapsedTimer clock;
+        clock.start();
+        return clock;
+    }();
+};
+
+TEST_F(StartUpTest, TheSplashStaysUpThroughThePauseUntilTheMainWindowIsOnTheScreen)
+{
+    AddQueue(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    // The splash's timer and the pause after it are equally long, as shipped; short here.
+    constexpr int kDelay = 200;
+    const CMainShowWatch watch;
+    bool closedWhileMainUp = false;
+    EXPECT_EQ(Run([&](CFenwaDlg& main) {
+                  closedWhileMainUp = WaitUntil([] { return CSplashWnd::Current() == nullptr; }, 3000) &&
+                                      main.isVisible();
+              },
+                  kDelay),
+              0);
+    ASSERT_TRUE(watch.shown);
+    EXPECT_GE(watch.elapsedMs, kDelay);
+    EXPECT_TRUE(watch.splashUp);
+    EXPECT_TRUE(closedWhileMainUp);
+    QDir().mkpath(QStringLiteral(DRAVIK_SCREENSHOT_DIR "/1033"));
+    EXPECT_TRUE(watch.screen.save(QStringLiteral(DRAVIK_SCREENSHOT_DIR "/1033/start-main-shown.png")));
+    CSplashWnd::HideSplashScreen();
+}
+
 TEST(VersionText, MinorAndBuildSideBySideAndTheLastOnlyWhenSet)
 {
     const struct
@@ -215,11 +290,43 @@ TEST_F(SplashTest, ShowsThePictureAndTheTextsOnceTheyAreSet)
         // One at a time: a second show keeps the first.
         CSplashWnd::ShowSplashScreen(nullptr);
         EXPECT_EQ(CSplashWnd::Current(), splash);
+        // A show right after a hide, before the hidden one is deleted, shows a new one.
+        CSplashWnd::HideSplashScreen();
+        EXPECT_EQ(CSplashWnd::Current(), nullptr);
+        CSplashWnd::ShowSplashScreen(nullptr);
+        CSplashWnd* next = CSplashWnd::Current();
+        ASSERT_NE(next, nullptr);
+        EXPECT_NE(next, splash);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(CSplashWnd::Current(), next);
+        EXPECT_TRUE(next->isVisible());
         CSplashWnd::HideSplashScreen();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(CSplashWnd::Current(), nullptr);
         CSplashWnd::ClearTexts();
     }
+}
+
+TEST_F(SplashTest, HeldPastItsTimeoutItGoesOnceTheNextWindowIsPainted)
+{
+    CLanguageBundleGuard bundle(1033);
+    CSplashWnd::SetTimeout(30);
+    CSplashWnd::ShowSplashScreen(nullptr);
+    CSplashWnd::Hold();
+    EXPECT_FALSE(WaitUntil([] { return CSplashWnd::Current() == nullptr; }, 200));
+    CSplashWnd::Release();
+    EXPECT_FALSE(WaitUntil([] { return CSplashWnd::Current() == nullptr; }, 100));
+    QWidget next;
+    next.resize(200, 100);
+    next.show();
+    EXPECT_TRUE(WaitUntil([] { return CSplashWnd::Current() == nullptr; }));
+
+    // Released before its timeout, its timer closes it.
+    CSplashWnd::ShowSplashScreen(nullptr);
+    CSplashWnd::Hold();
+    CSplashWnd::Release();
+    ASSERT_NE(CSplashWnd::Current(), nullptr);
+    EXPECT_TRUE(WaitUntil([] { return CSplashWnd::Current() == nullptr; }));
 }
 
 TEST_F(SplashTest, TimeoutZeroShowsNothingAndATimerClosesIt)

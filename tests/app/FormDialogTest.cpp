@@ -1,5 +1,13 @@
+#include "app/CalcMillParamDlg.h"
+#include "app/FenwaDlg.h"
 #include "app/FormDialog.h"
 #include "app/FormLoader.h"
+#include "app/MachineSelectionDlg.h"
+#include "app/MaterialSetDlg.h"
+#include "app/PocketPage.h"
+#include "app/PriferenceDlg.h"
+#include "app/ToolSetDlg.h"
+#include "common/Constants.h"
 #include "common/MessageIds.h"
 #include "common/MessageService.h"
 #include "tests/app/AppFixture.h"
@@ -9,7 +17,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -53,9 +64,15 @@ const QByteArray kForm = R"(<?xml version="1.0" encoding="UTF-8"?>
 class TestDialog : public CFormDialog
 {
 public:
-    explicit TestDialog(QList<int> required = {1, 2, 100, 101, 102, 103, 104, 105}) : CFormDialog(900), m_required(required) {}
+    explicit TestDialog(QList<SRequiredControl> required = ControlsOf<QAbstractButton>({1, 2}) +
+                                                         ControlsOf<QLineEdit>({100, 101}) + ControlsOf<QComboBox>({102}) +
+                                                         ControlsOf<QCheckBox>({103}) + ControlsOf<QWidget>({104}) +
+                                                         ControlsOf<QLabel>({105}))
+        : CFormDialog(900), m_required(required)
+    {
+    }
 
-    QList<int> RequiredControls() const override { return m_required; }
+    QList<SRequiredControl> RequiredControls() const override { return m_required; }
     void DoDataExchange(CDataExchange& dx) override
     {
         dx.Check(103, checked);
@@ -68,7 +85,7 @@ public:
     QString text;
 
 private:
-    QList<int> m_required;
+    QList<SRequiredControl> m_required;
 };
 
 class FormDialogTest : public testing::Test
@@ -108,13 +125,79 @@ TEST_F(FormDialogTest, MissingFormOrControlGives1305)
     }, 3000, false);
     CFormDialog missing(4242);
     EXPECT_EQ(missing.DoModal(), -1);
-    // A control the dialog needs, absent or of a class the program does not have.
-    TestDialog lacking({1, 2, 7777});
+    // A control the dialog needs, absent, of a class the program does not have, or of another class
+    // than the dialog uses it as.
+    TestDialog lacking(ControlsOf<QWidget>({1, 2, 7777}));
     EXPECT_EQ(lacking.DoModal(), -1);
-    TestDialog unknownClass({106});
+    TestDialog unknownClass(ControlsOf<QWidget>({106}));
     EXPECT_EQ(unknownClass.DoModal(), -1);
-    EXPECT_EQ(messages.Ids(), (std::vector<int>{1305, 1305, 1305}));
+    TestDialog otherClass(ControlsOf<QComboBox>({100}));
+    EXPECT_EQ(otherClass.DoModal(), -1);
+    // A base class is not enough: a push button is no check box.
+    TestDialog baseClass(ControlsOf<QCheckBox>({1}));
+    EXPECT_EQ(baseClass.DoModal(), -1);
+    EXPECT_EQ(messages.Ids(), (std::vector<int>{1305, 1305, 1305, 1305, 1305}));
     EXPECT_EQ(messages.messages[0].text, QStringLiteral("A file is missing."));
+}
+
+// The program's own forms, each with one control turned into another class: the dialog is refused
+// with 1305 when its form is loaded, before it could use that control as what it is not.
+TEST(FormClassTest, AControlOfAnotherClassEndsTheDialogWith1305)
+{
+    EnsureWidgetApplication();
+    const struct
+    {
+        const char* what;
+        int form;
+        const char* control;
+        const char* otherClass;
+        std::function<std::unique_ptr<CFormDialog>()> make;
+    } cases[] = {
+        {"machine selection, printer list", 1011, "c3150", "QLabel",
+         [] { return std::make_unique<CMachineSelectionDlg>(QString(), QStringList{DEVICE_NAME_HALVO}, 1); }},
+        {"cut dialog, material list", 1010, "c3253", "QLineEdit",
+         [] { return std::make_unique<CCalcMillParamDlg>(QString(), nullptr); }},
+        {"cut dialog, feed field", 1010, "c3200", "QLabel",
+         [] { return std::make_unique<CCalcMillParamDlg>(QString(), nullptr); }},
+        {"preferences, unit radio button", 1007, "c3050", "QCheckBox", [] { return std::make_unique<CPriferenceDlg>(); }},
+        {"materials, list", 1008, "c2950", "QListWidget", [] { return std::make_unique<CMaterialSetDlg>(); }},
+        {"tools, type list", 1009, "c2861", "QLineEdit", [] { return std::make_unique<CToolSetDlg>(false); }},
+        {"pocket page, field", 1001, "c2200", "QLabel", [] { return std::make_unique<CPocketPage>(); }},
+        {"main window, Cut button", 1000, "c2002", "QLabel", [] { return std::make_unique<CFenwaDlg>(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray form;
+        QByteArray strings;
+        {
+            CLanguageBundleGuard english(1033);
+            ASSERT_TRUE(english.loaded);
+            // As shipped, the form is taken.
+            EXPECT_TRUE(c.make()->CreateForm());
+            QFile file(CResourceModule::ResourcePath(QStringLiteral("dialogs/%1.ui").arg(c.form)));
+            QFile table(CResourceModule::ResourcePath(QStringLiteral("strings.xml")));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly) && table.open(QIODevice::ReadOnly));
+            form = file.readAll();
+            strings = table.readAll();
+        }
+        const QRegularExpression widget(QStringLiteral("class=\"\\w+\" name=\"%1\"").arg(QLatin1String(c.control)));
+        const QString edited = QString::fromUtf8(form).replace(
+            widget, QStringLiteral("class=\"%1\" name=\"%2\"").arg(QLatin1String(c.otherClass), QLatin1String(c.control)));
+        ASSERT_NE(edited.toUtf8(), form);
+
+        QTemporaryDir folder;
+        ASSERT_TRUE(CResourceModule::Load(MakeTestBundle(
+            folder.path(), {{QStringLiteral("strings.xml"), strings},
+                            {QStringLiteral("dialogs/%1.ui").arg(c.form), edited.toUtf8()}})));
+        CRecordingMessageService messages;
+        const TWhenShown<QDialog> closing([](QDialog& shown) {
+            ADD_FAILURE() << "dialog shown";
+            shown.close();
+        }, 2000, false);
+        EXPECT_EQ(c.make()->DoModal(), -1);
+        EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::RequiredFileMissing});
+        CResourceModule::Unload();
+    }
 }
 
 TEST_F(FormDialogTest, OwnWidgetsFixedSizeAndPlainText)

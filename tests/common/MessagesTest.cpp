@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -61,13 +62,25 @@ class BundleTest : public testing::TestWithParam<int>
 {
 };
 
-// Every text the program asks for by id must be in every bundle.
+// Appends the ids first to last.
+void AppendRange(std::vector<int>& ids, int first, int last)
+{
+    for (int id = first; id <= last; ++id)
+        ids.push_back(id);
+}
+
+// Every text the program asks for by id must be in every bundle, and so must every string that a
+// language bundle carries by contract (the menu has no command 32774).
 TEST_P(BundleTest, HoldsEveryMessageText)
 {
     CLanguageBundleGuard bundle(GetParam());
     ASSERT_TRUE(bundle.loaded);
     std::vector<int> ids = KnownIds();
-    ids.insert(ids.end(), {4100, 4101, 61713});
+    ids.insert(ids.end(), {4100, 4101, 61713, 101, 102, 1600, 1601, 32771, 32772, 32773, 32775, 57664, 57665});
+    const std::pair<int, int> ranges[] = {{1300, 1303}, {1305, 1328}, {1400, 1402}, {1500, 1503}, {1510, 1520},
+                                          {2000, 2020}};
+    for (const auto& [first, last] : ranges)
+        AppendRange(ids, first, last);
     for (int id : ids)
         EXPECT_FALSE(CResourceModule::LoadString(id).isEmpty()) << "string " << id;
     EXPECT_TRUE(CResourceModule::LoadString(4009).isEmpty());
@@ -80,6 +93,11 @@ TEST_P(BundleTest, HoldsEveryMessageText)
     const QString refused = CResourceModule::LoadString(4025);
     for (QChar c : QStringLiteral("\\/:*?\"<>|,"))
         EXPECT_TRUE(refused.contains(c)) << "4025 lacks " << QString(c).toStdString();
+    // The tool file prefix and the machines' file keys are the same in every language.
+    const std::pair<int, const char*> fileTexts[] = {
+        {1502, "tol_"}, {1510, "tobrin"}, {1511, "vesko"}, {1512, "halvo"}, {1520, "drumo"}};
+    for (const auto& [id, text] : fileTexts)
+        EXPECT_EQ(CResourceModule::LoadString(id), QString::fromLatin1(text)) << id;
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, BundleTest, testing::Values(1033, 1041));

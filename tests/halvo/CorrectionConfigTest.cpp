@@ -50,7 +50,7 @@ TEST_F(CorrectionConfigTest, LoadsTheJigAndThePinValues)
 {
     const std::string path = Write("\xEF\xBB\xBF; jig of the bench\r\n"
                                    "[jig]\r\n"
-                                   "version = 1.0\r\n"
+                                   "version=1.0\r\n"
                                    "Machine=Bench jig 2\r\n"
                                    "[detection_pin]\r\n"
                                    "DIAMETER=3000\r\n"
@@ -99,6 +99,11 @@ TEST_F(CorrectionConfigTest, LoadRefusesABadDescription)
         {"detection_pin of comments only", std::string(kJig) + "[detection_pin]\n; DIAMETER=1\n",
          CORRECTION_RESULT_INIFILE_LOAD_ERROR},
         {"unknown key in jig", "[jig]\nVERSION=1.0\nCOMMENT=x\n" + std::string(kPin),
+         CORRECTION_RESULT_INIFILE_LOAD_ERROR},
+        {"keys are not trimmed", "[jig]\nVERSION = 1.0\n" + std::string(kPin), CORRECTION_RESULT_INIFILE_LOAD_ERROR},
+        {"nor are lines", std::string(kJig) + "[detection_pin]\n DIAMETER=3000\n", CORRECTION_RESULT_INIFILE_LOAD_ERROR},
+        {"nor values", "[jig]\nVERSION= 1.0\n" + std::string(kPin), CORRECTION_RESULT_INIFILE_VERSION_ERROR},
+        {"a comment line in jig", "[jig]\n; bench\nVERSION=1.0\n" + std::string(kPin),
          CORRECTION_RESULT_INIFILE_LOAD_ERROR},
         {"jig key in detection_pin", std::string(kJig) + "[detection_pin]\nVERSION=1.0\n",
          CORRECTION_RESULT_INIFILE_LOAD_ERROR},
@@ -188,6 +193,13 @@ TEST_F(CorrectionConfigTest, ReadsTheStepsOfALabel)
         {"a line without =", "MOVE_ABSOLUTE X1\n", false, {}},
         {"the comment starts before the =", "MOVE_ABSOLUTE;note=X1\n", false, {}},
         {"a section of comments only", "; nothing to do\n", false, {}},
+        {"a comment line between steps", "MOVE_ABSOLUTE=X1\n  ; then scan\nSCAN_ABSOLUTE=Y2\n", false, {}},
+        {"blank lines are no steps", "MOVE_ABSOLUTE=X1\n\n \r\nSCAN_ABSOLUTE=Y2 \r\n", true,
+         {Step("MOVE_ABSOLUTE", {{CORRECTION_AXIS_X, "1"}}), Step("SCAN_ABSOLUTE", {{CORRECTION_AXIS_Y, "2"}})}},
+        {"a type with a blank after it would be no move", "MOVE_ABSOLUTE =X1\n", false, {}},
+        {"nor before it", "\tSCAN_RELATIVE=X1\n", false, {}},
+        {"blanks inside the type and around the tokens", "PAUSE NOW= X1 ;wait\n", true,
+         {Step("PAUSE NOW", {{CORRECTION_AXIS_X, "1"}})}},
         {"a section longer than the section buffer", LongSection("", "MOVE_RELATIVE=X1"), false, {}},
     };
     for (const auto& c : cases) {

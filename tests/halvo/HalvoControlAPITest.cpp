@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -54,6 +55,11 @@ TEST(HalvoControlAPITest, SlotsSendTheirRequestsAndTakeTheirReplies)
          "true", CD(0x0281),
          D({1000500, 1000000, 999999, 1000000, 1000000, 1000000, 1000000, 1000000, 1000000, 1000000, 1000000,
             1000000})},
+        {"Set0281 ratio that would overflow", {}, S::Ok([](Api& a) {
+             const int ratios[6] = {0, 0, 0, 0, 0, INT_MAX - 999999};
+             return a.Set0281(ratios);
+         }),
+         "false", ""},
         {"Get0284", {REC_WIRE}, S::ReadN([](Api& a, int* v) { return a.Get0284(v); }), REC_READ, R(0x0284, 24)},
         {"Set0285", {}, S::Ok([](Api& a) { return a.Set0285(REC.data()); }), "true", CD(0x0285), REC_WIRE},
         {"Send3FFF", {}, S::Ok([](Api& a) { return a.Send3FFF(); }), "true", C(0x3FFF), NONE},
