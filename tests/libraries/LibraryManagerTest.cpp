@@ -425,6 +425,41 @@ TEST_F(LibraryManagerTest, NamesTooLongForAFileNameAreRefused)
     EXPECT_FALSE(manager.SaveMillParam(QStringLiteral("Flat A"), japanese, Param(1)));
 }
 
+// A failed write of saved conditions leaves the library in memory as its file has it: no new
+// entry, no new file path; the next save writes only what was saved.
+TEST_F(LibraryManagerTest, AFailedConditionSaveLeavesTheLibraryAsItWas)
+{
+    const QString old = User() + "/mpr_old.xml";
+    WriteMillParams(old, kVesko, 21, {{"Flat A,Wood", 5000}});
+    manager.SelectMachineByDriver(DEVICE_NAME_VESKO);
+    ASSERT_TRUE(manager.LoadLibraries(Data()));
+    const tagMILLPARAMSPEC loaded = manager.GetCurrentMillParamLib()->m_Spec;
+
+    // A folder in place of the library's file: the writer refuses it.
+    ASSERT_TRUE(QFile::remove(old));
+    ASSERT_TRUE(QDir().mkdir(old));
+    EXPECT_FALSE(manager.SaveMillParam(QStringLiteral("Flat B"), QStringLiteral("Wood"), Param(6000)));
+    EXPECT_FALSE(manager.SaveMillParam(QStringLiteral("Flat A"), QStringLiteral("Wood"), Param(7000)));
+    EXPECT_EQ(manager.GetCurrentMillParamLib()->m_Spec, loaded);
+
+    // The file gone and "User" a plain file: the library would move to mpr_vesko.xml, and cannot.
+    ASSERT_TRUE(QDir().rmdir(old));
+    ASSERT_TRUE(QDir().rename(User(), User() + ".aside"));
+    Write(QStringLiteral("data/User"), "");
+    EXPECT_FALSE(manager.SaveMillParam(QStringLiteral("Flat B"), QStringLiteral("Wood"), Param(6000)));
+    EXPECT_EQ(manager.GetCurrentMillParamLib()->m_Spec, loaded);
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>(3, 4037));
+
+    ASSERT_TRUE(QFile::remove(User()));
+    ASSERT_TRUE(QDir().rename(User() + ".aside", User()));
+    ASSERT_TRUE(manager.SaveMillParam(QStringLiteral("Flat B"), QStringLiteral("Oak"), Param(8000)));
+    tagMILLPARAMSPEC written;
+    ASSERT_TRUE(ReadMillParamProfile(User() + "/mpr_vesko.xml", written));
+    EXPECT_EQ(written.ParamMap, (CParamMap{{"Flat A,Wood", Param(5000)}, {"Flat B,Oak", Param(8000)}}));
+    EXPECT_EQ(manager.GetCurrentMillParamLib()->GetParamMap(), written.ParamMap);
+    EXPECT_EQ(manager.GetCurrentMillParamLib()->GetFilePath(), User() + "/mpr_vesko.xml");
+}
+
 TEST_F(LibraryManagerTest, RenamesMoveTheRightKeys)
 {
     WriteMaterials(User() + "/mtl_tobrin.xml", kTobrin, 11, {"Mine", "Pine"});
@@ -591,6 +626,9 @@ TEST_F(LibraryManagerTest, UnwritableUserFolderFailsEverySaveAndLeavesLibAlone)
     EXPECT_EQ(failedMaterials, QStringList{kTobrin});
     EXPECT_FALSE(manager.SaveMillParam(QStringLiteral("Flat A"), QStringLiteral("Wood"), Param(1)));
     EXPECT_EQ(m_messages.Ids(), std::vector<int>(5, 4037));
+    // The conditions that were not written are not held either: no library was made for them.
+    EXPECT_EQ(manager.GetCurrentMillParamLib(), nullptr);
+    EXPECT_TRUE(manager.MillParamLibs().IsEmpty());
     EXPECT_EQ(Snapshot(Lib()), shipped);
     EXPECT_EQ(ReadBytes(User()), QByteArray("not a folder"));
 }
