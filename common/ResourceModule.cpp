@@ -12,6 +12,7 @@ struct BundleState
 {
     QString path;
     QHash<int, QString> strings;
+    unsigned int generation = 0;
 };
 
 BundleState& State()
@@ -44,6 +45,12 @@ void CResourceModule::Unload()
         QResource::unregisterResource(state.path, kMapRoot);
     state.path.clear();
     state.strings.clear();
+    ++state.generation;
+}
+
+unsigned int CResourceModule::Generation()
+{
+    return State().generation;
 }
 
 bool CResourceModule::IsLoaded()
