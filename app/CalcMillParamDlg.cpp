@@ -215,6 +215,7 @@ void CCalcMillParamDlg::RefreshConditions()
 void CCalcMillParamDlg::ShowConditions(const tagMILLPARAM& p)
 {
     const CSpeedUnit unit;
+    m_Shown = p;
     for (const Field& field : All())
         SetDlgItemText(field.id, Format(field, p, unit));
     EnableSpindleEdits();
@@ -362,7 +363,7 @@ bool CCalcMillParamDlg::CheckEditRange(int editId, double max, double min)
     double value = 0.0;
     int message = MessageId::None;
     QString text;
-    if (!ParseDouble(edit->text(), value)) {
+    if (!FieldNumber(editId, &value)) {
         message = MessageId::EnterNumber;
         text = CResourceModule::LoadString(message);
     } else if (min <= value && value <= max) {
@@ -391,12 +392,32 @@ bool CCalcMillParamDlg::CheckAllFields()
     return true;
 }
 
+bool CCalcMillParamDlg::IsShown(const Field& field) const
+{
+    return GetDlgItemText(field.id) == Format(field, m_Shown, CSpeedUnit());
+}
+
+bool CCalcMillParamDlg::FieldNumber(int editId, double* value) const
+{
+    const Field* field = Find(editId);
+    if (field && IsShown(*field)) {
+        *value = Value(*field, m_Shown, CSpeedUnit());
+        return true;
+    }
+    return ParseDouble(GetDlgItemText(editId), *value);
+}
+
 void CCalcMillParamDlg::ReadFields(tagMILLPARAM& p) const
 {
     const CSpeedUnit unit;
     for (const Field& field : All()) {
+        // A field still showing the conditions as the dialog wrote them keeps their exact values.
+        if (IsShown(field)) {
+            Keep(field, m_Shown, p);
+            continue;
+        }
         double value = 0.0;
-        // Checked fields are numbers; the others show what the dialog wrote into them.
+        // Checked fields are numbers.
         ParseDouble(GetDlgItemText(field.id), value);
         Store(field, value, p, unit);
     }

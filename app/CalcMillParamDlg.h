@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CutConditionFields.h"
 #include "app/FormDialog.h"
 #include "libraries/MillParam.h"
 #include "operations/ControlHost.h"
@@ -132,10 +133,17 @@ private:
     void RefreshConditions();
     // The fields, as shown, into p (finishing dwell included).
     void ReadFields(tagMILLPARAM& p) const;
+    // Whether the field still shows what ShowConditions wrote into it.
+    bool IsShown(const CutConditionFields::Field& field) const;
+    // The number of edit editId: the exact value shown, or the text as typed; false when the
+    // typed text is no number.
+    bool FieldNumber(int editId, double* value) const;
     // Ends the dialog as cancelled after message 1305.
     void EndForMissingFile();
     QLineEdit* Edit(int id) const;
 
     // The condition fields that the shape's switcher turned off.
     QSet<int> m_switchedOff;
+    // The conditions the fields were last filled with.
+    tagMILLPARAM m_Shown;
 };

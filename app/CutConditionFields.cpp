@@ -37,6 +37,21 @@ int TruncateToInt(double value)
     return static_cast<int>(std::clamp(std::trunc(value), lo, hi));
 }
 
+// The member of a condition that a quantity other than feed and spindle speed is.
+double tagMILLCONDITION::*Member(Quantity quantity)
+{
+    switch (quantity) {
+    case Quantity::DepthOfCut:
+        return &tagMILLCONDITION::ZPitch;
+    case Quantity::PathInterval:
+        return &tagMILLCONDITION::XYPitch;
+    case Quantity::Allowance:
+        return &tagMILLCONDITION::Allowance;
+    default:
+        return &tagMILLCONDITION::DwellTime;
+    }
+}
+
 } // namespace
 
 std::span<const Field> All()
@@ -54,20 +69,47 @@ QString Format(const Field& field, const tagMILLPARAM& p, const CSpeedUnit& unit
 {
     const tagMILLCONDITION& c = field.finish ? p.Finish : p.Rough;
     switch (field.quantity) {
-    case Quantity::Feed:
-        return QString::asprintf("%.1f", unit.m_bPerSecond ? SpeedPerMinuteToPerSecond(c.XYSpeed) : c.XYSpeed);
     case Quantity::Spindle:
         return QString::asprintf("%d", c.Spindle);
-    case Quantity::DepthOfCut:
-        return QString::asprintf("%.2f", c.ZPitch);
-    case Quantity::PathInterval:
-        return QString::asprintf("%.2f", c.XYPitch);
-    case Quantity::Allowance:
-        return QString::asprintf("%.2f", c.Allowance);
+    case Quantity::Feed:
     case Quantity::Dwell:
-        return QString::asprintf("%.1f", c.DwellTime);
+        return FormatFixed(Value(field, p, unit), 1);
+    case Quantity::DepthOfCut:
+    case Quantity::PathInterval:
+    case Quantity::Allowance:
+        return FormatFixed(Value(field, p, unit), 2);
     }
     return QString();
+}
+
+double Value(const Field& field, const tagMILLPARAM& p, const CSpeedUnit& unit)
+{
+    const tagMILLCONDITION& c = field.finish ? p.Finish : p.Rough;
+    switch (field.quantity) {
+    case Quantity::Feed:
+        return unit.m_bPerSecond ? SpeedPerMinuteToPerSecond(c.XYSpeed) : c.XYSpeed;
+    case Quantity::Spindle:
+        return c.Spindle;
+    default:
+        return c.*Member(field.quantity);
+    }
+}
+
+void Keep(const Field& field, const tagMILLPARAM& shown, tagMILLPARAM& p)
+{
+    const tagMILLCONDITION& from = field.finish ? shown.Finish : shown.Rough;
+    tagMILLCONDITION& c = field.finish ? p.Finish : p.Rough;
+    switch (field.quantity) {
+    case Quantity::Feed:
+        c.XYSpeed = c.ZSpeed = from.XYSpeed;
+        break;
+    case Quantity::Spindle:
+        c.Spindle = from.Spindle;
+        break;
+    default:
+        c.*Member(field.quantity) = from.*Member(field.quantity);
+        break;
+    }
 }
 
 void Store(const Field& field, double value, tagMILLPARAM& p, const CSpeedUnit& unit)
@@ -80,17 +122,8 @@ void Store(const Field& field, double value, tagMILLPARAM& p, const CSpeedUnit& 
     case Quantity::Spindle:
         c.Spindle = TruncateToInt(value);
         break;
-    case Quantity::DepthOfCut:
-        c.ZPitch = value;
-        break;
-    case Quantity::PathInterval:
-        c.XYPitch = value;
-        break;
-    case Quantity::Allowance:
-        c.Allowance = value;
-        break;
-    case Quantity::Dwell:
-        c.DwellTime = value;
+    default:
+        c.*Member(field.quantity) = value;
         break;
     }
 }

@@ -38,8 +38,13 @@ std::span<const Field> All();
 const Field* Find(int id);
 
 // The text field shows for p: feeds "%.1f" (per second when the unit says so), spindle "%d",
-// lengths "%.2f", dwell "%.1f".
+// lengths "%.2f", dwell "%.1f"; never a negative zero.
 QString Format(const Field& field, const tagMILLPARAM& p, const CSpeedUnit& unit);
+// The value of p that field shows, not rounded: a feed in the unit shown.
+double Value(const Field& field, const tagMILLPARAM& p, const CSpeedUnit& unit);
+// Puts field's value of shown into p as it is, as a field still showing it is read back: a feed
+// into both the XY and the Z speed.
+void Keep(const Field& field, const tagMILLPARAM& shown, tagMILLPARAM& p);
 // Puts value, as typed into field, into p: a feed into both the XY and the Z speed (per minute),
 // a spindle speed truncated toward zero.
 void Store(const Field& field, double value, tagMILLPARAM& p, const CSpeedUnit& unit);

@@ -32,13 +32,18 @@ struct CPageExchange
     bool m_bFocusFailed = true;
 };
 
+// The text a field shows for value (mm, or degrees): whole, never a negative zero.
+QString ShownText(const CPageExchange& dx, double value, CPageExchange::Kind kind);
+
 // Shows value (mm, or degrees) in edit id; nothing when the page has no such edit.
 void DisplayDouble(CPageExchange& dx, int id, double value, CPageExchange::Kind kind);
 
-// Reads edit id into target. The text is cut to the unit's input length first (an angle always
-// keeps the millimetre length, which takes three integer digits); a no-minus field reads "-..." as
-// 0. A text that is not a number leaves target as it was: the first such edit of an exchange keeps
-// its text, gets the focus (when the exchange says so) and sets the pending error 61713. A number read is shown again as held.
+// Reads edit id into target. A field that still shows ShownText of target is not read: target
+// keeps its exact value in any unit. Otherwise the text is typed: it is cut to the unit's input
+// length first (an angle always keeps the millimetre length, which takes three integer digits); a
+// no-minus field reads "-..." as 0. A text that is not a number leaves target as it was: the first
+// such edit of an exchange keeps its text, gets the focus (when the exchange says so) and sets the
+// pending error 61713. A number read is shown again as held.
 // Missing and read-only edits are skipped. False when the text was not a number.
 bool ReadDouble(CPageExchange& dx, int id, double& target, CPageExchange::Kind kind);
 

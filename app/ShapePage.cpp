@@ -15,6 +15,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 
 #include <algorithm>
@@ -38,6 +40,34 @@ int ValueCount(std::span<const CShapePage::NumericField> fields)
 bool IsInch()
 {
     return CPreferenceInfo::GetInstance()->Unit != 0;
+}
+
+// The width an edit has for its text: inside its frame and the margins of the edit's own.
+int TextRoom(const QLineEdit* edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    const QMargins margins = edit->textMargins();
+    // Two pixels each side that the edit keeps clear, and one for the cursor.
+    return contents.width() - margins.left() - margins.right() - 2 * 2 - 1;
+}
+
+// Shows the whole number: a text wider than the edit is set in a smaller type until it fits (a
+// value in inches may take nine characters), else in the form's type.
+void FitText(QLineEdit* edit)
+{
+    constexpr double kSmallestPoint = 5.0;
+    QFont font = edit->parentWidget() ? edit->parentWidget()->font() : edit->font();
+    const int room = TextRoom(edit);
+    while (QFontMetrics(font).horizontalAdvance(edit->text()) > room && font.pointSizeF() > kSmallestPoint)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    if (font != edit->font())
+        edit->setFont(font);
 }
 
 } // namespace
@@ -85,9 +115,12 @@ bool CShapePage::OnInitDialog()
         OnCommand(pick.buttonId, [this, pick] { PickMachinePosition(pick.xEditId, pick.yEditId); });
     }
     for (const auto& field : m_layout.fields) {
-        // Numbers only: no input method composes into these fields.
-        if (QWidget* edit = GetDlgItem(field.editId))
+        if (auto* edit = GetDlgItemAs<QLineEdit>(field.editId)) {
+            // Numbers only: no input method composes into these fields.
             edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+            connect(edit, &QLineEdit::textChanged, edit, [edit] { FitText(edit); });
+            FitText(edit);
+        }
         OnKillFocus(field.editId, [this] {
             InvalidateOwner();
             return true;

@@ -79,6 +79,16 @@ QString CutTipAngle(const QString& text)
     return text.left(point == 1 || point == 2 ? point + 2 : 3);
 }
 
+QString FlutesText(int flutes)
+{
+    return QString::number(flutes);
+}
+
+QString TipAngleText(double angle)
+{
+    return FormatFixed(angle, 1);
+}
+
 bool IsDrillLimitedMachine()
 {
     const CMachineLib* machine = CLibraryManager::GetInstance()->GetCurrentMachine();
@@ -252,8 +262,8 @@ void CToolSetDlg::ShowToolSpec()
 
     for (const LengthField& length : kLengthFields)
         SetDlgItemText(length.id, FormatLength(spec.*length.field));
-    SetDlgItemText(IDC_FLUTES, QString::number(spec.Flute));
-    SetDlgItemText(IDC_TIP_ANGLE, QString::asprintf("%.1f", spec.RadiusAngle));
+    SetDlgItemText(IDC_FLUTES, FlutesText(spec.Flute));
+    SetDlgItemText(IDC_TIP_ANGLE, TipAngleText(spec.RadiusAngle));
 
     const bool user = m_EditTool.IsUserTool();
     for (const int id : {IDC_NAME, IDC_DIAMETER, IDC_BLADE_LENGTH, IDC_EFFECTIVE_LENGTH, IDC_FLUTES})
@@ -284,13 +294,18 @@ bool CToolSetDlg::FocusEdit(int id)
     return false;
 }
 
-bool CToolSetDlg::ReadEditValue(int id, double* value)
+bool CToolSetDlg::ReadEditValue(int id, double held, double* value)
 {
     if (!IsEditable(id))
         return false;
     auto* edit = GetDlgItemAs<QLineEdit>(id);
     const CLengthUnit unit(m_bInch);
     const QString text = edit->text();
+    // Still what the dialog showed: not typed, so not cut or rounded.
+    if (unit.IsShownLength(text, held)) {
+        *value = held;
+        return true;
+    }
     double typed = 0.0;
     if (!ParseDouble(text.left(unit.GetMaxInputLength(text)), typed)) {
         MessageService().ShowMessage(MessageId::EnterNumber, CResourceModule::LoadString(MessageId::EnterNumber),
@@ -307,10 +322,10 @@ bool CToolSetDlg::OnKillfocusDiameter()
 {
     if (!IsEditable(IDC_DIAMETER))
         return true;
-    double value = 0.0;
-    if (!ReadEditValue(IDC_DIAMETER, &value))
-        return false;
     tagTOOLSPEC& spec = m_EditTool.m_Spec;
+    double value = 0.0;
+    if (!ReadEditValue(IDC_DIAMETER, spec.Diameter, &value))
+        return false;
     const bool drill = spec.ToolType == TOOL_TYPE_DRILL;
     if (drill && IsDrillLimitedMachine() && value > m_dMaxDrillDiameter) {
         const CLengthUnit unit(m_bInch);
@@ -335,7 +350,7 @@ bool CToolSetDlg::OnKillfocusLength(int id, double tagTOOLSPEC::*field)
     if (!IsEditable(id))
         return true;
     double value = 0.0;
-    if (!ReadEditValue(id, &value))
+    if (!ReadEditValue(id, m_EditTool.m_Spec.*field, &value))
         return false;
     if (FormatLength(value) != FormatLength(m_EditTool.m_Spec.*field)) {
         m_EditTool.m_Spec.*field = value;
@@ -350,7 +365,10 @@ bool CToolSetDlg::OnKillfocusFlutes()
     if (!IsEditable(IDC_FLUTES))
         return true;
     const QString text = GetDlgItemText(IDC_FLUTES);
-    const int flutes = LeadingInteger(text.left(CLengthUnit(m_bInch).GetMaxInputLength(text)));
+    // Shown, not typed: 100 flutes would be cut to 10 by the inch input length.
+    const int flutes = text == FlutesText(m_EditTool.m_Spec.Flute)
+                           ? m_EditTool.m_Spec.Flute
+                           : LeadingInteger(text.left(CLengthUnit(m_bInch).GetMaxInputLength(text)));
     if (flutes != m_EditTool.m_Spec.Flute) {
         m_EditTool.m_Spec.Flute = flutes;
         StoreEditedTool();
@@ -364,9 +382,13 @@ bool CToolSetDlg::OnKillfocusTipAngle()
     if (!IsEditable(IDC_TIP_ANGLE))
         return true;
     // No message: what reads as a number counts, anything else is 0.
-    double angle = 0.0;
-    ParseDouble(CutTipAngle(GetDlgItemText(IDC_TIP_ANGLE)), angle);
-    if (QString::asprintf("%.1f", angle) != QString::asprintf("%.1f", m_EditTool.m_Spec.RadiusAngle)) {
+    const QString text = GetDlgItemText(IDC_TIP_ANGLE);
+    double angle = m_EditTool.m_Spec.RadiusAngle;
+    if (text != TipAngleText(angle)) {
+        angle = 0.0;
+        ParseDouble(CutTipAngle(text), angle);
+    }
+    if (TipAngleText(angle) != TipAngleText(m_EditTool.m_Spec.RadiusAngle)) {
         m_EditTool.m_Spec.RadiusAngle = angle;
         StoreEditedTool();
     }

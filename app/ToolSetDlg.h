@@ -55,9 +55,10 @@ private:
     void LoadSelectedTool();
     void StoreEditedTool();
     void ShowToolSpec();
-    // Reads a length typed into edit id into *value (mm); false when the edit is read-only or its
-    // text is no number (then after prompt 61713, with the focus back on the edit).
-    bool ReadEditValue(int id, double* value);
+    // Reads a length typed into edit id into *value (mm); an edit that still shows held gives held.
+    // False when the edit is read-only or its text is no number (then after prompt 61713, with the
+    // focus back on the edit).
+    bool ReadEditValue(int id, double held, double* value);
     bool ValidateEdits();
 
     void OnSelchangeToolList();

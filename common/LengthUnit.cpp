@@ -11,7 +11,12 @@ QString CLengthUnit::GetUnitText() const
 
 QString CLengthUnit::FormatLength(double mm) const
 {
-    return QString::asprintf("%.*f", m_nDecimals, m_bInch ? mm / MM_PER_INCH : mm);
+    return FormatNumber(m_bInch ? mm / MM_PER_INCH : mm);
+}
+
+QString CLengthUnit::FormatNumber(double value) const
+{
+    return FormatFixed(value, m_nDecimals);
 }
 
 int CLengthUnit::GetMaxInputLength(const QString& text) const

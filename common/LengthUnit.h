@@ -10,7 +10,13 @@ public:
     explicit CLengthUnit(bool inch = false) : m_bInch(inch), m_nDecimals(inch ? 4 : 2) {}
 
     QString GetUnitText() const;
+    // mm in this unit, with its decimals.
     QString FormatLength(double mm) const;
+    // A number already in this unit (or an angle) with the unit's decimals, never a negative zero.
+    QString FormatNumber(double value) const;
+    // Whether a field's text is what FormatLength shows for mm. Such a text was not typed: read
+    // back it would give mm rounded to the unit's decimals, so the field keeps mm as it is.
+    bool IsShownLength(const QString& text, double mm) const { return text == FormatLength(mm); }
 
     // How many leading characters of a typed number are kept: millimetre entries keep four integer
     // digits and two decimals, inch entries two integer digits and four decimals.

@@ -19,6 +19,7 @@ struct BundleState
     // The string tables of the other bundles beside this one, once read.
     QList<QHash<int, QString>> otherStrings;
     bool otherStringsRead = false;
+    unsigned int generation = 0;
 };
 
 // Reads the string tables of the bundles beside the registered one; a file that is no bundle is
@@ -72,6 +73,12 @@ void CResourceModule::Unload()
     state.strings.clear();
     state.otherStrings.clear();
     state.otherStringsRead = false;
+    ++state.generation;
+}
+
+unsigned int CResourceModule::Generation()
+{
+    return State().generation;
 }
 
 bool CResourceModule::IsLoaded()

@@ -16,6 +16,9 @@ public:
     static void Unload();
     static bool IsLoaded();
     static QString GetPath();
+    // Changes whenever a bundle is loaded or unloaded: what was read from the bundle before is
+    // then out of date.
+    static unsigned int Generation();
 
     // The text of string `id` of the bundle's string table; empty when the table lacks it.
     static QString LoadString(int id);

@@ -1,5 +1,6 @@
 #include "common/Units.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -62,4 +63,13 @@ bool ParseDouble(const QString& text, double& value)
     while (end < last && (*end == ' ' || *end == '\t'))
         ++end;
     return end == last; // an embedded NUL is not the end of the text
+}
+
+QString FormatFixed(double value, int decimals)
+{
+    QString text = QString::asprintf("%.*f", decimals, value);
+    const bool zero = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u'-' || c == u'0' || c == u'.'; });
+    if (zero && text.startsWith(QLatin1Char('-')))
+        text.remove(0, 1);
+    return text;
 }

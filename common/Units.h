@@ -51,3 +51,7 @@ inline double RoundToTens(double value)
 // only when the number starts with the digit 0 (so ".0", "-0" and "" are refused). Hexadecimal
 // numbers, infinities and NaN are refused and leave 0.
 bool ParseDouble(const QString& text, double& value);
+
+// value with the given decimals ("%.*f") in the C locale. A value that rounds to zero shows no
+// sign: ParseDouble refuses "-0.00", so a shown value must never read that way.
+QString FormatFixed(double value, int decimals);

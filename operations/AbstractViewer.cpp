@@ -18,7 +18,16 @@ constexpr int kLabelPointSize = 9;
 
 void CAbstractViewer::Paint(IPreviewCanvas& canvas, const QRect& rect)
 {
-    Blit(canvas, rect, LoadBackground());
+    // Decoding the picture is most of a repaint: it is decoded again only for another picture or
+    // another bundle.
+    const unsigned int generation = CResourceModule::Generation();
+    if (!m_bBackgroundLoaded || m_nBackgroundID != m_nBitmapID || m_nBackgroundGeneration != generation) {
+        m_background = LoadBackground();
+        m_nBackgroundID = m_nBitmapID;
+        m_nBackgroundGeneration = generation;
+        m_bBackgroundLoaded = true;
+    }
+    Blit(canvas, rect, m_background);
 }
 
 QImage CAbstractViewer::LoadBackground() const

@@ -105,6 +105,13 @@ protected:
         for (const Label& label : labels)
             DrawLabel(canvas, unit, label.place, valueOf(label.value));
     }
+
+private:
+    // The background last decoded: which picture of which bundle.
+    QImage m_background;
+    unsigned int m_nBackgroundID = 0;
+    unsigned int m_nBackgroundGeneration = 0;
+    bool m_bBackgroundLoaded = false;
 };
 
 // Short names for writing a viewer's label table: the label kinds and the text alignments.

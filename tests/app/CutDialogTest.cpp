@@ -215,6 +215,39 @@ TEST_F(CutDialogTest, CutReadsTheFieldsBackAndSaveKeepsTheHiddenDwell)
     prefs->SpeedUnit = 0;
 }
 
+TEST_F(CutDialogTest, FieldsLeftAsShownGiveTheConditionsExactlyNotAsRounded)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Halvo"), DEVICE_NAME_HALVO);
+    prefs->SpeedUnit = 1;
+    prefs->UseSavedSetting = 1;
+    const QString material = CLibraryManager::GetInstance()->GetCurrentMaterialLib()->GetMaterialMap().begin()->first;
+    // Feeds that per second need more than one decimal, lengths more than two, a dwell more than one.
+    tagMILLPARAM saved;
+    saved.Rough = {9000, 250, 250, 1.125, 0.3333, 0.125, 0.25};
+    saved.Finish = {10000, 130, 130, 0.9, 0.4, 0, 0};
+    ASSERT_TRUE(CLibraryManager::GetInstance()->SaveMillParam(QStringLiteral("Flat 3.0mm"), material, saved));
+    CLibraryManager::GetInstance()->SetCurrentTool(11, QStringLiteral("Flat 3.0mm"));
+    files.answer = dir.filePath(QStringLiteral("job.prn"));
+    tagMILLPARAM cut;
+    const int result = RunCutDialog(Pocket(), [&](Dlg& dialog) {
+        ASSERT_EQ(dialog.GetDlgItemText(Dlg::IDC_ROUGH_FEED), QStringLiteral("4.2"));
+        // Visiting a field changes nothing.
+        Edit(dialog, Dlg::IDC_ROUGH_XYPITCH)->setFocus();
+        Leave(dialog);
+        Click(dialog, Dlg::IDC_TO_FILE);
+        Click(dialog, Dlg::IDOK);
+        cut = dialog.m_MillParam;
+    });
+    EXPECT_EQ(result, Dlg::IDOK);
+    tagMILLPARAM expected = saved;
+    expected.Finish.DwellTime = 0.0;
+    EXPECT_EQ(cut.Rough, expected.Rough);
+    EXPECT_EQ(cut.Finish, expected.Finish);
+    EXPECT_TRUE(messages.messages.empty());
+    prefs->SpeedUnit = 0;
+}
+
 TEST_F(CutDialogTest, LeavingAFieldChecksItsRange)
 {
     CLanguageBundleGuard bundle;

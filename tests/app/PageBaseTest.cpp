@@ -1,4 +1,5 @@
 #include "app/CalcMillParamDlg.h"
+#include "app/ChamferPage.h"
 #include "app/CutOutPage.h"
 #include "app/DepushImageButton.h"
 #include "app/FenwaApp.h"
@@ -8,6 +9,7 @@
 #include "app/ShapeSpec.h"
 #include "app/SurfacePage.h"
 #include "common/MessageIds.h"
+#include "common/Units.h"
 #include "libraries/DataFolder.h"
 #include "tests/app/PageFixture.h"
 #include "tests/app/TestBundle.h"
@@ -15,6 +17,8 @@
 
 #include <QDirIterator>
 #include <QImage>
+
+#include <map>
 
 namespace {
 
@@ -214,6 +218,163 @@ TEST_F(PageBaseTest, AfterAUnitChangeEveryPageShowsTheNewUnitAlsoThoseNotShownYe
         hole->UpdateValues();
         EXPECT_DOUBLE_EQ(hole->FieldValue(CHolePage::IDC_SIZE), 50.8);
         EXPECT_DOUBLE_EQ(hole->FieldValue(CHolePage::IDC_ANGLE), 45.0);
+    });
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+// The numeric fields of each page: ids first to last, all of them fields.
+struct PageFields
+{
+    int page;
+    int first;
+    int last;
+};
+constexpr PageFields kPageFields[] = {{PageTest::Pocket, 2200, 2212}, {PageTest::CutOut, 2300, 2313},
+                                      {PageTest::Chamfer, 2700, 2705}, {PageTest::Line, 2400, 2409},
+                                      {PageTest::Hole, 2500, 2507},    {PageTest::Surface, 2600, 2609}};
+
+// Switches the unit as the preferences do (the page read in the old unit first, every page shown
+// again in the new one), then lets the preview repaint, which reads the active page.
+void SwitchUnit(CFenwaDlg& main, CShapePage* page, int unit)
+{
+    page->UpdateValues();
+    CPreferenceInfo::GetInstance()->Unit = unit;
+    main.RefreshPages();
+    main.GetDlgItem(CFenwaDlg::IDC_PREVIEW)->repaint();
+    page->UpdateValues();
+}
+
+TEST_F(PageBaseTest, EveryFieldKeepsItsValueExactlyThroughUnitChangesAndRepaints)
+{
+    CLanguageBundleGuard bundle;
+    CUnitGuard unit(0);
+    // Beyond the inch input length (three integer characters), at the millimetre one (four integer
+    // digits, two decimals), values that show as zero in one unit, and some that neither unit shows
+    // exactly.
+    const double values[] = {-300.0, -12.5, 3000.0, -2514.6, -0.00254, 10.0, 9999.99, -9999.999, 0.0001,
+                             1234.5678, -0.004, 2.0 / 3.0};
+    const int count = static_cast<int>(std::size(values));
+    WithMainWindow([&](CFenwaDlg& main) {
+        for (const PageFields& fields : kPageFields) {
+            auto* page = ShowPage<CShapePage>(main, fields.page);
+            // Each field takes each value once.
+            for (int shift = 0; shift < count; ++shift) {
+                std::map<int, double> set;
+                for (int id = fields.first; id <= fields.last; ++id) {
+                    set[id] = values[(id - fields.first + shift) % count];
+                    page->FieldValue(id) = set[id];
+                }
+                page->UpdateDisplay();
+                main.GetDlgItem(CFenwaDlg::IDC_PREVIEW)->repaint();
+                SwitchUnit(main, page, 1);
+                for (int id = fields.first; id <= fields.last; ++id) {
+                    SCOPED_TRACE(testing::Message() << id << " = " << set[id]);
+                    // Whole, and a number the fields read.
+                    const QString shown = Text(page, id);
+                    double number = 0.0;
+                    EXPECT_TRUE(ParseDouble(shown, number)) << shown.toStdString();
+                    if (id != CHolePage::IDC_ANGLE) {
+                        EXPECT_NEAR(number * 25.4, set[id], 0.0001 * 25.4) << shown.toStdString();
+                    }
+                }
+                SwitchUnit(main, page, 0);
+                for (int id = fields.first; id <= fields.last; ++id)
+                    EXPECT_EQ(page->FieldValue(id), set[id]) << id;
+            }
+        }
+    });
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(PageBaseTest, TheFirstFaultyCasesShowWholeValuesAndNoNegativeZero)
+{
+    CLanguageBundleGuard bundle;
+    CUnitGuard unit(0);
+    WithMainWindow([&](CFenwaDlg& main) {
+        auto* pocket = ShowPage<CPocketPage>(main, Pocket);
+        SetValues(pocket, {{CPocketPage::IDC_LOWER_LEFT_X, -300}, {CPocketPage::IDC_LOWER_LEFT_Y, -12.5},
+                           {CPocketPage::IDC_UPPER_RIGHT_X, 3000}, {CPocketPage::IDC_UPPER_RIGHT_Y, -0.0001 * 25.4},
+                           {CPocketPage::IDC_DEPTH, 10}});
+        SwitchUnit(main, pocket, 1);
+        EXPECT_EQ(Text(pocket, CPocketPage::IDC_LOWER_LEFT_X), QStringLiteral("-11.8110"));
+        EXPECT_EQ(Text(pocket, CPocketPage::IDC_LOWER_LEFT_Y), QStringLiteral("-0.4921"));
+        EXPECT_EQ(Text(pocket, CPocketPage::IDC_UPPER_RIGHT_X), QStringLiteral("118.1102"));
+        EXPECT_EQ(Text(pocket, CPocketPage::IDC_UPPER_RIGHT_Y), QStringLiteral("-0.0001"));
+        EXPECT_EQ(Text(pocket, CPocketPage::IDC_DEPTH), QStringLiteral("0.3937"));
+        EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_DEPTH), 10.0);
+        Settle();
+        SaveScreenshot(main, 1033, QStringLiteral("page-1-pocket-after-unit-switch"));
+        SwitchUnit(main, pocket, 0);
+        EXPECT_EQ(Text(pocket, CPocketPage::IDC_UPPER_RIGHT_Y), QStringLiteral("0.00"));
+        EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_UPPER_RIGHT_Y), -0.0001 * 25.4);
+
+        // -99 typed in inches stays -2514.6 mm in millimetres.
+        SwitchUnit(main, pocket, 1);
+        Type(pocket, CPocketPage::IDC_LOWER_LEFT_X, QStringLiteral("-99"));
+        SwitchUnit(main, pocket, 0);
+        EXPECT_EQ(Text(pocket, CPocketPage::IDC_LOWER_LEFT_X), QStringLiteral("-2514.60"));
+        EXPECT_DOUBLE_EQ(pocket->FieldValue(CPocketPage::IDC_LOWER_LEFT_X), -2514.6);
+        // What the user types is still cut to the unit's input length.
+        Type(pocket, CPocketPage::IDC_LOWER_LEFT_X, QStringLiteral("-2514.6"));
+        pocket->UpdateValues();
+        EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_LOWER_LEFT_X), -251.0);
+    });
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+// The job each page's shape gives, written through its factory into path.
+QByteArray JobOf(CFenwaDlg& main, CShapePage* page, const QString& path)
+{
+    CMillingFactory* factory = main.m_pFactory;
+    factory->GetParamFromPage(page);
+    factory->SetMachineInfo(60 * 60, 30 * 60, 6);
+    tagMILLPARAM conditions;
+    conditions.Rough = {8000, 600, 300, 0.5, 1.0, 0.2, 0};
+    conditions.Finish = {9000, 400, 200, 1.5, 0.8, 0, 0};
+    factory->SetMillParam(conditions);
+    // A chamfer takes a V tool.
+    if (dynamic_cast<CChamferPage*>(page))
+        factory->SetToolInfo(3, 10, 45);
+    else
+        factory->SetToolInfo(1.5, 10, 0);
+    factory->SetOrigin(CVector());
+    EXPECT_TRUE(factory->Output(true, QString(), path));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+TEST_F(PageBaseTest, AJobAfterUnitChangesIsTheJobBefore)
+{
+    CLanguageBundleGuard bundle;
+    CUnitGuard unit(0);
+    // A small shape of each page far from the origin, where the inch fields need more than their
+    // input length.
+    const struct
+    {
+        int page;
+        std::vector<std::pair<int, double>> values;
+    } cases[] = {
+        {Pocket, {{2200, -300}, {2201, -12.5}, {2202, -290}, {2203, -2.5}, {2209, 1.25}, {2210, 2}}},
+        {CutOut, {{2300, -300}, {2301, -12.5}, {2302, -290}, {2303, -2.5}, {2311, 1.25}, {2312, 2}}},
+        {Chamfer, {{2700, -300}, {2701, -12.5}, {2702, -250}, {2703, -12.5}, {2704, 0.5}, {2705, 2}}},
+        {Line, {{2400, -300}, {2401, -0.00254}, {2402, -250}, {2403, -12.5}, {2406, 1.25}, {2407, 2}}},
+        {Hole, {{2500, -300}, {2501, -12.5}, {2502, 6}, {2505, 1.25}, {2506, 2}}},
+        {Surface, {{2600, -300}, {2601, -12.5}, {2602, -290}, {2603, -2.5}, {2608, 0.5}, {2609, 2}}},
+    };
+    WithMainWindow([&](CFenwaDlg& main) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.page);
+            auto* page = ShowPage<CShapePage>(main, c.page);
+            for (const auto& [id, value] : c.values)
+                page->FieldValue(id) = value;
+            page->UpdateDisplay();
+            const QByteArray before = JobOf(main, page, dir.filePath(QStringLiteral("before.prn")));
+            ASSERT_GT(before.count('\n'), 5);
+            SwitchUnit(main, page, 1);
+            SwitchUnit(main, page, 0);
+            EXPECT_EQ(JobOf(main, page, dir.filePath(QStringLiteral("after.prn"))), before);
+        }
     });
     EXPECT_TRUE(messages.messages.empty());
 }

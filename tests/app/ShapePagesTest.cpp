@@ -243,6 +243,76 @@ TEST_F(ShapePagesTest, CutOutCornerRoundingMakesTheRectangleRoundedBeyondTheTole
     EXPECT_TRUE(messages.messages.empty());
 }
 
+TEST_F(ShapePagesTest, CutOutGivesTheRectangleOfEachChoice)
+{
+    CLanguageBundleGuard bundle;
+    using P = CCutOutPage;
+    // Width and length differ, so that fields taken the other way round show.
+    const struct
+    {
+        int spec;
+        CVector start, end, centre;
+    } cases[] = {
+        {ShapeSpec::TwoCorners, {1, 2}, {30, 20}, {}},
+        {ShapeSpec::CornerAndSides, {1, 2}, {21, 8}, {}},
+        {ShapeSpec::CentreAndSides, {0, 7}, {20, 13}, {10, 10}},
+    };
+    WithMainWindow([&](CFenwaDlg& main) {
+        auto* cutOut = ShowPage<P>(main, CutOut);
+        SetValues(cutOut, {{P::IDC_LOWER_LEFT_X, 1}, {P::IDC_LOWER_LEFT_Y, 2}, {P::IDC_UPPER_RIGHT_X, 30},
+                           {P::IDC_UPPER_RIGHT_Y, 20}, {P::IDC_CENTRE_X, 10}, {P::IDC_CENTRE_Y, 10}});
+        // Typed into the fields the user sees as width and length.
+        ChooseShape(cutOut, ShapeSpec::CornerAndSides);
+        Type(cutOut, P::IDC_WIDTH, QStringLiteral("20"));
+        Type(cutOut, P::IDC_LENGTH, QStringLiteral("6"));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.spec);
+            ChooseShape(cutOut, c.spec);
+            const CAbstractParamManager record = Record(cutOut);
+            EXPECT_EQ(record.m_vStart, c.start);
+            EXPECT_EQ(record.m_vEnd, c.end);
+            EXPECT_EQ(cutOut->GetCenterPoint(c.spec), c.centre);
+            EXPECT_EQ(record.m_nShapeType, 2);
+        }
+        // The ellipse takes half of each side the same way.
+        ChooseShape(cutOut, ShapeSpec::Ellipse);
+        EXPECT_EQ(Record(cutOut).m_vSize, CVector(10, 3));
+    });
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(ShapePagesTest, CutOutAndSurfacePutReversedCornersInOrder)
+{
+    CLanguageBundleGuard bundle;
+    const struct
+    {
+        int page;
+        int lowerLeftX, upperRightX; // each y edit follows its x
+    } pages[] = {{CutOut, CCutOutPage::IDC_LOWER_LEFT_X, CCutOutPage::IDC_UPPER_RIGHT_X},
+                 {Surface, CSurfacePage::IDC_LOWER_LEFT_X, CSurfacePage::IDC_UPPER_RIGHT_X}};
+    // Corners entered the other way round in x, in y, or both; each pair is ordered on its own.
+    const struct
+    {
+        CVector first, second;
+    } corners[] = {{{50, 40}, {10, 10}}, {{50, 10}, {10, 40}}, {{10, 40}, {50, 10}}, {{10, 10}, {50, 40}}};
+    WithMainWindow([&](CFenwaDlg& main) {
+        for (const auto& p : pages) {
+            auto* page = ShowPage<CShapePage>(main, p.page);
+            for (const auto& c : corners) {
+                SCOPED_TRACE(testing::Message() << p.page << " " << c.first.x << "," << c.first.y);
+                SetValues(page, {{p.lowerLeftX, c.first.x}, {p.lowerLeftX + 1, c.first.y},
+                                 {p.upperRightX, c.second.x}, {p.upperRightX + 1, c.second.y}});
+                page->ReorderCorners();
+                EXPECT_EQ(page->GetStartPoint(ShapeSpec::TwoCorners), CVector(10, 10));
+                EXPECT_EQ(page->GetEndPoint(ShapeSpec::TwoCorners), CVector(50, 40));
+                EXPECT_EQ(Text(page, p.lowerLeftX), QStringLiteral("10.00"));
+                EXPECT_EQ(Text(page, p.upperRightX + 1), QStringLiteral("40.00"));
+            }
+        }
+    });
+    EXPECT_TRUE(messages.messages.empty());
+}
+
 TEST_F(ShapePagesTest, CutOutPreviewAndControlsFollowTheShapeAndChamfer)
 {
     CLanguageBundleGuard bundle;

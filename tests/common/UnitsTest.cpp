@@ -102,6 +102,14 @@ TEST(LengthUnit, TextsAndFormatting)
     EXPECT_EQ(mm.FormatLength(25.4), QStringLiteral("25.40"));
     EXPECT_EQ(inch.FormatLength(25.4), QStringLiteral("1.0000"));
     EXPECT_EQ(mm.FormatLength(-1.005), QStringLiteral("-1.00")); // binary -1.00499...
+    // What rounds to zero shows no sign, so that it reads back as a number.
+    EXPECT_EQ(mm.FormatLength(-0.0001 * 25.4), QStringLiteral("0.00"));
+    EXPECT_EQ(inch.FormatLength(-0.0001 * 25.4), QStringLiteral("-0.0001"));
+    EXPECT_EQ(inch.FormatLength(-0.001), QStringLiteral("0.0000"));
+    EXPECT_EQ(mm.FormatLength(-0.0), QStringLiteral("0.00"));
+    EXPECT_EQ(FormatFixed(-0.04, 1), QStringLiteral("0.0"));
+    EXPECT_EQ(FormatFixed(-0.05001, 1), QStringLiteral("-0.1"));
+    EXPECT_EQ(FormatFixed(-10.0, 0), QStringLiteral("-10"));
 }
 
 TEST(LengthUnit, FormatIgnoresTheUserLocale)

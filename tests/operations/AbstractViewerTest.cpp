@@ -93,6 +93,29 @@ TEST_F(AbstractViewerTest, AMissingBitmapLeavesTheRectangleWhite)
     }
 }
 
+TEST_F(AbstractViewerTest, OneViewerDrawsItsCurrentPictureOfTheCurrentBundle)
+{
+    CAbstractViewer viewer;
+    std::optional<CLanguageBundleGuard> bundle(std::in_place);
+    ASSERT_TRUE(bundle->loaded);
+    // Each paint after a change of the picture or of the bundle: whether a picture was drawn.
+    const struct
+    {
+        unsigned int id;
+        bool unload;
+        const char* calls;
+    } steps[] = {{1700, false, "FI"}, {1799, false, "F"}, {1700, false, "FI"}, {1700, true, "F"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.id << " " << step.unload);
+        if (step.unload)
+            bundle.reset();
+        viewer.m_nBitmapID = step.id;
+        CRecordingCanvas canvas;
+        viewer.Paint(canvas, QRect(300, 85, 660, 390));
+        EXPECT_EQ(canvas.calls, step.calls);
+    }
+}
+
 TEST_F(AbstractViewerTest, PaintIntoAnImageCopiesTheBitmapPixelsAndClipsAtTheRectangle)
 {
     CLanguageBundleGuard bundle;
