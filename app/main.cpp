@@ -1,7 +1,7 @@
 // The program: no arguments, one UI thread; everything happens in the application object.
-#include "app/ChamferDepthConfirmation.h"
-#include "app/FenwaApp.h"
-#include "app/MessageBoxService.h"
+#include "app/cut/ChamferDepthConfirmation.h"
+#include "app/shell/FenwaApp.h"
+#include "app/shell/MessageBoxService.h"
 
 #include <QApplication>
 

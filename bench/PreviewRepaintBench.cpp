@@ -2,11 +2,11 @@
 // the picture is drawn and the shape's labels are written on it. Measured on the picture with the
 // most labels of all (a cut-out rectangle by its centre and sides), in the running main window on a
 // machine of a private demo print system.
-#include "app/CutOutPage.h"
-#include "app/FenwaDlg.h"
-#include "app/LeftDlgView.h"
-#include "app/MillingSheet.h"
-#include "app/ShapeSpec.h"
+#include "app/pages/CutOutPage.h"
+#include "app/pages/LeftDlgView.h"
+#include "app/pages/MillingSheet.h"
+#include "app/pages/ShapeSpec.h"
+#include "app/shell/FenwaDlg.h"
 #include "bench/BenchWorld.h"
 #include "common/ResourceModule.h"
 #include "libraries/PreferenceInfo.h"

@@ -1,8 +1,8 @@
 // Start-up of the program to its main window on the screen: settings, language bundle, data folder,
 // machine selection and binding, the shipped profiles, with the splash pause set to 0. The machines
 // are the four queues of a private demo print system (scripts/demo-printers).
-#include "app/FenwaApp.h"
-#include "app/FenwaDlg.h"
+#include "app/shell/FenwaApp.h"
+#include "app/shell/FenwaDlg.h"
 #include "bench/BenchWorld.h"
 #include "binding/RemoteControlDLLMap.h"
 #include "common/ResourceModule.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/FenwaDlg.h"
+#include "app/shell/FenwaDlg.h"
 #include "binding/ControlLibraryBinding.h"
 #include "binding/RemoteControlDLLMap.h"
 #include "common/ResourceModule.h"

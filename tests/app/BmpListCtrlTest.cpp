@@ -1,4 +1,4 @@
-#include "app/BmpListCtrl.h"
+#include "app/editors/BmpListCtrl.h"
 #include "tests/app/AppFixture.h"
 
 #include <QSignalSpy>

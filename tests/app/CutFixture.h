@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/CalcMillParamDlg.h"
-#include "app/FenwaApp.h"
-#include "app/FileChooser.h"
+#include "app/cut/CalcMillParamDlg.h"
+#include "app/cut/FileChooser.h"
+#include "app/shell/FenwaApp.h"
 #include "common/Constants.h"
 #include "libraries/DataFolder.h"
 #include "libraries/LibraryManager.h"

@@ -1,5 +1,5 @@
-#include "app/FenwaApp.h"
-#include "app/PocketPage.h"
+#include "app/pages/PocketPage.h"
+#include "app/shell/FenwaApp.h"
 #include "common/MessageIds.h"
 #include "tests/app/CutFixture.h"
 #include "tests/app/PageFixture.h"

@@ -1,5 +1,5 @@
-#include "app/FenwaDlg.h"
-#include "app/MachineSelectionDlg.h"
+#include "app/shell/FenwaDlg.h"
+#include "app/shell/MachineSelectionDlg.h"
 #include "common/Constants.h"
 #include "common/MessageIds.h"
 #include "tests/app/AppFixture.h"

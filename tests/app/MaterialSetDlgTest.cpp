@@ -1,5 +1,5 @@
-#include "app/BmpListCtrl.h"
-#include "app/MaterialSetDlg.h"
+#include "app/editors/BmpListCtrl.h"
+#include "app/editors/MaterialSetDlg.h"
 #include "common/MessageIds.h"
 #include "tests/app/EditorFixture.h"
 

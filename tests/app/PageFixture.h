@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/FenwaDlg.h"
-#include "app/LeftDlgView.h"
-#include "app/MillingSheet.h"
-#include "app/ShapePage.h"
+#include "app/pages/LeftDlgView.h"
+#include "app/pages/MillingSheet.h"
+#include "app/pages/ShapePage.h"
+#include "app/shell/FenwaDlg.h"
 #include "common/Constants.h"
 #include "common/ResourceModule.h"
 #include "operations/AbstractParamManager.h"

@@ -1,4 +1,4 @@
-#include "app/PortText.h"
+#include "app/forms/PortText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "app/BmpListCtrl.h"
-#include "app/ToolSetDlg.h"
+#include "app/editors/BmpListCtrl.h"
+#include "app/editors/ToolSetDlg.h"
 #include "common/MessageIds.h"
 #include "tests/app/EditorFixture.h"
 

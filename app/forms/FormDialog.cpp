@@ -1,0 +1,368 @@
+#include "app/forms/FormDialog.h"
+
+#include "app/forms/FormLoader.h"
+#include "app/forms/MenuResource.h"
+#include "common/MessageIds.h"
+#include "common/Messages.h"
+#include "common/ResourceModule.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+const char* const kFullTextProperty = "dravikFullText";
+
+QString ControlName(int id)
+{
+    return QStringLiteral("c%1").arg(id);
+}
+
+} // namespace
+
+void CDataExchange::Check(int id, int& value)
+{
+    auto* box = m_pDlg->GetDlgItemAs<QAbstractButton>(id);
+    if (!box) {
+        Fail();
+        return;
+    }
+    if (m_bSaveAndValidate)
+        value = box->isChecked() ? 1 : 0;
+    else
+        box->setChecked(value != 0);
+}
+
+void CDataExchange::Radio(int id, int& value)
+{
+    auto* first = m_pDlg->GetDlgItemAs<QRadioButton>(id);
+    if (!first) {
+        Fail();
+        return;
+    }
+    QList<QRadioButton*> group;
+    for (auto* button = first; button && button->parent() == first->parent();
+         button = m_pDlg->GetDlgItemAs<QRadioButton>(id + static_cast<int>(group.size())))
+        group.append(button);
+    if (m_bSaveAndValidate) {
+        value = -1;
+        for (qsizetype i = 0; i < group.size(); ++i) {
+            if (group[i]->isChecked())
+                value = static_cast<int>(i);
+        }
+        return;
+    }
+    for (qsizetype i = 0; i < group.size(); ++i) {
+        // Auto-exclusive buttons cannot all be cleared one by one.
+        group[i]->setAutoExclusive(false);
+        group[i]->setChecked(i == value);
+        group[i]->setAutoExclusive(true);
+    }
+}
+
+void CDataExchange::Text(int id, QString& value)
+{
+    if (!m_pDlg->GetDlgItem(id)) {
+        Fail();
+        return;
+    }
+    if (m_bSaveAndValidate)
+        value = m_pDlg->GetDlgItemText(id);
+    else
+        m_pDlg->SetDlgItemText(id, value);
+}
+
+CFormDialog::CFormDialog(int templateId, QWidget* parent, int menuId)
+    : QDialog(parent), m_nTemplateId(templateId), m_nMenuId(menuId)
+{
+}
+
+CFormDialog::~CFormDialog()
+{
+    if (m_bFiltering)
+        qApp->removeEventFilter(this);
+}
+
+bool CFormDialog::CreateForm()
+{
+    if (m_pForm)
+        return true;
+    QString error;
+    CFormLoader loader;
+    QWidget* form =
+        loader.LoadForm(CResourceModule::ResourcePath(QStringLiteral("dialogs/%1.ui").arg(m_nTemplateId)), this, &error);
+    if (!form) {
+        std::fprintf(stderr, "Dravik: %s\n", qPrintable(error));
+        return false;
+    }
+    // The dialogs use their controls as these classes without asking again.
+    for (const SRequiredControl& control : RequiredControls()) {
+        const QWidget* widget = form->findChild<QWidget*>(ControlName(control.id));
+        if (!widget || !widget->metaObject()->inherits(control.type)) {
+            if (!widget)
+                std::fprintf(stderr, "Dravik: dialog %d has no control %d\n", m_nTemplateId, control.id);
+            else
+                std::fprintf(stderr, "Dravik: control %d of dialog %d is a %s, not a %s\n", control.id,
+                             m_nTemplateId, widget->metaObject()->className(), control.type->className());
+            delete form;
+            return false;
+        }
+    }
+    QMenuBar* menuBar = nullptr;
+    if (m_nMenuId != 0) {
+        menuBar = new QMenuBar(this);
+        if (!LoadMenuResource(m_nMenuId, menuBar, [this](int id) { Dispatch(id); }, &m_menuActions, &error)) {
+            std::fprintf(stderr, "Dravik: %s\n", qPrintable(error));
+            delete menuBar;
+            delete form;
+            m_menuActions.clear();
+            return false;
+        }
+        menuBar->setFont(form->font());
+    }
+
+    m_pForm = form;
+    m_pMenuBar = menuBar;
+    // Texts in labels come from outside as well (printer data, names): never read as markup.
+    for (QLabel* label : form->findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+    setWindowTitle(form->windowTitle());
+    setFont(form->font());
+    form->setFixedSize(form->size());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    if (menuBar)
+        layout->setMenuBar(menuBar);
+    layout->addWidget(form);
+
+    for (const int id : {IDOK, IDCANCEL}) {
+        if (auto* button = GetDlgItemAs<QAbstractButton>(id))
+            connect(button, &QAbstractButton::clicked, this, [this, id] { Dispatch(id); });
+    }
+    // Key and mouse presses and focus losses of the controls, wherever they are delivered.
+    qApp->installEventFilter(this);
+    m_bFiltering = true;
+    return true;
+}
+
+int CFormDialog::DoModal()
+{
+    if (!CreateForm()) {
+        ShowErrorMessage(MessageId::RequiredFileMissing);
+        return -1;
+    }
+    m_bEnded = false;
+    OnInitDialog();
+    return m_bEnded ? result() : exec();
+}
+
+QWidget* CFormDialog::GetDlgItem(int id) const
+{
+    return m_pForm ? m_pForm->findChild<QWidget*>(ControlName(id)) : nullptr;
+}
+
+QRect CFormDialog::GetItemRect(int id) const
+{
+    const QWidget* item = GetDlgItem(id);
+    return item ? QRect(item->mapTo(m_pForm, QPoint(0, 0)), item->size()) : QRect();
+}
+
+void CFormDialog::SetDlgItemText(int id, const QString& text)
+{
+    QWidget* item = GetDlgItem(id);
+    if (auto* label = qobject_cast<QLabel*>(item)) {
+        label->setTextFormat(Qt::PlainText);
+        label->setProperty(kFullTextProperty, text);
+        const int width = label->contentsRect().width();
+        const QString shown = label->wordWrap() || width <= 0
+                                  ? text
+                                  : label->fontMetrics().elidedText(text, Qt::ElideMiddle, width);
+        label->setText(shown);
+        label->setToolTip(shown == text ? QString() : text);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(item)) {
+        edit->setText(text);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(item)) {
+        button->setText(text);
+    } else if (auto* group = qobject_cast<QGroupBox*>(item)) {
+        group->setTitle(text);
+    } else if (auto* combo = qobject_cast<QComboBox*>(item)) {
+        if (combo->isEditable())
+            combo->setEditText(text);
+    }
+}
+
+QString CFormDialog::GetDlgItemText(int id) const
+{
+    QWidget* item = GetDlgItem(id);
+    if (auto* label = qobject_cast<QLabel*>(item)) {
+        const QVariant full = label->property(kFullTextProperty);
+        return full.isValid() ? full.toString() : label->text();
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(item))
+        return edit->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(item))
+        return button->text();
+    if (auto* group = qobject_cast<QGroupBox*>(item))
+        return group->title();
+    if (auto* combo = qobject_cast<QComboBox*>(item))
+        return combo->currentText();
+    return QString();
+}
+
+void CFormDialog::SetReadOnly(int id, bool readOnly)
+{
+    auto* edit = GetDlgItemAs<QLineEdit>(id);
+    if (!edit)
+        return;
+    edit->setReadOnly(readOnly);
+    QPalette palette = QApplication::palette(edit);
+    if (readOnly)
+        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    edit->setPalette(palette);
+}
+
+void CFormDialog::EndDialog(int result)
+{
+    m_bEnded = true;
+    m_pendingFocusChecks.clear();
+    QDialog::done(result);
+}
+
+bool CFormDialog::UpdateData(bool saveAndValidate)
+{
+    CDataExchange dx(this, saveAndValidate);
+    DoDataExchange(dx);
+    return !dx.m_bFailed;
+}
+
+bool CFormDialog::PreTranslateMessage(QWidget*, QEvent*)
+{
+    return false;
+}
+
+void CFormDialog::OnCommand(int id, std::function<void()> handler)
+{
+    const bool connected = m_commands.count(id) != 0 || id == IDOK || id == IDCANCEL;
+    m_commands[id] = std::move(handler);
+    if (connected)
+        return;
+    if (auto* button = GetDlgItemAs<QAbstractButton>(id))
+        connect(button, &QAbstractButton::clicked, this, [this, id] { Dispatch(id); });
+}
+
+void CFormDialog::OnSelChange(int id, std::function<void()> handler)
+{
+    if (auto* combo = GetDlgItemAs<QComboBox>(id))
+        connect(combo, &QComboBox::activated, this, [handler = std::move(handler)](int) { handler(); });
+}
+
+void CFormDialog::OnKillFocus(int id, std::function<bool()> check)
+{
+    if (QWidget* item = GetDlgItem(id)) {
+        m_focusWatched.insert(item, id);
+        m_focusChecks[id] = std::move(check);
+    }
+}
+
+void CFormDialog::Dispatch(int id)
+{
+    // A command acts on what was typed; Cancel throws it away unchecked.
+    if (id != IDCANCEL && !RunFocusChecks(true))
+        return;
+    const auto it = m_commands.find(id);
+    if (it != m_commands.end()) {
+        // A copy: the handler may replace itself.
+        const std::function<void()> handler = it->second;
+        handler();
+    } else if (id == IDOK) {
+        OnOK();
+    } else if (id == IDCANCEL) {
+        OnCancel();
+    }
+}
+
+void CFormDialog::accept()
+{
+    Dispatch(IDOK);
+}
+
+void CFormDialog::reject()
+{
+    Dispatch(IDCANCEL);
+}
+
+bool CFormDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // The dialog's own controls: also those of a dialog shown inside another window (a page).
+    if (!widget || (widget != this && !isAncestorOf(widget)))
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+        // The press that took the focus from a field comes after that field's check; Cancel
+        // throws what was typed away unchecked, so a field the user cannot get right never
+        // keeps the dialog open.
+        if (event->type() == QEvent::MouseButtonPress && widget == GetDlgItem(IDCANCEL))
+            m_pendingFocusChecks.clear();
+        if (!m_pendingFocusChecks.isEmpty() && !m_bInFocusCheck && !RunFocusChecks())
+            return true;
+        if (PreTranslateMessage(widget, event))
+            return true;
+        break;
+    case QEvent::FocusOut: {
+        const auto it = m_focusWatched.constFind(widget);
+        if (it != m_focusWatched.cend() && !m_bInFocusCheck && !m_bEnded &&
+            !m_pendingFocusChecks.contains(it.value())) {
+            m_pendingFocusChecks.append(it.value());
+            if (m_pendingFocusChecks.size() == 1)
+                QTimer::singleShot(0, this, [this] { RunFocusChecks(); });
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool CFormDialog::RunFocusChecks(bool focused)
+{
+    if (m_bInFocusCheck)
+        return true;
+    QList<int> pending = std::exchange(m_pendingFocusChecks, {});
+    if (focused) {
+        const auto it = m_focusWatched.constFind(QApplication::focusWidget());
+        if (it != m_focusWatched.cend() && !pending.contains(it.value()))
+            pending.append(it.value());
+    }
+    // Focus moved by a check or its message box starts no further check.
+    m_bInFocusCheck = true;
+    bool passed = true;
+    for (const int id : pending) {
+        if (m_bEnded)
+            break;
+        const auto it = m_focusChecks.find(id);
+        if (it != m_focusChecks.end() && !it->second()) {
+            passed = false;
+            break;
+        }
+    }
+    m_bInFocusCheck = false;
+    return passed && !m_bEnded;
+}

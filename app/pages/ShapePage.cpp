@@ -1,0 +1,357 @@
+#include "app/pages/ShapePage.h"
+
+#include "app/forms/StaticImage.h"
+#include "app/pages/DepushImageButton.h"
+#include "app/pages/PageOwner.h"
+#include "app/pages/ShapeSpec.h"
+#include "binding/RemoteControlDLLMap.h"
+#include "common/MessageIds.h"
+#include "common/MessageService.h"
+#include "common/Messages.h"
+#include "common/ResourceModule.h"
+#include "common/Units.h"
+#include "libraries/PreferenceInfo.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// The pick buttons' picture: the first 16 pixels of bitmap 1250, magenta transparent.
+constexpr unsigned int kPickBitmap = 1250;
+constexpr int kPickImageWidth = 16;
+constexpr unsigned int kPickMask = 0xFF00FF;
+
+int ValueCount(std::span<const CShapePage::NumericField> fields)
+{
+    int count = 0;
+    for (const auto& field : fields)
+        count = std::max(count, field.value + 1);
+    return count;
+}
+
+bool IsInch()
+{
+    return CPreferenceInfo::GetInstance()->Unit != 0;
+}
+
+// The width an edit has for its text: inside its frame and the margins of the edit's own.
+int TextRoom(const QLineEdit* edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    const QMargins margins = edit->textMargins();
+    // Two pixels each side that the edit keeps clear, and one for the cursor.
+    return contents.width() - margins.left() - margins.right() - 2 * 2 - 1;
+}
+
+// Shows the whole number: a text wider than the edit is set in a smaller type until it fits (a
+// value in inches may take nine characters), else in the form's type.
+void FitText(QLineEdit* edit)
+{
+    constexpr double kSmallestPoint = 5.0;
+    QFont font = edit->parentWidget() ? edit->parentWidget()->font() : edit->font();
+    const int room = TextRoom(edit);
+    while (QFontMetrics(font).horizontalAdvance(edit->text()) > room && font.pointSizeF() > kSmallestPoint)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    if (font != edit->font())
+        edit->setFont(font);
+}
+
+} // namespace
+
+CShapePage::CShapePage(int templateId, const Layout& layout, QWidget* parent)
+    : CFormDialog(templateId, parent), m_layout(layout),
+      m_values(static_cast<std::size_t>(ValueCount(layout.fields)), 0.0)
+{
+    // A page is a part of the main window, not a window of its own.
+    setWindowFlags(Qt::Widget);
+    static const bool registered = (CDepushImageButton::Register(), true);
+    (void)registered;
+}
+
+QList<SRequiredControl> CShapePage::RequiredControls() const
+{
+    QList<int> edits;
+    for (const auto& field : m_layout.fields)
+        edits << field.editId;
+    QList<int> picks;
+    for (const auto& pick : m_layout.picks)
+        picks << pick.buttonId;
+    return PageControls() + ControlsOf<QLineEdit>(edits) +
+           ControlsOf<QLabel>(QList<int>(m_layout.unitLabels.begin(), m_layout.unitLabels.end())) +
+           ControlsOf<CDepushImageButton>(picks);
+}
+
+bool CShapePage::CreatePage()
+{
+    if (m_bCreated)
+        return true;
+    if (!CreateForm())
+        return false;
+    m_bCreated = true;
+    OnInitDialog();
+    return true;
+}
+
+bool CShapePage::OnInitDialog()
+{
+    UpdateData(false);
+    for (const auto& pick : m_layout.picks) {
+        if (auto* button = GetDlgItemAs<CDepushImageButton>(pick.buttonId))
+            button->SetBitmap(kPickBitmap, kPickImageWidth, kPickMask);
+        OnCommand(pick.buttonId, [this, pick] { PickMachinePosition(pick.xEditId, pick.yEditId); });
+    }
+    for (const auto& field : m_layout.fields) {
+        if (auto* edit = GetDlgItemAs<QLineEdit>(field.editId)) {
+            // Numbers only: no input method composes into these fields.
+            edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+            connect(edit, &QLineEdit::textChanged, edit, [edit] { FitText(edit); });
+            FitText(edit);
+        }
+        OnKillFocus(field.editId, [this] {
+            InvalidateOwner();
+            return true;
+        });
+    }
+    return true;
+}
+
+bool CShapePage::OnSetActive()
+{
+    if (m_pOwner) {
+        m_pOwner->SetCurrentFactory(Factory());
+        if (m_bFirstActivation)
+            SetPreviewImage(UpdateControls());
+        m_pOwner->InvalidatePreview();
+    }
+    if (!std::exchange(m_bFirstActivation, false))
+        UpdateData(false);
+    return true;
+}
+
+bool CShapePage::OnKillActive()
+{
+    if (!m_bCreated)
+        return true;
+    // Reported once the page is shown again.
+    const ReadReport previous = SetReadReport(ReadReport::AfterEvent);
+    UpdateValues();
+    SetReadReport(previous);
+    return !HasUnreadField();
+}
+
+void CShapePage::UpdateDisplay()
+{
+    if (m_bCreated)
+        UpdateData(false);
+}
+
+void CShapePage::UpdateValues()
+{
+    if (m_bCreated && m_nPendingError == 0)
+        UpdateData(true);
+}
+
+void CShapePage::DoDataExchange(CDataExchange& dx)
+{
+    ExchangeOptions(dx);
+    if (m_nPendingError != 0)
+        return;
+    CPageExchange px(this, IsInch(), &m_nPendingError);
+    if (dx.m_bSaveAndValidate) {
+        px.m_bFocusFailed = m_readReport == ReadReport::AtOnce;
+        m_bReadFailed = false;
+        for (const auto& field : m_layout.fields) {
+            if (!ReadDouble(px, field.editId, Value(field.value), field.kind))
+                m_bReadFailed = true;
+        }
+        if (m_nPendingError == 0) {
+            m_nReportedEdit = 0;
+        } else {
+            m_nFailedEdit = px.m_nFailedEdit;
+            if (m_readReport == ReadReport::Preview && m_nFailedEdit == m_nReportedEdit &&
+                GetDlgItemText(m_nFailedEdit) == m_strReportedText) {
+                // Said already: a box taking the focus would otherwise redraw the preview and
+                // bring up the next box.
+                m_nPendingError = 0;
+            } else if (m_readReport == ReadReport::AtOnce) {
+                ReportPendingError();
+            } else if (!m_bReportQueued) {
+                m_bReportQueued = true;
+                QTimer::singleShot(0, this, [this] { ReportPendingError(); });
+            }
+        }
+    } else {
+        for (const auto& field : m_layout.fields)
+            DisplayDouble(px, field.editId, Value(field.value), field.kind);
+    }
+    for (const int id : m_layout.unitLabels)
+        SetUnitLabel(px, id);
+}
+
+void CShapePage::ReportPendingError()
+{
+    m_bReportQueued = false;
+    if (m_nPendingError == 0)
+        return;
+    m_nReportedEdit = m_nFailedEdit;
+    m_strReportedText = GetDlgItemText(m_nFailedEdit);
+    MessageService().ShowMessage(m_nPendingError, CResourceModule::LoadString(m_nPendingError), MessageBoxType::Ok);
+    m_nPendingError = 0;
+    // The box took the focus; the field that could not be read gets it back.
+    if (auto* edit = GetDlgItemAs<QLineEdit>(m_nFailedEdit)) {
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->selectAll();
+    }
+}
+
+double CShapePage::ValueOf(Getter getter) const
+{
+    for (const GetterField& entry : m_layout.getters) {
+        if (entry.getter == getter)
+            return FieldValue(entry.editId);
+    }
+    return 0.0;
+}
+
+CVector CShapePage::PointOf(Getter getter) const
+{
+    for (const GetterField& entry : m_layout.getters) {
+        if (entry.getter == getter)
+            return {FieldValue(entry.editId), FieldValue(entry.yEditId)};
+    }
+    return {};
+}
+
+CVector CShapePage::GetStartPoint(int)
+{
+    return PointOf(Getter::StartPoint);
+}
+
+CVector CShapePage::GetEndPoint(int)
+{
+    return PointOf(Getter::EndPoint);
+}
+
+double& CShapePage::FieldValue(int editId)
+{
+    const auto it = std::find_if(m_layout.fields.begin(), m_layout.fields.end(),
+                                 [editId](const NumericField& f) { return f.editId == editId; });
+    Q_ASSERT(it != m_layout.fields.end());
+    return Value(it->value);
+}
+
+double CShapePage::FieldValue(int editId) const
+{
+    return const_cast<CShapePage*>(this)->FieldValue(editId);
+}
+
+bool CShapePage::PickMachinePosition(int xEditId, int yEditId)
+{
+    // Read into a point of its own: a failed read changes none of the page's values.
+    double position[3] = {0.0, 0.0, 0.0};
+    int error = MessageId::None;
+    if (!CRemoteControlDLLMap::GetInstance()->GetActualPosition(position, &error)) {
+        ShowErrorMessage(error);
+        return false;
+    }
+    FieldValue(xEditId) = RoundToDisplay(position[0]);
+    FieldValue(yEditId) = RoundToDisplay(position[1]);
+    // Only the picked point is shown again: what is typed in the other fields stays to be read.
+    CPageExchange px(this, IsInch(), &m_nPendingError);
+    for (const auto& field : m_layout.fields) {
+        if (field.editId == xEditId || field.editId == yEditId)
+            DisplayDouble(px, field.editId, Value(field.value), field.kind);
+    }
+    InvalidateOwner();
+    return true;
+}
+
+double CShapePage::RoundToDisplay(double value)
+{
+    double rounded = 0.0;
+    return ParseDouble(QString::asprintf("%.2f", value), rounded) ? rounded : 0.0;
+}
+
+void CShapePage::SortCornerPoints(double* first, double* second)
+{
+    if (first[1] > second[1])
+        std::swap(first[1], second[1]);
+    if (first[0] > second[0])
+        std::swap(first[0], second[0]);
+    UpdateData(false);
+    InvalidateOwner();
+}
+
+int CShapePage::ComboSelection(int id) const
+{
+    auto* combo = GetDlgItemAs<QComboBox>(id);
+    return combo ? combo->currentData().toInt() : 0;
+}
+
+void CShapePage::FillCombo(int id, std::initializer_list<int> stringIds, int selected)
+{
+    auto* combo = GetDlgItemAs<QComboBox>(id);
+    if (!combo)
+        return;
+    combo->clear();
+    for (const int stringId : stringIds)
+        combo->addItem(CResourceModule::LoadString(stringId), stringId);
+    combo->setCurrentIndex(selected);
+}
+
+void CShapePage::FillShapeSpecCombo(int id, bool round)
+{
+    if (round)
+        FillCombo(id, {ShapeSpec::Circle, ShapeSpec::Ellipse});
+    else
+        FillCombo(id, {ShapeSpec::TwoCorners, ShapeSpec::CornerAndSides, ShapeSpec::CentreAndSides});
+}
+
+void CShapePage::EnableControls(std::span<const int> ids, bool enable)
+{
+    for (const int id : ids)
+        EnableControl(id, enable);
+}
+
+void CShapePage::EnableControl(int id, bool enable)
+{
+    if (QWidget* control = GetDlgItem(id))
+        control->setEnabled(enable);
+}
+
+void CShapePage::ShowIllustration(int id, unsigned int bitmapId)
+{
+    SetStaticBitmap(GetDlgItemAs<QLabel>(id), bitmapId);
+}
+
+void CShapePage::SetPreviewImage(int bitmapId)
+{
+    if (m_pOwner)
+        m_pOwner->SetPreviewImage(static_cast<unsigned int>(bitmapId));
+}
+
+void CShapePage::InvalidateOwner()
+{
+    if (m_pOwner)
+        m_pOwner->InvalidatePreview();
+}
+
+void CShapePage::OnSelchangeSizeSpec()
+{
+    UpdateData(true);
+    InvalidateOwner();
+}
