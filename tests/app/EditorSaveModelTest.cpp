@@ -49,6 +49,16 @@ struct MaterialState
 };
 
 using ToolStates = std::map<QString, ToolState>;
+
+// Readable forms, for the failure texts.
+std::vector<std::string> Lines(const ToolStates& tools)
+{
+    std::vector<std::string> lines;
+    for (const auto& [name, t] : tools)
+        lines.push_back(QStringLiteral("%1 id %2 type %3 d %4 show %5")
+                            .arg(name).arg(t.id).arg(t.type).arg(t.diameter).arg(t.show).toStdString());
+    return lines;
+}
 using MaterialStates = std::map<QString, MaterialState>; // user materials only
 using ConditionStates = std::map<QString, int>;          // key -> rough spindle
 
@@ -81,6 +91,24 @@ struct SavedModel
         conditions[newKey] = spindle;
     }
 };
+
+std::vector<std::string> MaterialLines(const MaterialStates& materials)
+{
+    std::vector<std::string> lines;
+    for (const auto& [name, m] : materials)
+        lines.push_back(QStringLiteral("%1 hard %2 melt %3").arg(name).arg(m.hard).arg(m.melt).toStdString());
+    return lines;
+}
+
+std::vector<std::string> ConditionLines(const std::map<int, ConditionStates>& conditions)
+{
+    std::vector<std::string> lines;
+    for (const auto& [machine, keys] : conditions) {
+        for (const auto& [key, spindle] : keys)
+            lines.push_back(QStringLiteral("%1: %2 = %3").arg(machine).arg(key).arg(spindle).toStdString());
+    }
+    return lines;
+}
 
 QString Diameter(double mm)
 {
@@ -165,7 +193,7 @@ protected:
     // The records of manager, compared with the model; step names the step for the failure text.
     void Compare(CLibraryManager& manager, const std::string& step)
     {
-        EXPECT_EQ(Tools(manager), model.tools) << step;
+        EXPECT_EQ(Lines(Tools(manager)), Lines(model.tools)) << step;
         for (const int id : {kTobrinID, kVeskoID}) {
             int libs = 0;
             for (const CMaterialLib* lib : manager.MaterialLibs()) {
@@ -177,7 +205,7 @@ protected:
                     if (material.MaterialID == USER_MATERIAL_ID)
                         users[name] = {material.HardKey, material.MeltKey};
                 }
-                EXPECT_EQ(users, model.materials[id]) << step << " in " << lib->GetMachineName().toStdString();
+                EXPECT_EQ(MaterialLines(users), MaterialLines(model.materials[id])) << step << " in " << lib->GetMachineName().toStdString();
             }
             EXPECT_EQ(libs, id == kTobrinID ? 2 : 1) << step;
         }
@@ -187,7 +215,7 @@ protected:
             for (const auto& [key, param] : lib->GetParamMap())
                 keys[key] = param.Rough.Spindle;
         }
-        EXPECT_EQ(conditions, model.conditions) << step;
+        EXPECT_EQ(ConditionLines(conditions), ConditionLines(model.conditions)) << step;
     }
 
     // The rule: the program holds what the model says, and so does the next start.
@@ -291,6 +319,7 @@ protected:
         if (injection)
             Mend(*injection);
         const std::string what = step + (injection ? " with " + injection->path.toStdString() + " failing" : "");
+        lastOk = what + (saved ? " saved" : " failed");
         if (!saved) {
             EXPECT_TRUE(injection.has_value()) << what << ": an OK without a cause failed";
             EXPECT_EQ(ChangedFiles(before, after), QStringList()) << what << ": a failed OK changed \"User\"";
@@ -453,7 +482,7 @@ protected:
 
     void ToolOk(std::string& step)
     {
-        step += " OK";
+        step = "tools:" + session + " OK";
         // An OK that changes no tool writes nothing, so no condition moves.
         bool changed = tools.GetSize() != libraries()->ToolLibs().GetSize();
         for (const CToolLib* tool : tools) {
@@ -481,7 +510,7 @@ protected:
 
     void MaterialOk(std::string& step)
     {
-        step += " OK";
+        step = "materials:" + session + " OK";
         const bool changed = libraries()->GetCurrentMaterialLib()->m_Spec.MaterialMap != workMaterials;
         if (!Ok([this] { return MaterialEditorOk(workMaterials, materialRenames); }, step))
             return;
@@ -508,6 +537,7 @@ protected:
         workMaterials.clear();
         materialRenames.clear();
         editor = None;
+        session.clear();
     }
 
     // One step of the user; returns what it was.
@@ -521,16 +551,20 @@ protected:
             else if (roll < 20) {
                 step = "tools cancelled";
                 CloseEditors();
-            } else
-                EditTools(step = "tools:");
+            } else {
+                EditTools(step);
+                session += step + ";";
+            }
         } else if (editor == Material) {
             if (roll < 20)
                 MaterialOk(step);
             else if (roll < 25) {
                 step = "materials cancelled";
                 CloseEditors();
-            } else
-                EditMaterials(step = "materials:");
+            } else {
+                EditMaterials(step);
+                session += step + ";";
+            }
         } else if (roll < 35) {
             step = "tool editor opened";
             editor = Tool;
@@ -580,6 +614,8 @@ protected:
     CMaterialMap workMaterials;
     CUserModParamArray materialRenames;
     QString held;
+    std::string session; // the edits of the open editor
+    std::string lastOk;
     int savedOks = 0;
     int failedOks = 0;
 };
@@ -592,12 +628,14 @@ TEST_P(EditorSaveModelSeeds, WhatTheLastOkSavedIsWhatTheNextStartFinds)
 {
     random.seed(GetParam());
     for (int i = 0; i < 120 && !HasFailure(); ++i) {
-        const std::string step = "step " + std::to_string(i) + ": " + Step();
+        const std::string step = "step " + std::to_string(i) + ": " + Step() + " [last OK: " + lastOk + "]";
         CheckRule(step);
     }
     // The run saw both outcomes, so it checked both halves of the rule.
-    EXPECT_GT(savedOks, 0);
-    EXPECT_GT(failedOks, 0);
+    if (!HasFailure()) {
+        EXPECT_GT(savedOks, 0);
+        EXPECT_GT(failedOks, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, EditorSaveModelSeeds, testing::Values(1u, 2u, 3u, 5u, 6u, 7u));
