@@ -127,7 +127,7 @@ void CMaterialSetDlg::OnCopyMaterial()
         return;
     CMaterialMap map = m_WorkLib.GetMaterialMap();
     const QString name =
-        MakeCopyName(m_CurMaterial.MaterialName, [&map](const QString& taken) { return map.contains(taken); });
+        MakeCopyName(m_CurMaterial.MaterialName, [&map](const QString& taken) { return MaterialNameInUse(map, taken); });
     if (name.isEmpty())
         return;
     tagMATERIALPARAM copy = m_CurMaterial;
@@ -179,7 +179,9 @@ bool CMaterialSetDlg::OnKillfocusMaterialName()
     const auto found = map.find(oldName);
     if (found == map.end() || found->second.MaterialID != USER_MATERIAL_ID)
         return true;
-    if (map.contains(newName)) {
+    // Shipped materials are refused in every language, or one would give way at the next start in
+    // that language.
+    if (MaterialNameInUse(map, newName)) {
         ShowErrorMessage(MessageId::MaterialNameRegistered);
         return RestoreName(oldName);
     }

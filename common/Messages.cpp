@@ -17,7 +17,7 @@ constexpr IdRange kKnownMessages[] = {
     {MessageId::RequiredFileMissing, MessageId::RequiredFileMissing},
     {4000, 4008},
     {4010, 4013},
-    {4015, 4015},
+    {4015, 4019},
     {4020, 4043},
 };
 

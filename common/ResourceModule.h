@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 // The language bundle in use: a binary resource file "<language id>.dll" beside the executable,
 // holding the string table, dialogs, bitmaps and version block of one interface language.
@@ -18,6 +19,11 @@ public:
 
     // The text of string `id` of the bundle's string table; empty when the table lacks it.
     static QString LoadString(int id);
+
+    // The texts of string `id` in the registered bundle and in every other language bundle
+    // ("*.dll") beside it, each once, that one's first; empty ones are left out. The other bundles'
+    // tables are read on first use and kept until the next Load or Unload.
+    static QStringList LoadStringInEveryLanguage(int id);
 
     // Resource path of a file inside the registered bundle.
     static QString ResourcePath(const QString& relativePath);

@@ -636,6 +636,11 @@ bool CLibraryManager::SaveMillParam(const QString& toolName, const QString& mate
         return SaveRefused();
 
     CMillParamLib* lib = GetCurrentMillParamLib();
+    // The library as it is to be written; memory takes it only once it is on disk, so a failed
+    // save leaves no condition (and no library) behind that the file does not hold.
+    CMillParamLib next;
+    if (lib)
+        next.m_Spec = lib->m_Spec;
     if (!lib || !EntryExists(lib->GetFilePath())) {
         const CMachineLib* machine = GetCurrentMachine();
         const int machineID = lib ? lib->m_Spec.MachineID : machine ? machine->m_Spec.MachineID : 0;
@@ -647,25 +652,37 @@ bool CLibraryManager::SaveMillParam(const QString& toolName, const QString& mate
         if (EntryExists(path))
             return SaveRefused(path);
         if (!lib) {
-            std::unique_ptr<CMillParamLib> created;
-            try {
-                created = std::make_unique<CMillParamLib>();
-            } catch (const std::bad_alloc&) {
-                ReportOutOfMemory();
-                return false;
-            }
-            created->m_Spec.LibraryVersion = kMillParamLibraryVersion;
-            created->m_Spec.MachineID = machine->m_Spec.MachineID;
-            created->m_Spec.MachineName = machine->GetMachineName();
-            if (!m_MillParamLibs.Add(created.get()))
-                return false;
-            lib = created.release();
-            m_nCurrentMillParamMachineID = lib->m_Spec.MachineID;
+            next.m_Spec.LibraryVersion = kMillParamLibraryVersion;
+            next.m_Spec.MachineID = machine->m_Spec.MachineID;
+            next.m_Spec.MachineName = machine->GetMachineName();
         }
-        lib->m_Spec.FilePath = path;
+        next.m_Spec.FilePath = path;
     }
-    lib->AddParam(toolName, materialName, param);
-    return lib->Save(lib->GetFilePath());
+    next.AddParam(toolName, materialName, param);
+
+    std::unique_ptr<CMillParamLib> created;
+    if (!lib) {
+        // Room in the array is made first: once the file is written the library must be kept.
+        try {
+            created = std::make_unique<CMillParamLib>();
+        } catch (const std::bad_alloc&) {
+            ReportOutOfMemory();
+            return false;
+        }
+        if (!m_MillParamLibs.Add(created.get()))
+            return false;
+    }
+    if (!next.Save(next.GetFilePath())) {
+        if (created)
+            m_MillParamLibs.RemoveAt(m_MillParamLibs.GetSize() - 1);
+        return false;
+    }
+    if (created) {
+        lib = created.release();
+        m_nCurrentMillParamMachineID = next.m_Spec.MachineID;
+    }
+    lib->m_Spec = std::move(next.m_Spec);
+    return true;
 }
 
 void CLibraryManager::UpdateUserMaterials(const CMaterialMap& edited)

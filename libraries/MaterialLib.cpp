@@ -67,6 +67,18 @@ bool ReadMaterialInfo(const QDomElement& element, const CMillingParamMap& classe
 
 } // namespace
 
+bool MaterialNameInUse(const CMaterialMap& map, const QString& name)
+{
+    if (map.contains(name))
+        return true;
+    for (const auto& [key, material] : map) {
+        if (material.MaterialID != USER_MATERIAL_ID &&
+            CResourceModule::LoadStringInEveryLanguage(material.StringID).contains(name))
+            return true;
+    }
+    return false;
+}
+
 bool ReadMaterialProfile(const QString& path, tagMATERIALSPEC& spec,
                          const QStringList& userMachineNames)
 {

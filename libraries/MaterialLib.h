@@ -18,6 +18,11 @@ bool WriteMaterialProfile(const QString& path, const tagMATERIALSPEC& spec);
 // The same as one file of a save of several (CSaveTransaction::Write).
 bool StageMaterialProfile(CSaveTransaction& files, const QString& path, const tagMATERIALSPEC& spec);
 
+// True when a material of map goes by name: its name now, or for a shipped material, whose name
+// follows the interface language, its name in any language bundle there is. A user material of
+// such a name would take a shipped material's place when the language changes.
+bool MaterialNameInUse(const CMaterialMap& map, const QString& name);
+
 // One material library ("mtl_*.xml" shipped, "mtl*.xml" of the user) and the material selected in
 // it.
 class CMaterialLib

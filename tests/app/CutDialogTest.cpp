@@ -374,6 +374,75 @@ TEST_F(CutDialogTest, ASaveThatCannotBeWrittenSaysSoAndNotSaved)
     });
 }
 
+// A save that was not written leaves nothing behind: after a change of material and back the
+// dialog offers no conditions for it, and the next save writes only what was saved.
+TEST_F(CutDialogTest, AFailedSaveLeavesNoConditionsBehind)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    prefs->UseSavedSetting = 1;
+    const QString file = UserFolder() + QStringLiteral("/mpr_tobrin.xml");
+    QString tool;
+    QString first;
+    RunCutDialog(Pocket(), [&](Dlg& dialog) {
+        tool = dialog.GetDlgItemText(Dlg::IDC_TOOL);
+        first = dialog.GetDlgItemText(Dlg::IDC_MATERIAL);
+        const QStringList materials = Items(dialog, Dlg::IDC_MATERIAL);
+        ASSERT_GE(materials.size(), 2);
+        const QString other = materials[0] == first ? materials[1] : materials[0];
+        const QStringList firstCalculated = Fields(dialog);
+        const auto saveZPitch = [&](const char* zPitch) {
+            Type(dialog, Dlg::IDC_ROUGH_ZPITCH, QLatin1String(zPitch));
+            Leave(dialog);
+            messages.messages.clear();
+            Click(dialog, Dlg::IDC_SAVE);
+        };
+        const auto awayAndBack = [&](const QString& away, const QString& back) {
+            Choose(dialog, Dlg::IDC_MATERIAL, away);
+            Choose(dialog, Dlg::IDC_MATERIAL, back);
+        };
+
+        // No conditions yet, and "User" a file: no library is made.
+        ASSERT_TRUE(QDir(UserFolder()).removeRecursively());
+        QFile blocker(UserFolder());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        saveZPitch("0.75");
+        EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::XmlWriteFailed});
+        awayAndBack(other, first);
+        EXPECT_FALSE(dialog.GetDlgItem(Dlg::IDC_LOAD)->isEnabled());
+        EXPECT_EQ(Fields(dialog), firstCalculated);
+        EXPECT_EQ(CLibraryManager::GetInstance()->GetCurrentMillParamLib(), nullptr);
+
+        // Saved conditions whose file cannot be replaced (a folder in its place): no entry is added.
+        ASSERT_TRUE(QFile::remove(UserFolder()));
+        saveZPitch("0.75");
+        EXPECT_EQ(messages.Ids(), std::vector<int>{Dlg::IDS_SAVED});
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QDir().mkdir(file));
+        Choose(dialog, Dlg::IDC_MATERIAL, other);
+        const QStringList otherCalculated = Fields(dialog);
+        saveZPitch("0.5");
+        EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::XmlWriteFailed});
+        awayAndBack(first, other);
+        EXPECT_FALSE(dialog.GetDlgItem(Dlg::IDC_LOAD)->isEnabled());
+        EXPECT_EQ(Fields(dialog), otherCalculated);
+
+        // The folder gone, the next save writes the library anew with what was saved.
+        ASSERT_TRUE(QDir().rmdir(file));
+        Choose(dialog, Dlg::IDC_MATERIAL, first);
+        EXPECT_TRUE(dialog.GetDlgItem(Dlg::IDC_LOAD)->isEnabled());
+        EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_ROUGH_ZPITCH), QStringLiteral("0.75"));
+        saveZPitch("0.8");
+        EXPECT_EQ(messages.Ids(), std::vector<int>{Dlg::IDS_SAVED});
+    });
+    tagMILLPARAMSPEC written;
+    ASSERT_TRUE(ReadMillParamProfile(file, written));
+    ASSERT_EQ(written.ParamMap.size(), 1u);
+    EXPECT_EQ(written.ParamMap.begin()->first, MillParamKey(tool, first));
+    EXPECT_DOUBLE_EQ(written.ParamMap.begin()->second.Rough.ZPitch, 0.8);
+}
+
 TEST_F(CutDialogTest, StockerChoiceAlwaysNamesAPlaceOfTheMachine)
 {
     CLanguageBundleGuard bundle;

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTest>
 
 #include <map>
@@ -122,6 +123,20 @@ protected:
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(edit, Qt::Key_Backspace);
         QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QTest::qWait(10);
+    }
+
+    // Pastes text over what an edit holds and moves the focus on: what cannot be typed (controls,
+    // non-characters) still arrives this way.
+    static void PasteAndLeave(QWidget* widget, const QString& text)
+    {
+        auto* edit = qobject_cast<QLineEdit*>(widget);
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        edit->insert(text);
+        ASSERT_EQ(edit->text(), text);
         QTest::keyClick(edit, Qt::Key_Tab);
         QTest::qWait(10);
     }

@@ -171,8 +171,12 @@ TEST_F(MaterialSetDlgTest, RefusedNamesKeepTheOldName)
         int message;
     } cases[] = {
         {QStringLiteral("Oak, dry"), MessageId::NameHasRefusedCharacter},
-        {QString(), MessageId::NameHasRefusedCharacter},
+        {QString(), MessageId::NameEmpty},
         {QStringLiteral("a/b"), MessageId::NameHasRefusedCharacter},
+        {QStringLiteral("Oak") + QChar(0xFFFF), MessageId::NameHasUnstorableCharacter},
+        {QStringLiteral("Oak\tdry"), MessageId::NameHasUnstorableCharacter},
+        {QStringLiteral("Oak..dry"), MessageId::NameHasDoublePeriod},
+        {QStringLiteral("Oak "), MessageId::NameHasSurroundingSpace},
         {tooLong, MessageId::NameTooLong},
         {kFoam, MessageId::MaterialNameRegistered},
     };
@@ -182,7 +186,7 @@ TEST_F(MaterialSetDlgTest, RefusedNamesKeepTheOldName)
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name.left(20).toStdString());
             messages.messages.clear();
-            TypeAndLeave(edit, c.name);
+            PasteAndLeave(edit, c.name);
             EXPECT_EQ(messages.Ids(), std::vector<int>{c.message});
             EXPECT_EQ(edit->text(), QStringLiteral("Oak"));
             EXPECT_TRUE(edit->hasFocus());
@@ -203,6 +207,48 @@ TEST_F(MaterialSetDlgTest, RefusedNamesKeepTheOldName)
         Click(dialog.GetDlgItem(CFormDialog::IDCANCEL));
     });
     EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::NameTooLong});
+}
+
+// A shipped material is named in the interface language. Its name in any language is taken, or
+// the user material would take its place at the next start in that language.
+TEST_F(MaterialSetDlgTest, TheNameOfAShippedMaterialInAnyLanguageIsTaken)
+{
+    const QString foamJa = QString::fromUtf8("\xE7\x99\xBA\xE6\xB3\xA1\xE6\x9D\x90"); // string 2000
+    const QString maple = QStringLiteral("Maple");
+    const auto refuse = [&](int language, const QString& name) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(CResourceModule::Load(BuildBinDir() + QStringLiteral("/%1.dll").arg(language)));
+        Reload();
+        messages.messages.clear();
+        Run([&](CMaterialSetDlg& dialog) {
+            Select(QStringLiteral("Oak"));
+            PasteAndLeave(dialog.GetDlgItem(CMaterialSetDlg::IDC_NAME), name);
+            EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::MaterialNameRegistered});
+            EXPECT_EQ(dialog.GetDlgItemText(CMaterialSetDlg::IDC_NAME), QStringLiteral("Oak"));
+            Click(dialog.GetDlgItem(CFormDialog::IDOK));
+        });
+        EXPECT_TRUE(renames.isEmpty());
+    };
+    refuse(1041, kFoam);
+    refuse(1033, foamJa);
+
+    // In Japanese a free name is taken; every shipped material is there at the next English start.
+    ASSERT_TRUE(CResourceModule::Load(BuildBinDir() + QStringLiteral("/1041.dll")));
+    Reload();
+    EXPECT_EQ(Run([&](CMaterialSetDlg& dialog) {
+                  Select(QStringLiteral("Oak"));
+                  PasteAndLeave(dialog.GetDlgItem(CMaterialSetDlg::IDC_NAME), maple);
+                  Click(dialog.GetDlgItem(CFormDialog::IDOK));
+              }),
+              CFormDialog::IDOK);
+    ASSERT_TRUE(CResourceModule::Load(BuildBinDir() + QStringLiteral("/1033.dll")));
+    Reload();
+    const CMaterialMap map = libraries()->GetCurrentMaterialLib()->GetMaterialMap();
+    EXPECT_EQ(map.size(), 22u);
+    ASSERT_TRUE(map.contains(kFoam));
+    EXPECT_NE(map.at(kFoam).MaterialID, USER_MATERIAL_ID);
+    EXPECT_EQ(map.at(maple).MaterialID, USER_MATERIAL_ID);
+    EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::MaterialNameRegistered});
 }
 
 TEST_F(MaterialSetDlgTest, RenamesMoveTheSavedConditionsInTheirOrderAfterTheLibraryIsWritten)

@@ -277,7 +277,12 @@ TEST_F(ToolSetDlgTest, RefusedNamesKeepTheOldName)
         int message;
     } cases[] = {
         {QStringLiteral("Mill,B"), MessageId::NameHasRefusedCharacter},
-        {QStringLiteral("..x"), MessageId::NameHasRefusedCharacter},
+        {QStringLiteral("..x"), MessageId::NameHasDoublePeriod},
+        {QString(), MessageId::NameEmpty},
+        {QStringLiteral("Mill") + QChar(0xFFFE), MessageId::NameHasUnstorableCharacter},
+        {QStringLiteral("Mill") + QChar(0xDC00), MessageId::NameHasUnstorableCharacter},
+        {QStringLiteral("Mill\nB"), MessageId::NameHasUnstorableCharacter},
+        {QStringLiteral(" Mill"), MessageId::NameHasSurroundingSpace},
         {QString(300, QLatin1Char('m')), MessageId::NameTooLong},
         {QStringLiteral("Flat 1.0mm"), MessageId::ToolNameRegistered},
     };
@@ -286,7 +291,7 @@ TEST_F(ToolSetDlgTest, RefusedNamesKeepTheOldName)
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name.left(20).toStdString());
             messages.messages.clear();
-            TypeAndLeave(Item(dialog, CToolSetDlg::IDC_NAME), c.name);
+            PasteAndLeave(Item(dialog, CToolSetDlg::IDC_NAME), c.name);
             EXPECT_EQ(messages.Ids(), std::vector<int>{c.message});
             EXPECT_EQ(Text(dialog, CToolSetDlg::IDC_NAME), kUserTool);
         }

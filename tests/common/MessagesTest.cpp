@@ -16,7 +16,8 @@ std::vector<int> KnownIds()
         ids.push_back(id);
     for (int id = 4010; id <= 4013; ++id)
         ids.push_back(id);
-    ids.push_back(4015);
+    for (int id = 4015; id <= 4019; ++id)
+        ids.push_back(id);
     for (int id = 4020; id <= 4043; ++id)
         ids.push_back(id);
     return ids;

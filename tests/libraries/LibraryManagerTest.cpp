@@ -432,6 +432,109 @@ TEST_F(LibraryManagerTest, NamesTooLongForAFileNameAreRefused)
     EXPECT_FALSE(manager.SaveMillParam(QStringLiteral("Flat A"), japanese, Param(1)));
 }
 
+// A failed write of saved conditions leaves the library in memory as its file has it: no new
+// entry, no new file path; the next save writes only what was saved.
+TEST_F(LibraryManagerTest, AFailedConditionSaveLeavesTheLibraryAsItWas)
+{
+    const QString old = User() + "/mpr_old.xml";
+    WriteMillParams(old, kVesko, 21, {{"Flat A,Wood", 5000}});
+    manager.SelectMachineByDriver(DEVICE_NAME_VESKO);
+    ASSERT_TRUE(manager.LoadLibraries(Data()));
+    const tagMILLPARAMSPEC loaded = manager.GetCurrentMillParamLib()->m_Spec;
+
+    // A folder in place of the library's file: the writer refuses it.
+    ASSERT_TRUE(QFile::remove(old));
+    ASSERT_TRUE(QDir().mkdir(old));
+    EXPECT_FALSE(manager.SaveMillParam(QStringLiteral("Flat B"), QStringLiteral("Wood"), Param(6000)));
+    EXPECT_FALSE(manager.SaveMillParam(QStringLiteral("Flat A"), QStringLiteral("Wood"), Param(7000)));
+    EXPECT_EQ(manager.GetCurrentMillParamLib()->m_Spec, loaded);
+
+    // The file gone and "User" a plain file: the library would move to mpr_vesko.xml, and cannot.
+    ASSERT_TRUE(QDir().rmdir(old));
+    ASSERT_TRUE(QDir().rename(User(), User() + ".aside"));
+    Write(QStringLiteral("data/User"), "");
+    EXPECT_FALSE(manager.SaveMillParam(QStringLiteral("Flat B"), QStringLiteral("Wood"), Param(6000)));
+    EXPECT_EQ(manager.GetCurrentMillParamLib()->m_Spec, loaded);
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>(3, 4037));
+
+    ASSERT_TRUE(QFile::remove(User()));
+    ASSERT_TRUE(QDir().rename(User() + ".aside", User()));
+    ASSERT_TRUE(manager.SaveMillParam(QStringLiteral("Flat B"), QStringLiteral("Oak"), Param(8000)));
+    tagMILLPARAMSPEC written;
+    ASSERT_TRUE(ReadMillParamProfile(User() + "/mpr_vesko.xml", written));
+    EXPECT_EQ(written.ParamMap, (CParamMap{{"Flat A,Wood", Param(5000)}, {"Flat B,Oak", Param(8000)}}));
+    EXPECT_EQ(manager.GetCurrentMillParamLib()->GetParamMap(), written.ParamMap);
+    EXPECT_EQ(manager.GetCurrentMillParamLib()->GetFilePath(), User() + "/mpr_vesko.xml");
+}
+
+// Names the rule refuses write nothing, wherever they come in; the names it accepts, shipped
+// ones' neighbours in other scripts included, come back unchanged at the next start.
+TEST_F(LibraryManagerTest, RefusedNamesWriteNothingAndAcceptedNamesReadBack)
+{
+    const QStringList refused = {
+        QStringLiteral("Oak") + QChar(0xFFFF), QStringLiteral("Oak") + QChar(0xFFFE),
+        QStringLiteral("Oak") + QChar(0xD800),  QStringLiteral("Oak\tdry"),
+        QStringLiteral("Oak\ndry"),             QStringLiteral("Oak") + QChar(0x01),
+        QStringLiteral(" Oak"),
+    };
+    const QStringList accepted = {
+        QString::fromUtf8("\xC3\x89rable \xC3\xB1"),                          // accented
+        QString::fromUtf8("\xE6\xA1\x9C\xE6\x9D\x90 2"),                 // Japanese
+        QStringLiteral("Oak ") + QChar(0xD83C) + QChar(0xDF33),             // outside the BMP
+        QStringLiteral("R&D 'x' ]]"),
+    };
+    // What the tool and material dialogs would hand over.
+    const auto addNames = [](CLibraryManager& m, const QStringList& names) {
+        CMaterialMap map = m.GetCurrentMaterialLib()->GetMaterialMap();
+        for (const QString& name : names) {
+            auto* tool = new CToolLib;
+            tool->m_Spec = Tool(name, USER_TOOL_ID);
+            ASSERT_TRUE(m.ToolLibs().Add(tool));
+            map.emplace(name, Material(name, USER_MATERIAL_ID));
+        }
+        m.UpdateUserMaterials(map);
+    };
+
+    ASSERT_TRUE(manager.LoadLibraries(Data()));
+    const QMap<QString, QByteArray> before = Snapshot(User());
+    addNames(manager, refused);
+    // Only the new tools are saved, as the tool dialog saves only what changed.
+    const QSet<QString> newTools(refused.begin(), refused.end());
+    QStringList failedTools;
+    EXPECT_FALSE(manager.SaveTools(&failedTools, &newTools));
+    EXPECT_EQ(failedTools, refused);
+    EXPECT_EQ(m_messages.Ids(), (std::vector<int>{4018, 4018, 4018, 4018, 4018, 4018, 4019}));
+    m_messages.messages.clear();
+    EXPECT_FALSE(manager.SaveMaterialLibs());
+    EXPECT_EQ(m_messages.Ids().size(), 1u); // the library, once
+    for (const QString& name : refused)
+        EXPECT_FALSE(manager.SaveMillParam(QStringLiteral("Flat A"), name, Param(1))) << name.toStdString();
+    EXPECT_EQ(manager.GetCurrentMillParamLib(), nullptr);
+    EXPECT_EQ(Snapshot(User()), before);
+
+    // The next start reads every profile; the accepted names are saved from there.
+    m_messages.messages.clear();
+    CLibraryManager next;
+    ASSERT_TRUE(next.LoadLibraries(Data()));
+    EXPECT_EQ(ToolIDs(next), (std::vector<int>{11, 12}));
+    addNames(next, accepted);
+    ASSERT_TRUE(next.SaveTools());
+    ASSERT_TRUE(next.SaveMaterialLibs());
+    for (const QString& name : accepted)
+        ASSERT_TRUE(next.SaveMillParam(name, name, Param(2))) << name.toStdString();
+
+    CLibraryManager reloaded;
+    ASSERT_TRUE(reloaded.LoadLibraries(Data()));
+    EXPECT_TRUE(m_messages.messages.empty());
+    const CMaterialMap materials = reloaded.GetCurrentMaterialLib()->GetMaterialMap();
+    for (const QString& name : accepted) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(reloaded.FindToolIDByName(name), USER_TOOL_ID);
+        EXPECT_TRUE(materials.contains(name));
+        EXPECT_TRUE(reloaded.GetCurrentMillParamLib()->GetParamMap().contains(name + QLatin1Char(',') + name));
+    }
+}
+
 TEST_F(LibraryManagerTest, RenamesMoveTheRightKeys)
 {
     WriteMaterials(User() + "/mtl_tobrin.xml", kTobrin, 11, {"Mine", "Pine"});
@@ -571,7 +674,7 @@ TEST_F(LibraryManagerTest, NamesThatLeaveTheUserFolderAreRefused)
     QStringList failed;
     EXPECT_FALSE(manager.SaveTools(&failed));
     EXPECT_EQ(failed, (QStringList{"../x", "..", "a\\b", "sub/x", "a,b", "tab\tx"}));
-    EXPECT_EQ(m_messages.Ids(), std::vector<int>(6, 4025));
+    EXPECT_EQ(m_messages.Ids(), (std::vector<int>{4025, 4017, 4025, 4025, 4025, 4018}));
     EXPECT_EQ(Files(User()), before);
     EXPECT_EQ(Files(Data()), QStringList());
 
@@ -598,6 +701,9 @@ TEST_F(LibraryManagerTest, UnwritableUserFolderFailsEverySaveAndLeavesLibAlone)
     EXPECT_EQ(failedMaterials, QStringList{kTobrin});
     EXPECT_FALSE(manager.SaveMillParam(QStringLiteral("Flat A"), QStringLiteral("Wood"), Param(1)));
     EXPECT_EQ(m_messages.Ids(), std::vector<int>(5, 4037));
+    // The conditions that were not written are not held either: no library was made for them.
+    EXPECT_EQ(manager.GetCurrentMillParamLib(), nullptr);
+    EXPECT_TRUE(manager.MillParamLibs().IsEmpty());
     EXPECT_EQ(Snapshot(Lib()), shipped);
     EXPECT_EQ(ReadBytes(User()), QByteArray("not a folder"));
 }

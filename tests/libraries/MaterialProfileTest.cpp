@@ -1,4 +1,5 @@
 #include "libraries/MaterialLib.h"
+#include "libraries/ProfileName.h"
 
 #include "tests/libraries/ProfileFixture.h"
 
@@ -200,6 +201,59 @@ TEST_F(MaterialProfileTest, WrittenLibraryReadsBackRounded)
     EXPECT_EQ(back.MaterialMap.at(QStringLiteral("Mine")).MaterialID, 9999);
     EXPECT_EQ(back.MaterialMap.at(QStringLiteral("Wood")).StringID, 2008);
     EXPECT_DOUBLE_EQ(back.MaterialMap.at(QStringLiteral("Wood")).RimSpeed, 150.3);
+}
+
+} // namespace
+
+namespace {
+
+// Every code point the name rule lets into a name comes back from the file unchanged: all of the
+// BMP and the first supplementary plane, a run of them per user material of one library.
+TEST_F(MaterialProfileTest, EveryCharacterTheNameRuleAcceptsReadsBack)
+{
+    tagMATERIALSPEC spec;
+    spec.LibraryVersion = QStringLiteral("1.0");
+    spec.MachineName = QStringLiteral("Vesko");
+    spec.MachineID = 21;
+    tagMATERIALPARAM cls;
+    cls.MeltKey = 1;
+    cls.HardKey = 1;
+    spec.MillingParamMap.emplace(QStringLiteral("11"), cls);
+
+    QString run;
+    const auto addMaterial = [&] {
+        const QString name = QStringLiteral("m") + QString::number(spec.MaterialMap.size()) + run + QLatin1Char('m');
+        ASSERT_TRUE(IsValidProfileName(name)) << name.toStdString();
+        tagMATERIALPARAM material = cls;
+        material.MaterialName = name;
+        material.MaterialID = USER_MATERIAL_ID;
+        spec.MaterialMap.emplace(name, material);
+        run.clear();
+    };
+    int accepted = 0;
+    for (char32_t c = 1; c < 0x20000; ++c) {
+        if ((c >= 0xD800 && c <= 0xDFFF) || c == U'.')
+            continue;
+        const QString one = QString::fromUcs4(&c, 1);
+        if (!IsValidProfileName(QStringLiteral("a") + one + QStringLiteral("a")))
+            continue;
+        ++accepted;
+        run += one;
+        if (run.size() >= 60)
+            addMaterial();
+    }
+    addMaterial();
+    ASSERT_GT(accepted, 0x1F000);
+
+    const QString path = Path(QStringLiteral("mtl_names.xml"));
+    ASSERT_TRUE(WriteMaterialProfile(path, spec));
+    tagMATERIALSPEC back;
+    ASSERT_TRUE(ReadMaterialProfile(path, back, {}));
+    EXPECT_TRUE(m_messages.messages.empty());
+    ASSERT_EQ(back.MaterialMap.size(), spec.MaterialMap.size());
+    for (auto written = spec.MaterialMap.begin(), read = back.MaterialMap.begin();
+         written != spec.MaterialMap.end(); ++written, ++read)
+        EXPECT_EQ(read->first, written->first);
 }
 
 } // namespace
