@@ -247,9 +247,7 @@ protected:
     // The files the open editor's OK may write or remove, any of which may fail.
     QStringList Candidates() const
     {
-        QStringList paths;
-        const QString mpr = machine == kTobrinID ? QStringLiteral("mpr_tobrin.xml") : QStringLiteral("mpr_vesko.xml");
-        paths << User() + QLatin1Char('/') + mpr;
+        QStringList paths = ConditionFiles();
         if (editor == Tool) {
             for (const QString& name : QDir(User()).entryList({QStringLiteral("tol_*.xml")}, QDir::Files))
                 paths << User() + QLatin1Char('/') + name;
@@ -262,6 +260,11 @@ protected:
         }
         paths.removeDuplicates();
         return paths;
+    }
+
+    QStringList ConditionFiles() const
+    {
+        return {User() + QStringLiteral("/mpr_tobrin.xml"), User() + QStringLiteral("/mpr_vesko.xml")};
     }
 
     void Inject(Injection& injection)
@@ -306,7 +309,9 @@ protected:
     {
         std::optional<Injection> injection;
         if (std::uniform_int_distribution<>(0, 99)(random) < 50) {
-            const QStringList candidates = Candidates();
+            // Renames move conditions: their files fail as often as all the others.
+            const bool renamed = !toolRenames.isEmpty() || !materialRenames.isEmpty();
+            const QStringList candidates = renamed && Pick(2) == 0 ? ConditionFiles() : Candidates();
             injection = Injection{candidates[Pick(candidates.size())],
                                   static_cast<Injection::Kind>(Pick(3)), QString()};
             Inject(*injection);
@@ -579,9 +584,14 @@ protected:
             workMaterials = libraries()->GetCurrentMaterialLib()->GetMaterialMap();
         } else if (roll < 80) {
             // The cut dialog's Save.
+            // Mostly for user tools, the ones that can be renamed.
             const QStringList materials = model.MaterialNames(machine);
-            auto tool = model.tools.begin();
-            std::advance(tool, Pick(static_cast<qsizetype>(model.tools.size())));
+            std::vector<QString> names;
+            for (const auto& [name, state] : model.tools) {
+                if (state.id == USER_TOOL_ID || Pick(4) == 0)
+                    names.push_back(name);
+            }
+            const auto tool = model.tools.find(names.empty() ? model.tools.begin()->first : names[Pick(names.size())]);
             const QString material = materials[Pick(materials.size())];
             const int spindle = 1000 + 100 * Pick(60);
             step = "conditions saved for " + tool->first.toStdString() + "," + material.toStdString();
@@ -627,7 +637,7 @@ class EditorSaveModelSeeds : public EditorSaveModelTest, public testing::WithPar
 TEST_P(EditorSaveModelSeeds, WhatTheLastOkSavedIsWhatTheNextStartFinds)
 {
     random.seed(GetParam());
-    for (int i = 0; i < 120 && !HasFailure(); ++i) {
+    for (int i = 0; i < 300 && !HasFailure(); ++i) {
         const std::string step = "step " + std::to_string(i) + ": " + Step() + " [last OK: " + lastOk + "]";
         CheckRule(step);
     }
