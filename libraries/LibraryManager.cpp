@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <new>
@@ -177,6 +178,46 @@ bool NameRefused(const QString& name)
     if (refusal != MessageId::None)
         ShowErrorMessage(refusal, InParentheses(name));
     return refusal != MessageId::None;
+}
+
+// The user materials of edited in a library's map: user materials edited no longer has leave,
+// the others take their edited values; a shipped material is never touched.
+CMaterialMap MergeUserMaterials(CMaterialMap map, const CMaterialMap& edited)
+{
+    std::erase_if(map, [&edited](const auto& entry) {
+        if (entry.second.MaterialID != USER_MATERIAL_ID)
+            return false;
+        const auto found = edited.find(entry.first);
+        return found == edited.end() || found->second.MaterialID != USER_MATERIAL_ID;
+    });
+    for (const auto& [name, material] : edited) {
+        if (material.MaterialID != USER_MATERIAL_ID)
+            continue;
+        const auto found = map.find(name);
+        if (found == map.end())
+            map.emplace(name, material);
+        else if (found->second.MaterialID == USER_MATERIAL_ID)
+            found->second = material;
+    }
+    return map;
+}
+
+// map with the conditions of each record's old key moved to its new key, in record order. The
+// latest intent wins over conditions left under the new key by an older tool or material of that
+// name.
+CParamMap MovedConditions(CParamMap map, const CUserModParamArray& records)
+{
+    for (const tagUserModParam& record : records) {
+        const QString oldKey = MillParamKey(record.OldToolName, record.OldMaterialName);
+        const QString newKey = MillParamKey(record.NewToolName, record.NewMaterialName);
+        const auto found = map.find(oldKey);
+        if (oldKey == newKey || found == map.end())
+            continue;
+        const tagMILLPARAM param = found->second;
+        map.erase(found);
+        map.insert_or_assign(newKey, param);
+    }
+    return map;
 }
 
 } // namespace
@@ -378,21 +419,34 @@ bool CLibraryManager::UserFolder(QString& folder) const
     return true;
 }
 
-bool CLibraryManager::SaveMaterialLibs(QStringList* failed)
+bool CLibraryManager::Finish(PendingSave& save)
+{
+    if (!save.files.Commit())
+        return false;
+    for (const std::function<void()>& change : save.onCommit)
+        change();
+    return true;
+}
+
+void CLibraryManager::StageMaterialLibs(PendingSave& save, const CMaterialMap* edited,
+                                        QStringList* failed)
 {
     const CMaterialLib* current = GetCurrentMaterialLib();
     if (!current)
-        return true;
+        return;
     const int machineID = current->m_Spec.MachineID;
     QString userFolder;
     const bool haveFolder = UserFolder(userFolder);
 
-    bool allSaved = true;
+    QSet<QString> targets;
     for (CMaterialLib* lib : m_MaterialLibs) {
         if (!lib || lib->m_Spec.MachineID != machineID)
             continue;
-        bool saved = false;
-        const QString refused = FirstRefusedUserMaterial(lib->m_Spec.MaterialMap);
+        tagMATERIALSPEC spec = lib->m_Spec;
+        if (edited)
+            spec.MaterialMap = MergeUserMaterials(spec.MaterialMap, *edited);
+        bool staged = false;
+        const QString refused = FirstRefusedUserMaterial(spec.MaterialMap);
         // A shipped library is written as a user copy of the same file name and from then on
         // points at it.
         const QString path = userFolder + QLatin1Char('/') + QFileInfo(lib->GetFilePath()).fileName();
@@ -400,84 +454,174 @@ bool CLibraryManager::SaveMaterialLibs(QStringList* failed)
             NameRefused(refused);
         } else if (!haveFolder) {
             SaveRefused();
-        } else if (path != lib->GetFilePath() && EntryExists(path)) {
+        } else if (targets.contains(path) || (path != lib->GetFilePath() && EntryExists(path))) {
             // A user file that did not load, or another library's: never replaced.
             SaveRefused(path);
         } else {
-            saved = lib->Save(path);
-            lib->m_Spec.FilePath = path;
+            staged = StageMaterialProfile(save.files, path, spec);
         }
-        if (!saved) {
-            allSaved = false;
+        if (!staged) {
+            save.files.Fail();
             if (failed)
                 failed->append(lib->GetMachineName());
+            continue;
         }
+        targets.insert(path);
+        save.onCommit.push_back([lib, map = spec.MaterialMap, path] {
+            lib->SetMaterialMap(map);
+            lib->m_Spec.FilePath = path;
+        });
     }
-    return allSaved;
 }
 
-bool CLibraryManager::SaveTools(QStringList* failed, const QSet<QString>* names)
+bool CLibraryManager::SaveMaterialLibs(QStringList* failed)
+{
+    PendingSave save;
+    StageMaterialLibs(save, nullptr, failed);
+    return Finish(save);
+}
+
+void CLibraryManager::StageTools(PendingSave& save, const CToolLibArray& tools,
+                                 const QSet<QString>* names, QStringList* failed)
 {
     QString userFolder;
     const bool haveFolder = UserFolder(userFolder);
+    const QString folder = QDir::cleanPath(userFolder);
 
-    bool allSaved = true;
-    QSet<QString> written;
-    // Files of tools left as they are, which stay in use.
-    QSet<QString> kept;
-    for (const CToolLib* tool : m_ToolLibs) {
-        if (!tool)
-            continue;
-        const QString name = tool->GetToolName();
-        const QString path = userFolder + QLatin1Char('/') + UserToolFileName(name);
-        if (names && !names->contains(name)) {
-            kept.insert(path);
-            continue;
+    std::vector<const CToolLib*> records;
+    for (const CToolLib* tool : tools) {
+        if (tool)
+            records.push_back(tool);
+    }
+    // A tool loaded from "User" keeps its own file, whatever its name; the others take the file
+    // of their name, unless another tool's file has it.
+    std::vector<QString> targets(records.size());
+    QSet<QString> claimed;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const QString own = records[i]->GetFilePath();
+        if (haveFolder && !own.isEmpty() && QDir::cleanPath(QFileInfo(own).path()) == folder &&
+            !claimed.contains(own)) {
+            targets[i] = own;
+            claimed.insert(own);
         }
-        bool saved = false;
+    }
+    QSet<QString> collided;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (!targets[i].isEmpty())
+            continue;
+        targets[i] = userFolder + QLatin1Char('/') + UserToolFileName(records[i]->GetToolName());
+        if (claimed.contains(targets[i]))
+            collided.insert(targets[i]);
+        claimed.insert(targets[i]);
+    }
+
+    std::vector<QString> written(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const CToolLib* tool = records[i];
+        const QString name = tool->GetToolName();
+        if (names && !names->contains(name))
+            continue;
+        const QString& path = targets[i];
+        bool staged = false;
         if (!NameRefused(name)) {
             if (!haveFolder)
                 SaveRefused();
-            else if (!m_ownedToolFiles.contains(path) && !written.contains(path) && EntryExists(path))
-                SaveRefused(path); // a user file that did not load: never replaced
+            else if (collided.contains(path) || (!m_ownedToolFiles.contains(path) && EntryExists(path)))
+                SaveRefused(path); // another tool's file, or a user file that did not load
             else
-                saved = tool->Save(path);
+                staged = StageToolProfile(save.files, path, tool->m_Spec);
         }
-        if (saved) {
-            written.insert(path);
+        if (staged) {
+            written[i] = path;
         } else {
-            allSaved = false;
+            save.files.Fail();
             if (failed)
                 failed->append(name);
         }
     }
-    m_ownedToolFiles.unite(written);
-    if (!allSaved)
-        return false;
 
     // Only files this manager loaded or wrote go, and only when no tool uses them any more: a
     // tool the dialog removed, or the old file of a renamed one.
-    QSet<QString> inUse = written + kept;
-    for (const CToolLib* tool : m_ToolLibs) {
-        if (tool)
-            inUse.insert(tool->GetFilePath());
-    }
+    QSet<QString> inUse = claimed;
+    for (const CToolLib* tool : records)
+        inUse.insert(tool->GetFilePath());
     QStringList unused;
     for (const QString& path : std::as_const(m_ownedToolFiles)) {
         if (!inUse.contains(path))
             unused.append(path);
     }
     std::sort(unused.begin(), unused.end());
-    for (const QString& path : unused) {
-        QFile file(path);
-        if (file.exists() && !file.remove()) {
-            MessageService().ShowMessage(0, path + QStringLiteral(": ") + file.errorString(),
-                                         MessageBoxType::Ok | MessageBoxType::IconError);
-            continue;
+    for (const QString& path : std::as_const(unused))
+        save.files.Remove(path);
+
+    save.onCommit.push_back([this, written, unused] {
+        std::size_t i = 0;
+        for (CToolLib* tool : m_ToolLibs) {
+            if (!tool || i >= written.size())
+                continue;
+            if (!written[i].isEmpty()) {
+                tool->m_Spec.FilePath = written[i];
+                m_ownedToolFiles.insert(written[i]);
+            }
+            ++i;
         }
-        m_ownedToolFiles.remove(path);
+        for (const QString& path : unused)
+            m_ownedToolFiles.remove(path);
+    });
+}
+
+bool CLibraryManager::SaveTools(QStringList* failed, const QSet<QString>* names)
+{
+    PendingSave save;
+    StageTools(save, m_ToolLibs, names, failed);
+    return Finish(save);
+}
+
+bool CLibraryManager::SaveToolEdits(const CToolLibArray& edited, const CUserModParamArray& renames,
+                                    QStringList* failed)
+{
+    // A tool whose record the manager holds unchanged is not written again.
+    QSet<QString> names;
+    int count = 0;
+    for (const CToolLib* tool : edited) {
+        if (!tool)
+            continue;
+        ++count;
+        if (!m_ToolLibs.FindFirst([tool](const CToolLib& held) { return held.m_Spec == tool->m_Spec; }))
+            names.insert(tool->GetToolName());
     }
-    return true;
+    if (names.isEmpty() && count == m_ToolLibs.GetSize())
+        return true;
+
+    PendingSave save;
+    // The copies are taken now: edited may be gone or changed by the time the files are in place.
+    CToolLibArray copies;
+    const auto freeCopies = qScopeGuard([&copies] { copies.DeleteAll(); });
+    for (const CToolLib* tool : edited) {
+        if (!tool)
+            continue;
+        auto copy = std::make_unique<CToolLib>();
+        copy->CopySpec(*tool);
+        if (!copies.Add(copy.get()))
+            return false;
+        copy.release();
+    }
+    save.onCommit.push_back([this, &copies] { ReplaceTools(copies); });
+    StageTools(save, copies, &names, failed);
+    StageToolRenames(save, renames);
+    return Finish(save);
+}
+
+bool CLibraryManager::SaveMaterialEdits(const CMaterialMap& edited, const CUserModParamArray& renames,
+                                        QStringList* failed)
+{
+    const CMaterialLib* current = GetCurrentMaterialLib();
+    if (!current || current->m_Spec.MaterialMap == edited)
+        return true;
+    PendingSave save;
+    StageMaterialLibs(save, &edited, failed);
+    StageMaterialRenames(save, renames);
+    return Finish(save);
 }
 
 bool CLibraryManager::SaveMillParam(const QString& toolName, const QString& materialName,
@@ -547,74 +691,70 @@ void CLibraryManager::UpdateUserMaterials(const CMaterialMap& edited)
     if (!current)
         return;
     const int machineID = current->m_Spec.MachineID;
-    CMaterialMap userMaterials;
-    for (const auto& [name, material] : edited) {
-        if (material.MaterialID == USER_MATERIAL_ID)
-            userMaterials.emplace(name, material);
-    }
-
     for (CMaterialLib* lib : m_MaterialLibs) {
-        if (!lib || lib->m_Spec.MachineID != machineID)
-            continue;
-        CMaterialMap map = lib->GetMaterialMap();
-        std::erase_if(map, [&userMaterials](const auto& entry) {
-            return entry.second.MaterialID == USER_MATERIAL_ID && !userMaterials.contains(entry.first);
-        });
-        // An edited user material replaces its older values; a shipped material is never touched.
-        for (const auto& [name, material] : userMaterials) {
-            const auto found = map.find(name);
-            if (found == map.end())
-                map.emplace(name, material);
-            else if (found->second.MaterialID == USER_MATERIAL_ID)
-                found->second = material;
-        }
-        lib->SetMaterialMap(map);
+        if (lib && lib->m_Spec.MachineID == machineID)
+            lib->SetMaterialMap(MergeUserMaterials(lib->GetMaterialMap(), edited));
     }
+}
+
+void CLibraryManager::StageConditionMoves(PendingSave& save, CMillParamLib* lib,
+                                          const CUserModParamArray& records)
+{
+    if (!lib)
+        return;
+    const CParamMap map = MovedConditions(lib->GetParamMap(), records);
+    // Conditions that do not move are not written: their file stays as it is.
+    if (map == lib->m_Spec.ParamMap)
+        return;
+    tagMILLPARAMSPEC spec = lib->m_Spec;
+    spec.ParamMap = map;
+    if (!StageMillParamProfile(save.files, lib->GetFilePath(), spec)) {
+        save.files.Fail();
+        return;
+    }
+    save.onCommit.push_back([lib, map] { lib->SetParamMap(map); });
 }
 
 bool CLibraryManager::RenameMillParamKeys(const CUserModParamArray& records)
 {
-    CMillParamLib* lib = GetCurrentMillParamLib();
-    if (!lib)
-        return true;
-    CParamMap map = lib->GetParamMap();
-    for (const tagUserModParam& record : records) {
-        const QString oldKey = MillParamKey(record.OldToolName, record.OldMaterialName);
-        const QString newKey = MillParamKey(record.NewToolName, record.NewMaterialName);
-        const auto found = map.find(oldKey);
-        if (oldKey == newKey || found == map.end())
+    PendingSave save;
+    StageConditionMoves(save, GetCurrentMillParamLib(), records);
+    return Finish(save);
+}
+
+void CLibraryManager::StageToolRenames(PendingSave& save, const CUserModParamArray& toolRenames)
+{
+    if (toolRenames.isEmpty())
+        return;
+    for (CMillParamLib* lib : m_MillParamLibs) {
+        if (!lib)
             continue;
-        const tagMILLPARAM param = found->second;
-        map.erase(found);
-        // The latest intent wins over conditions left under the new key by an older tool or
-        // material of that name.
-        map.insert_or_assign(newKey, param);
+        // The materials of the conditions' own machine; the current ones when it has none.
+        const CMaterialLib* materials = GetMaterialLibByMachineID(lib->m_Spec.MachineID);
+        if (!materials)
+            materials = GetCurrentMaterialLib();
+        CUserModParamArray records;
+        for (const tagUserModParam& rename : toolRenames) {
+            if (!materials)
+                break;
+            for (const auto& [material, param] : materials->m_Spec.MaterialMap)
+                records.append({rename.OldToolName, rename.NewToolName, material, material});
+        }
+        StageConditionMoves(save, lib, records);
     }
-    lib->SetParamMap(map);
-    return lib->Save(lib->GetFilePath());
 }
 
 bool CLibraryManager::RenameToolsInMillParams(const CUserModParamArray& toolRenames)
 {
-    if (toolRenames.isEmpty())
-        return true;
-    QStringList materialNames;
-    if (const CMaterialLib* materials = GetCurrentMaterialLib()) {
-        for (const auto& [name, material] : materials->m_Spec.MaterialMap)
-            materialNames.append(name);
-    }
-    CUserModParamArray records;
-    for (const tagUserModParam& rename : toolRenames) {
-        for (const QString& material : std::as_const(materialNames))
-            records.append({rename.OldToolName, rename.NewToolName, material, material});
-    }
-    return RenameMillParamKeys(records);
+    PendingSave save;
+    StageToolRenames(save, toolRenames);
+    return Finish(save);
 }
 
-bool CLibraryManager::RenameMaterialsInMillParams(const CUserModParamArray& materialRenames)
+void CLibraryManager::StageMaterialRenames(PendingSave& save, const CUserModParamArray& materialRenames)
 {
     if (materialRenames.isEmpty())
-        return true;
+        return;
     CUserModParamArray records;
     for (const tagUserModParam& rename : materialRenames) {
         for (const CToolLib* tool : m_ToolLibs) {
@@ -623,5 +763,12 @@ bool CLibraryManager::RenameMaterialsInMillParams(const CUserModParamArray& mate
                                 rename.NewMaterialName});
         }
     }
-    return RenameMillParamKeys(records);
+    StageConditionMoves(save, GetCurrentMillParamLib(), records);
+}
+
+bool CLibraryManager::RenameMaterialsInMillParams(const CUserModParamArray& materialRenames)
+{
+    PendingSave save;
+    StageMaterialRenames(save, materialRenames);
+    return Finish(save);
 }

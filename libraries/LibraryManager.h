@@ -4,6 +4,7 @@
 #include "libraries/MaterialLibArray.h"
 #include "libraries/MillParam.h"
 #include "libraries/MillParamLibArray.h"
+#include "libraries/SaveTransaction.h"
 #include "libraries/ToolLibArray.h"
 
 #include <QList>
@@ -11,7 +12,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 // One rename made in the tool dialog (tool names filled) or the material dialog (material names
 // filled); the saved cutting conditions follow it.
@@ -79,16 +82,33 @@ public:
     // Replaces every tool by a copy of the edited ones, in their order (the tool dialog's OK).
     void ReplaceTools(const CToolLibArray& edited);
 
+    // Every save below is all or nothing: the files it changes are prepared beside their targets
+    // and read back, then put in place together, and removals come last. When any file fails
+    // (4037 naming it, or the name's own message), every file in "User" and every record stays
+    // as it was, and the result is false.
+
     // Writes the material libraries of the current machine into "User" under their file names;
-    // each then points at its user copy. True when every one was written; failed, when given,
-    // receives the MachineName of each library that was not.
+    // each then points at its user copy. failed, when given, receives the MachineName of each
+    // library that could not be written.
     bool SaveMaterialLibs(QStringList* failed = nullptr);
 
-    // Writes every tool, or with names only the tools of those names, into "User" as "tol_"
-    // ToolName ".xml". When all were written, removes the user tool files that tools were loaded
-    // from or saved to and that no tool uses any more. True when every tool was written; failed,
-    // when given, receives the names of the others.
+    // Writes every tool, or with names only the tools of those names, into "User": a tool loaded
+    // from "User" into its own file, any other as "tol_" ToolName ".xml", which it then points
+    // at. Removes the user tool files that tools were loaded from or saved to and that no tool
+    // uses any more. failed, when given, receives the names of the tools that could not be written.
     bool SaveTools(QStringList* failed = nullptr, const QSet<QString>* names = nullptr);
+
+    // The tool dialog's OK as one save: the tools become copies of edited, those whose record
+    // changed are written as SaveTools does, and the saved cutting conditions of every machine
+    // follow the renames. Nothing is written when no tool changed.
+    bool SaveToolEdits(const CToolLibArray& edited, const CUserModParamArray& renames,
+                       QStringList* failed = nullptr);
+
+    // The material dialog's OK as one save: UpdateUserMaterials with edited, the libraries written
+    // as SaveMaterialLibs does, and the current machine's saved cutting conditions follow the
+    // renames. Nothing is written when edited is the current library's map.
+    bool SaveMaterialEdits(const CMaterialMap& edited, const CUserModParamArray& renames,
+                           QStringList* failed = nullptr);
 
     // Stores param for the tool and material in the current machine's cutting conditions and
     // writes them, creating the library (and "mpr_<machine>.xml") on the first save.
@@ -103,7 +123,8 @@ public:
     // onto a key that has some replace them. True when nothing had to be written or the write
     // succeeded.
     bool RenameMillParamKeys(const CUserModParamArray& records);
-    // The tool dialog's renames, for every material of the current material library.
+    // The tool dialog's renames, in the cutting conditions of every machine, each for every
+    // material of that machine's material library. Tools are shared by all machines.
     bool RenameToolsInMillParams(const CUserModParamArray& toolRenames);
     // The material dialog's renames, for every tool.
     bool RenameMaterialsInMillParams(const CUserModParamArray& materialRenames);
@@ -115,6 +136,27 @@ public:
     CMillParamLibArray& MillParamLibs() { return m_MillParamLibs; }
 
 private:
+    // The files of one save and the record changes that follow once they are all in place.
+    struct PendingSave
+    {
+        CSaveTransaction files;
+        std::vector<std::function<void()>> onCommit;
+    };
+
+    // Stages the tools (in their order, non-null ones) as SaveTools writes them; afterwards the
+    // manager's tools, which are then copies of tools in the same order, point at their files.
+    void StageTools(PendingSave& save, const CToolLibArray& tools, const QSet<QString>* names,
+                    QStringList* failed);
+    // Stages the current machine's material libraries, with the user materials of edited when
+    // given.
+    void StageMaterialLibs(PendingSave& save, const CMaterialMap* edited, QStringList* failed);
+    // Stages lib with its conditions moved by records, when that changes it.
+    void StageConditionMoves(PendingSave& save, CMillParamLib* lib, const CUserModParamArray& records);
+    void StageToolRenames(PendingSave& save, const CUserModParamArray& toolRenames);
+    void StageMaterialRenames(PendingSave& save, const CUserModParamArray& materialRenames);
+    // Puts the files in place and then changes the records; false when nothing changed.
+    static bool Finish(PendingSave& save);
+
     bool LoadMachineLibs(const QString& dataFolder);
     bool LoadMaterialLibs(const QString& dataFolder);
     bool LoadToolLibs(const QString& dataFolder);

@@ -127,6 +127,12 @@ bool ReadMaterialProfile(const QString& path, tagMATERIALSPEC& spec,
 
 bool WriteMaterialProfile(const QString& path, const tagMATERIALSPEC& spec)
 {
+    CSaveTransaction files;
+    return StageMaterialProfile(files, path, spec) && files.Commit();
+}
+
+bool StageMaterialProfile(CSaveTransaction& files, const QString& path, const tagMATERIALSPEC& spec)
+{
     CProfileWriter writer(kRoot);
     const QDomElement root = writer.Root();
     writer.CreateLibraryHead(spec.LibraryVersion, spec.MachineName, spec.MachineID);
@@ -155,7 +161,11 @@ bool WriteMaterialProfile(const QString& path, const tagMATERIALSPEC& spec)
         writer.CreateChildElement(element, kHardKey,
                                   FormatProfileNumber("%d", material.HardKey, false));
     }
-    return writer.Save(path);
+    return writer.Stage(files, path, [&spec](const QString& prepared) {
+        tagMATERIALSPEC back;
+        return ReadMaterialProfile(prepared, back, {}) && back.MachineName == spec.MachineName &&
+               SameKeys(back.MaterialMap, spec.MaterialMap);
+    });
 }
 
 CMaterialLib::CMaterialLib()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libraries/MaterialSpec.h"
+#include "libraries/SaveTransaction.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,8 +12,11 @@
 bool ReadMaterialProfile(const QString& path, tagMATERIALSPEC& spec,
                          const QStringList& userMachineNames);
 
-// Writes spec to path, replacing the file only when the whole library could be written.
+// Writes spec to path, replacing the file only when the whole library could be written and reads
+// back with the same materials.
 bool WriteMaterialProfile(const QString& path, const tagMATERIALSPEC& spec);
+// The same as one file of a save of several (CSaveTransaction::Write).
+bool StageMaterialProfile(CSaveTransaction& files, const QString& path, const tagMATERIALSPEC& spec);
 
 // True when a material of map goes by name: its name now, or for a shipped material, whose name
 // follows the interface language, its name in any language bundle there is. A user material of

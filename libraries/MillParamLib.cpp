@@ -90,21 +90,33 @@ bool ReadMillParamProfile(const QString& path, tagMILLPARAMSPEC& spec)
 
 bool WriteMillParamProfile(const QString& path, const tagMILLPARAMSPEC& spec)
 {
+    CSaveTransaction files;
+    return StageMillParamProfile(files, path, spec) && files.Commit();
+}
+
+bool StageMillParamProfile(CSaveTransaction& files, const QString& path, const tagMILLPARAMSPEC& spec)
+{
     CProfileWriter writer(kRoot);
     const QDomElement root = writer.Root();
     writer.CreateLibraryHead(spec.LibraryVersion, spec.MachineName, spec.MachineID);
 
     for (const auto& [key, param] : spec.ParamMap) {
         const qsizetype comma = key.indexOf(QLatin1Char(','));
-        if (comma < 0)
+        if (comma < 0) {
+            files.Fail();
             return false;
+        }
         const QDomElement entry = writer.CreateChildElement(root, kEntry);
         writer.CreateChildElement(entry, kToolName, key.left(comma));
         writer.CreateChildElement(entry, kMaterialName, key.mid(comma + 1));
         WriteCondition(writer, entry, kRough, param.Rough);
         WriteCondition(writer, entry, kFinish, param.Finish);
     }
-    return writer.Save(path);
+    return writer.Stage(files, path, [&spec](const QString& prepared) {
+        tagMILLPARAMSPEC back;
+        return ReadMillParamProfile(prepared, back) && back.MachineName == spec.MachineName &&
+               SameKeys(back.ParamMap, spec.ParamMap);
+    });
 }
 
 bool CMillParamLib::Load(const QString& path)

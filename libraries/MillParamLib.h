@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libraries/MillParamSpec.h"
+#include "libraries/SaveTransaction.h"
 
 #include <QString>
 
@@ -9,9 +10,12 @@
 // reported failure of the file as a whole.
 bool ReadMillParamProfile(const QString& path, tagMILLPARAMSPEC& spec);
 
-// Writes spec to path, replacing the file only when the whole library could be written. False
-// without a message, and nothing written, when a key has no comma.
+// Writes spec to path, replacing the file only when the whole library could be written and reads
+// back with the same keys. False without a message, and nothing written, when a key has no comma.
 bool WriteMillParamProfile(const QString& path, const tagMILLPARAMSPEC& spec);
+// The same as one file of a save of several (CSaveTransaction::Write); a key without a comma
+// fails the save.
+bool StageMillParamProfile(CSaveTransaction& files, const QString& path, const tagMILLPARAMSPEC& spec);
 
 // The user's saved cutting conditions of one machine ("mpr_*.xml" in the user folder).
 class CMillParamLib

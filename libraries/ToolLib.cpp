@@ -52,6 +52,12 @@ bool ReadToolProfile(const QString& path, tagTOOLSPEC& spec, const QStringList& 
 
 bool WriteToolProfile(const QString& path, const tagTOOLSPEC& spec)
 {
+    CSaveTransaction files;
+    return StageToolProfile(files, path, spec) && files.Commit();
+}
+
+bool StageToolProfile(CSaveTransaction& files, const QString& path, const tagTOOLSPEC& spec)
+{
     CProfileWriter writer(kRoot);
     const QDomElement root = writer.Root();
     const struct
@@ -74,7 +80,10 @@ bool WriteToolProfile(const QString& path, const tagTOOLSPEC& spec)
     };
     for (const auto& element : elements)
         writer.CreateChildElement(root, QLatin1String(element.name), element.text);
-    return writer.Save(path);
+    return writer.Stage(files, path, [&spec](const QString& prepared) {
+        tagTOOLSPEC back;
+        return ReadToolProfile(prepared, back, {}) && back.ToolName == spec.ToolName;
+    });
 }
 
 bool CToolLib::Load(const QString& path, const QStringList& skipNames)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "libraries/SaveTransaction.h"
 #include "libraries/ToolSpec.h"
 
 #include <QString>
@@ -9,8 +10,11 @@
 // skipNames (exact comparison); false after a reported failure (4034); true otherwise.
 bool ReadToolProfile(const QString& path, tagTOOLSPEC& spec, const QStringList& skipNames);
 
-// Writes spec to path, replacing the file only when the whole profile could be written.
+// Writes spec to path, replacing the file only when the whole profile could be written and reads
+// back as this tool.
 bool WriteToolProfile(const QString& path, const tagTOOLSPEC& spec);
+// The same as one file of a save of several (CSaveTransaction::Write).
+bool StageToolProfile(CSaveTransaction& files, const QString& path, const tagTOOLSPEC& spec);
 
 // One tool ("tol_*.xml").
 class CToolLib

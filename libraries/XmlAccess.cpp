@@ -227,16 +227,21 @@ void CProfileWriter::CreateLibraryHead(const QString& libraryVersion, const QStr
                        FormatProfileNumber("%d", machineID, false));
 }
 
+bool CProfileWriter::Stage(CSaveTransaction& files, const QString& path,
+                           const CSaveTransaction::ReadBack& readBack)
+{
+    if (m_failed) {
+        files.Fail();
+        ShowErrorMessage(MessageId::XmlWriteFailed, InParentheses(path));
+        return false;
+    }
+    return files.Write(path, m_doc.toByteArray(1), readBack);
+}
+
 bool CProfileWriter::Save(const QString& path)
 {
-    if (!m_failed) {
-        const QByteArray bytes = m_doc.toByteArray(1);
-        if (ReplaceRegularFile(QFile::encodeName(path).constData(), bytes.constData(),
-                               static_cast<std::size_t>(bytes.size())) == FileWriteStatus::Ok)
-            return true;
-    }
-    ShowErrorMessage(MessageId::XmlWriteFailed, InParentheses(path));
-    return false;
+    CSaveTransaction files;
+    return Stage(files, path, {}) && files.Commit();
 }
 
 int DecimalToInt(const QString& text)

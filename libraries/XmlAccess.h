@@ -1,11 +1,14 @@
 #pragma once
 
+#include "libraries/SaveTransaction.h"
+
 #include <QDomDocument>
 #include <QDomElement>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstddef>
 
 // What the profile readers and writers share: loading and saving documents, finding an element's
@@ -58,8 +61,8 @@ struct TRealColumn
     const char* format;
 };
 
-// Builds a profile document in memory and writes it only when every element was made, replacing
-// the file in one step, so a failed write never damages the file already there.
+// Builds a profile document in memory and writes it only when every element was made, as part of
+// a save of several files or alone, so a failed write never damages the file already there.
 class CProfileWriter
 {
 public:
@@ -77,9 +80,13 @@ public:
     void CreateLibraryHead(const QString& libraryVersion, const QString& machineName,
                            int machineID);
 
-    // Writes the document to path, replacing a regular file there in one step; false, with message
-    // 4037 naming the file, when an element is missing, or the file cannot be written, or a link or
-    // any other kind of file stands at the path (left as it is: a save never writes through a link).
+    // Prepares the document as the new content of path in files (see CSaveTransaction::Write);
+    // false, with message 4037 naming the file, when an element is missing, the file cannot be
+    // written, readBack refuses it, or a link or any other kind of file stands at the path (left as
+    // it is: a save never writes through a link).
+    bool Stage(CSaveTransaction& files, const QString& path, const CSaveTransaction::ReadBack& readBack);
+    // Writes the document to path alone, replacing a regular file there in one step; false as
+    // Stage is.
     bool Save(const QString& path);
 
     // Adds one element per column below parent, each with its formatted, trimmed value.
@@ -139,6 +146,14 @@ bool ReadRealColumns(const QDomElement& parent, const TRealColumn<Record> (&colu
     for (const TRealColumn<Record>& column : columns)
         ok &= ReadRealField(parent, QLatin1String(column.name), record.*column.field);
     return ok;
+}
+
+// True when two maps hold the same keys: a library read back holds every entry that was written.
+template <class Map>
+bool SameKeys(const Map& a, const Map& b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) { return x.first == y.first; });
 }
 
 // True when text fits a fixed text field of capacity characters including its terminator.

@@ -93,8 +93,10 @@ bool WriteAll(int fd, const void* bytes, std::size_t size) noexcept
     return true;
 }
 
-FileWriteStatus ReplaceRegularFile(const char* path, const void* bytes, std::size_t size) noexcept
+FileWriteStatus PrepareRegularFile(const char* path, const void* bytes, std::size_t size,
+                                   std::string& temporary) noexcept
 {
+    temporary.clear();
     if (!path || !*path || (size > 0 && !bytes))
         return FileWriteStatus::Failed;
     try {
@@ -107,12 +109,12 @@ FileWriteStatus ReplaceRegularFile(const char* path, const void* bytes, std::siz
             return FileWriteStatus::NotRegular;
 
         // O_EXCL never follows a link, so the bytes land in a new file of our own.
-        std::string temporary;
+        std::string name;
         CFileDescriptor fd;
         static std::atomic<unsigned> counter{0};
         for (unsigned attempt = 0; attempt < 100 && !fd.IsOpen(); ++attempt) {
-            temporary = TemporaryName(target, counter++);
-            fd.Reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+            name = TemporaryName(target, counter++);
+            fd.Reset(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
             if (!fd.IsOpen() && errno != EEXIST)
                 return FileWriteStatus::Failed;
         }
@@ -121,16 +123,35 @@ FileWriteStatus ReplaceRegularFile(const char* path, const void* bytes, std::siz
         const bool written = (!exists || ::fchmod(fd.Get(), existing.st_mode & 07777) == 0) &&
                              WriteAll(fd.Get(), bytes, size) && ::fsync(fd.Get()) == 0;
         const int closed = ::close(fd.Release());
-        // Looked at again just before the swap, so a link put there meanwhile is refused too; one
-        // put there after this look is replaced by the rename as an entry, never written through.
-        struct stat now{};
-        const bool stillFit = ::lstat(path, &now) != 0 ? errno == ENOENT : S_ISREG(now.st_mode);
-        if (!written || closed != 0 || !stillFit || ::rename(temporary.c_str(), path) != 0) {
-            ::unlink(temporary.c_str());
-            return stillFit ? FileWriteStatus::Failed : FileWriteStatus::NotRegular;
+        if (!written || closed != 0) {
+            ::unlink(name.c_str());
+            return FileWriteStatus::Failed;
         }
+        temporary = std::move(name);
         return FileWriteStatus::Ok;
     } catch (const std::bad_alloc&) {
         return FileWriteStatus::Failed;
     }
+}
+
+FileWriteStatus CommitPreparedFile(const std::string& temporary, const char* path) noexcept
+{
+    if (temporary.empty() || !path || !*path)
+        return FileWriteStatus::Failed;
+    // Looked at again just before the swap, so a link put there meanwhile is refused too; one
+    // put there after this look is replaced by the rename as an entry, never written through.
+    struct stat now{};
+    const bool stillFit = ::lstat(path, &now) != 0 ? errno == ENOENT : S_ISREG(now.st_mode);
+    if (!stillFit || ::rename(temporary.c_str(), path) != 0) {
+        ::unlink(temporary.c_str());
+        return stillFit ? FileWriteStatus::Failed : FileWriteStatus::NotRegular;
+    }
+    return FileWriteStatus::Ok;
+}
+
+FileWriteStatus ReplaceRegularFile(const char* path, const void* bytes, std::size_t size) noexcept
+{
+    std::string temporary;
+    const FileWriteStatus prepared = PrepareRegularFile(path, bytes, size, temporary);
+    return prepared == FileWriteStatus::Ok ? CommitPreparedFile(temporary, path) : prepared;
 }

@@ -37,3 +37,11 @@ enum class FileWriteStatus
 // over it, so a failure leaves the old file whole and a link at the path is never followed. A file
 // that is there keeps its permissions; a new one gets 0666 less the umask.
 FileWriteStatus ReplaceRegularFile(const char* path, const void* bytes, std::size_t size) noexcept;
+
+// The two halves of ReplaceRegularFile, for saves of several files that must all succeed or leave
+// everything as it was. PrepareRegularFile writes bytes into a new file beside path (its name into
+// temporary; nothing is left behind on failure) after checking that only a regular file or nothing
+// stands at path. CommitPreparedFile renames it over path, or removes it when that fails.
+FileWriteStatus PrepareRegularFile(const char* path, const void* bytes, std::size_t size,
+                                   std::string& temporary) noexcept;
+FileWriteStatus CommitPreparedFile(const std::string& temporary, const char* path) noexcept;

@@ -11,9 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <utility>
-#include <vector>
-
 namespace {
 
 constexpr int IDS_MELTS_VERY_EASILY = 1313; // meltability classes 1-4: 1313-1316
@@ -235,28 +232,9 @@ void CMaterialSetDlg::ApplyMaterialKeys()
 
 void CMaterialSetDlg::OnBnClickedOk()
 {
-    CLibraryManager* libraries = CLibraryManager::GetInstance();
-    const CMaterialLib* current = libraries->GetCurrentMaterialLib();
-    // Nothing changed: nothing is written.
-    if (!current || current->m_Spec.MaterialMap == m_WorkLib.m_Spec.MaterialMap) {
-        EndDialog(IDOK);
+    // One save: the libraries and the saved cutting conditions of renamed materials together. When
+    // it fails it said why, nothing was changed, and the dialog stays open with the user's changes.
+    if (!CLibraryManager::GetInstance()->SaveMaterialEdits(m_WorkLib.GetMaterialMap(), m_arrRename))
         return;
-    }
-    // The libraries as they were, should they not be written.
-    std::vector<std::pair<CMaterialLib*, tagMATERIALSPEC>> before;
-    for (CMaterialLib* lib : libraries->MaterialLibs()) {
-        if (lib && lib->m_Spec.MachineID == current->m_Spec.MachineID)
-            before.emplace_back(lib, lib->m_Spec);
-    }
-    libraries->UpdateUserMaterials(m_WorkLib.GetMaterialMap());
-    if (!libraries->SaveMaterialLibs()) {
-        // The save said why. The saved cutting conditions keep their names, the program keeps the
-        // libraries it had, and the dialog stays open with the user's changes.
-        for (auto& [lib, spec] : before)
-            lib->m_Spec = spec;
-        return;
-    }
-    // Only now that the library names them may the conditions follow the new names.
-    libraries->RenameMaterialsInMillParams(m_arrRename);
     EndDialog(IDOK);
 }

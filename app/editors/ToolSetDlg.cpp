@@ -17,8 +17,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScopeGuard>
-#include <QSet>
 
 #include <cmath>
 #include <limits>
@@ -566,39 +564,10 @@ void CToolSetDlg::OnBnClickedOk()
 {
     if (!ValidateEdits())
         return;
-    CLibraryManager* libraries = CLibraryManager::GetInstance();
-    CToolLibArray& current = libraries->ToolLibs();
-    // A tool whose record the program holds unchanged is not written again.
-    QSet<QString> changed;
-    for (const CToolLib* tool : m_arrTools) {
-        const bool unchanged =
-            current.FindFirst([tool](const CToolLib& held) { return held.m_Spec == tool->m_Spec; }) != nullptr;
-        if (!unchanged)
-            changed.insert(tool->GetToolName());
-    }
-    if (changed.isEmpty() && m_arrTools.GetSize() == current.GetSize()) {
-        EndDialog(IDOK);
+    // One save: the changed tool files and the saved cutting conditions of renamed tools together.
+    // When it fails it said why, nothing was changed, and the dialog stays open with the user's
+    // changes.
+    if (!CLibraryManager::GetInstance()->SaveToolEdits(m_arrTools, m_arrRename))
         return;
-    }
-
-    // The tools as they were, should the new ones not be written.
-    CToolLibArray before;
-    const auto freeBefore = qScopeGuard([&before] { before.DeleteAll(); });
-    for (const CToolLib* tool : current) {
-        auto copy = std::make_unique<CToolLib>();
-        copy->CopySpec(*tool);
-        if (!before.Add(copy.get()))
-            return;
-        copy.release();
-    }
-    libraries->ReplaceTools(m_arrTools);
-    if (!libraries->SaveTools(nullptr, &changed)) {
-        // The save said why. The saved cutting conditions keep their names, the program keeps the
-        // tools it had, and the dialog stays open with the user's changes.
-        libraries->ReplaceTools(before);
-        return;
-    }
-    // Only now that the tool files carry the new names may the conditions follow them.
-    libraries->RenameToolsInMillParams(m_arrRename);
     EndDialog(IDOK);
 }

@@ -287,7 +287,8 @@ TEST_F(MaterialSetDlgTest, AFailedSaveKeepsTheDialogTheLibraryAndTheConditionNam
                   TypeAndLeave(dialog.GetDlgItem(CMaterialSetDlg::IDC_NAME), QStringLiteral("Beech"));
                   Click(dialog.GetDlgItem(CFormDialog::IDOK));
                   EXPECT_FALSE(dialog.IsEnded());
-                  EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::XmlWriteFailed});
+                  // The library and the conditions, each named.
+                  EXPECT_EQ(messages.Ids(), std::vector<int>(2, MessageId::XmlWriteFailed));
                   EXPECT_EQ(dialog.GetDlgItemText(CMaterialSetDlg::IDC_NAME), QStringLiteral("Beech"));
                   Click(dialog.GetDlgItem(CFormDialog::IDCANCEL));
               }),
@@ -295,6 +296,31 @@ TEST_F(MaterialSetDlgTest, AFailedSaveKeepsTheDialogTheLibraryAndTheConditionNam
     EXPECT_EQ(libraries()->GetCurrentMaterialLib()->GetMaterialMap(), loaded);
     EXPECT_TRUE(ConditionKeys().contains(kTool + QStringLiteral(",Oak")));
     EXPECT_FALSE(ConditionKeys().contains(kTool + QStringLiteral(",Beech")));
+}
+
+// After a failed OK, the same OK succeeds once the cause is gone.
+TEST_F(MaterialSetDlgTest, AFailedSaveBlocksNoLaterOne)
+{
+    const QString conditions = User() + QStringLiteral("/mpr_tobrin.xml");
+    ASSERT_TRUE(QFile::rename(conditions, conditions + QStringLiteral(".aside")));
+    ASSERT_TRUE(QDir().mkpath(conditions + QStringLiteral("/inside")));
+    EXPECT_EQ(Run([&](CMaterialSetDlg& dialog) {
+                  Select(QStringLiteral("Oak"));
+                  TypeAndLeave(dialog.GetDlgItem(CMaterialSetDlg::IDC_NAME), QStringLiteral("Beech"));
+                  Click(dialog.GetDlgItem(CFormDialog::IDOK));
+                  EXPECT_FALSE(dialog.IsEnded());
+                  EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::XmlWriteFailed});
+
+                  ASSERT_TRUE(QDir(conditions).removeRecursively());
+                  ASSERT_TRUE(QFile::rename(conditions + QStringLiteral(".aside"), conditions));
+                  EXPECT_EQ(UserFiles(), before);
+                  Click(dialog.GetDlgItem(CFormDialog::IDOK));
+              }),
+              CFormDialog::IDOK);
+    Reload();
+    EXPECT_TRUE(libraries()->GetCurrentMaterialLib()->GetMaterialMap().contains(QStringLiteral("Beech")));
+    EXPECT_TRUE(ConditionKeys().contains(kTool + QStringLiteral(",Beech")));
+    EXPECT_FALSE(ConditionKeys().contains(kTool + QStringLiteral(",Oak")));
 }
 
 TEST_F(MaterialSetDlgTest, ClassesBringTheirCuttingParametersAndACopyTakesThem)

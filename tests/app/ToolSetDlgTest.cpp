@@ -425,13 +425,42 @@ TEST_F(ToolSetDlgTest, AFailedSaveKeepsTheDialogTheToolsAndTheConditionNames)
                   TypeAndLeave(Item(dialog, CToolSetDlg::IDC_NAME), QStringLiteral("Mill B"));
                   Click(Item(dialog, CFormDialog::IDOK));
                   EXPECT_FALSE(dialog.IsEnded());
-                  EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::XmlWriteFailed});
+                  // The tool file and the conditions, each named.
+                  EXPECT_EQ(messages.Ids(), std::vector<int>(2, MessageId::XmlWriteFailed));
                   Click(Item(dialog, CFormDialog::IDCANCEL));
               }),
               CFormDialog::IDCANCEL);
     EXPECT_EQ(libraries()->FindToolIDByName(kUserTool), USER_TOOL_ID);
     EXPECT_EQ(libraries()->FindToolIDByName(QStringLiteral("Mill B")), 0);
     EXPECT_TRUE(ConditionKeys().contains(kUserTool + QStringLiteral(",Foam")));
+}
+
+// The conditions belong to the OK: when they cannot move, the tool keeps its name on disk too,
+// and once the cause is gone the same OK renames both.
+TEST_F(ToolSetDlgTest, ConditionsThatCannotMoveFailTheOkUntilTheyCan)
+{
+    const QString conditions = User() + QStringLiteral("/mpr_tobrin.xml");
+    ASSERT_TRUE(QFile::rename(conditions, conditions + QStringLiteral(".aside")));
+    ASSERT_TRUE(QDir().mkpath(conditions + QStringLiteral("/inside")));
+    EXPECT_EQ(Run([&](CToolSetDlg& dialog) {
+                  ClickRow(kUserTool);
+                  TypeAndLeave(Item(dialog, CToolSetDlg::IDC_NAME), QStringLiteral("Mill B"));
+                  Click(Item(dialog, CFormDialog::IDOK));
+                  EXPECT_FALSE(dialog.IsEnded());
+                  EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::XmlWriteFailed});
+                  EXPECT_EQ(messages.messages[0].text.contains(conditions), true);
+                  EXPECT_EQ(libraries()->FindToolIDByName(kUserTool), USER_TOOL_ID);
+
+                  ASSERT_TRUE(QDir(conditions).removeRecursively());
+                  ASSERT_TRUE(QFile::rename(conditions + QStringLiteral(".aside"), conditions));
+                  EXPECT_EQ(UserFiles(), before);
+                  Click(Item(dialog, CFormDialog::IDOK));
+              }),
+              CFormDialog::IDOK);
+    Reload();
+    EXPECT_EQ(libraries()->FindToolIDByName(QStringLiteral("Mill B")), USER_TOOL_ID);
+    EXPECT_EQ(libraries()->FindToolIDByName(kUserTool), 0);
+    EXPECT_EQ(ConditionKeys(), QStringList{QStringLiteral("Mill B,Foam")});
 }
 
 } // namespace

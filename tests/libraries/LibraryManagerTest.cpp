@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <functional>
 #include <map>
@@ -363,7 +364,7 @@ TEST_F(LibraryManagerTest, SavesNeverWriteThroughALink)
     QStringList failed;
     EXPECT_FALSE(manager.SaveTools(&failed));
     EXPECT_EQ(failed, QStringList{"Mine"});
-    EXPECT_TRUE(QFileInfo::exists(User() + "/tol_Flat A.xml")); // the other tools are written
+    EXPECT_FALSE(QFileInfo::exists(User() + "/tol_Flat A.xml")); // one save: nothing is written
     EXPECT_FALSE(manager.SaveMillParam(QStringLiteral("Flat A"), QStringLiteral("Wood"), Param(5000)));
 
     ASSERT_EQ(m_messages.Ids(), (std::vector<int>{4037, 4037}));
@@ -376,7 +377,7 @@ TEST_F(LibraryManagerTest, SavesNeverWriteThroughALink)
 }
 
 // A user file that did not load may still be mended: the saves of tools and material libraries
-// never replace it (4037 naming it), and write every other file.
+// never replace it (4037 naming it), and, being all or nothing, write no other file either.
 TEST_F(LibraryManagerTest, UserFilesThatDidNotLoadAreNeverReplaced)
 {
     WriteMaterials(Lib() + "/mtl_tobrin2.xml", QStringLiteral("Tobrin 2"), 11, {});
@@ -400,7 +401,7 @@ TEST_F(LibraryManagerTest, UserFilesThatDidNotLoadAreNeverReplaced)
 
     EXPECT_EQ(ReadBytes(User() + "/tol_Flat B.xml"), brokenTool);
     EXPECT_EQ(ReadBytes(User() + "/mtl_tobrin.xml"), brokenMaterials);
-    EXPECT_EQ(Files(User()), (QStringList{"mtl_tobrin.xml", "mtl_tobrin2.xml", "tol_Flat A.xml", "tol_Flat B.xml"}));
+    EXPECT_EQ(Files(User()), (QStringList{"mtl_tobrin.xml", "tol_Flat B.xml"}));
     // The refused library still points at the shipped file, so the next save refuses again.
     EXPECT_EQ(manager.GetCurrentMaterialLib()->GetFilePath(), Lib() + "/mtl_tobrin.xml");
 }
@@ -421,6 +422,12 @@ TEST_F(LibraryManagerTest, NamesTooLongForAFileNameAreRefused)
     EXPECT_FALSE(manager.SaveTools(&failed));
     EXPECT_EQ(failed, (QStringList{japanese, longest + QLatin1Char('n')}));
     EXPECT_EQ(m_messages.Ids(), (std::vector<int>{4008, 4008}));
+    EXPECT_FALSE(QFileInfo::exists(User() + "/tol_" + longest + ".xml"));
+    for (int i = 0; i < 2; ++i) {
+        delete manager.ToolLibs()[manager.ToolLibs().GetSize() - 1];
+        manager.ToolLibs().RemoveAt(manager.ToolLibs().GetSize() - 1);
+    }
+    EXPECT_TRUE(manager.SaveTools());
     EXPECT_TRUE(QFileInfo::exists(User() + "/tol_" + longest + ".xml"));
     EXPECT_FALSE(manager.SaveMillParam(QStringLiteral("Flat A"), japanese, Param(1)));
 }
@@ -699,6 +706,215 @@ TEST_F(LibraryManagerTest, UnwritableUserFolderFailsEverySaveAndLeavesLibAlone)
     EXPECT_TRUE(manager.MillParamLibs().IsEmpty());
     EXPECT_EQ(Snapshot(Lib()), shipped);
     EXPECT_EQ(ReadBytes(User()), QByteArray("not a folder"));
+}
+
+// The tools of manager as the tool dialog hands them back after edit changed them.
+void EditTools(const CLibraryManager& manager, CToolLibArray& edited, const std::function<void(tagTOOLSPEC&)>& edit)
+{
+    for (const CToolLib* tool : const_cast<CLibraryManager&>(manager).ToolLibs()) {
+        auto* copy = new CToolLib;
+        copy->CopySpec(*tool);
+        edit(copy->m_Spec);
+        edited.Add(copy);
+    }
+}
+
+void RenameTool(tagTOOLSPEC& spec, const QString& from, const QString& to)
+{
+    if (spec.ToolName != from)
+        return;
+    spec.ToolName = to;
+    spec.FilePath = QFileInfo(spec.FilePath).path() + "/tol_" + to + ".xml";
+}
+
+// An editor's OK that fails for one cause changes no file and no record and says so; once the
+// cause is gone the same OK succeeds, and the next start finds what it saved.
+TEST_F(LibraryManagerTest, AFailedEditorOkChangesNothingAndTheSameOkLaterSucceeds)
+{
+    const QString foam = CResourceModule::LoadString(2000);
+    const QString mineFoam = "Mine," + foam;
+    WriteMaterials(Lib() + "/mtl_tobrin2.xml", QStringLiteral("Tobrin 2"), 11, {});
+    const auto renameMine = [](const CLibraryManager& m, CToolLibArray& edited) {
+        EditTools(m, edited, [](tagTOOLSPEC& t) { RenameTool(t, "Mine", "Yours"); });
+    };
+    const auto saveTools = [](const std::function<void(const CLibraryManager&, CToolLibArray&)>& edit) {
+        return [edit](CLibraryManager& m) {
+            CToolLibArray edited;
+            edit(m, edited);
+            const bool saved = m.SaveToolEdits(edited, {{"Mine", "Yours", "", ""}});
+            edited.DeleteAll();
+            return saved;
+        };
+    };
+    const auto renamedWithConditions = [&](CLibraryManager& next) {
+        EXPECT_EQ(next.FindToolIDByName("Yours"), USER_TOOL_ID);
+        EXPECT_EQ(next.FindToolIDByName("Mine"), 0);
+        EXPECT_EQ(next.GetCurrentMillParamLib()->GetParamMap().count("Yours," + foam), 1u);
+        EXPECT_EQ(next.GetCurrentMillParamLib()->GetParamMap().count(mineFoam), 0u);
+    };
+    struct Case
+    {
+        const char* what;
+        QString blocked; // a folder stands in place of this file of "User" during the first OK
+        CSaveTransaction::Fault fault;
+        std::function<bool(CLibraryManager&)> ok;
+        std::function<void(CLibraryManager&)> saved;
+    };
+    const Case cases[] = {
+        {"the conditions of a renamed tool cannot be written", "mpr_tobrin.xml", {}, saveTools(renameMine),
+         renamedWithConditions},
+        {"another changed tool cannot be written", "tol_Other.xml", {},
+         saveTools([](const CLibraryManager& m, CToolLibArray& edited) {
+             EditTools(m, edited, [](tagTOOLSPEC& t) {
+                 RenameTool(t, "Mine", "Yours");
+                 if (t.ToolName == "Other")
+                     t.Diameter = 4.0;
+             });
+         }),
+         [&](CLibraryManager& next) {
+             renamedWithConditions(next);
+             EXPECT_EQ(next.ToolLibs().FindFirst([](const CToolLib& t) { return t.GetToolName() == "Other"; })->m_Spec.Diameter, 4.0);
+         }},
+        {"the old file of a renamed tool cannot be removed", "tol_Mine.xml", {}, saveTools(renameMine),
+         renamedWithConditions},
+        {"the moved conditions cannot be put in place", QString(),
+         [](CSaveTransaction::Step step, const QString& path) {
+             return step == CSaveTransaction::Step::Commit && path.endsWith("/mpr_tobrin.xml");
+         },
+         saveTools(renameMine), renamedWithConditions},
+        {"the old file of a renamed tool cannot be removed at the end", QString(),
+         [](CSaveTransaction::Step step, const QString& path) {
+             return step == CSaveTransaction::Step::Commit && path.endsWith("/tol_Mine.xml");
+         },
+         saveTools(renameMine), renamedWithConditions},
+        {"the second material library of the machine cannot be written", "mtl_tobrin2.xml", {},
+         [](CLibraryManager& m) {
+             CMaterialMap edited = m.GetCurrentMaterialLib()->GetMaterialMap();
+             edited.emplace(QStringLiteral("Wax"), Material(QStringLiteral("Wax"), USER_MATERIAL_ID));
+             return m.SaveMaterialEdits(edited, {});
+         },
+         [](CLibraryManager& next) {
+             int libraries = 0;
+             for (const CMaterialLib* lib : next.MaterialLibs()) {
+                 if (lib->m_Spec.MachineID == 11) {
+                     ++libraries;
+                     EXPECT_EQ(lib->GetMaterialMap().count(QStringLiteral("Wax")), 1u) << lib->GetMachineName().toStdString();
+                 }
+             }
+             EXPECT_EQ(libraries, 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(User()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(User()));
+        WriteTool(User() + "/tol_Mine.xml", Tool("Mine", USER_TOOL_ID));
+        WriteTool(User() + "/tol_Other.xml", Tool("Other", USER_TOOL_ID));
+        WriteMillParams(User() + "/mpr_tobrin.xml", kTobrin, 11, {{mineFoam, 1}});
+        CLibraryManager m;
+        ASSERT_TRUE(m.LoadLibraries(Data()));
+        const QMap<QString, QByteArray> before = Snapshot(User());
+        const QStringList tools = [&m] {
+            QStringList names;
+            for (const CToolLib* tool : m.ToolLibs())
+                names << tool->GetToolName() + " " + tool->GetFilePath();
+            return names;
+        }();
+        const CMaterialMap materials = m.GetCurrentMaterialLib()->GetMaterialMap();
+        const QString blocked = User() + "/" + c.blocked;
+        const QString aside = Path("aside");
+        if (!c.blocked.isEmpty()) {
+            if (QFileInfo::exists(blocked)) {
+                ASSERT_TRUE(QFile::rename(blocked, aside));
+            }
+            ASSERT_TRUE(QDir().mkpath(blocked + "/inside"));
+        }
+        CSaveTransaction::SetFaultForTests(c.fault);
+        m_messages.messages.clear();
+
+        EXPECT_FALSE(c.ok(m));
+        CSaveTransaction::SetFaultForTests({});
+        EXPECT_EQ(m_messages.Ids(), std::vector<int>{4037});
+        if (!c.blocked.isEmpty()) {
+            ASSERT_TRUE(QDir(blocked).removeRecursively());
+            if (QFileInfo::exists(aside)) {
+                ASSERT_TRUE(QFile::rename(aside, blocked));
+            }
+        }
+        EXPECT_EQ(Snapshot(User()), before);
+        QStringList toolsNow;
+        for (const CToolLib* tool : m.ToolLibs())
+            toolsNow << tool->GetToolName() + " " + tool->GetFilePath();
+        EXPECT_EQ(toolsNow, tools);
+        EXPECT_EQ(m.GetCurrentMaterialLib()->GetMaterialMap(), materials);
+        EXPECT_EQ(m.GetCurrentMillParamLib()->GetParamMap().count(mineFoam), 1u);
+
+        // The cause is gone: the same OK succeeds.
+        EXPECT_TRUE(c.ok(m));
+        CLibraryManager next;
+        ASSERT_TRUE(next.LoadLibraries(Data()));
+        c.saved(next);
+        EXPECT_EQ(Files(User()).filter(QRegularExpression("^\\.")), QStringList());
+    }
+}
+
+// A user tool keeps its own file whatever it is named: a change is written there, and a rename
+// moves it to the file of the new name.
+TEST_F(LibraryManagerTest, AUserToolIsWrittenToItsOwnFile)
+{
+    WriteTool(User() + "/tol_0mill.xml", Tool("Mine", USER_TOOL_ID, 3.0));
+    ASSERT_TRUE(manager.LoadLibraries(Data()));
+    CToolLibArray edited;
+    EditTools(manager, edited, [](tagTOOLSPEC& t) {
+        if (t.ToolName == "Mine")
+            t.Diameter = 4.5;
+    });
+    ASSERT_TRUE(manager.SaveToolEdits(edited, {}));
+    edited.DeleteAll();
+    EXPECT_EQ(Files(User()), QStringList{"tol_0mill.xml"});
+    CLibraryManager next;
+    ASSERT_TRUE(next.LoadLibraries(Data()));
+    EXPECT_EQ(next.ToolLibs().FindFirst([](const CToolLib& t) { return t.GetToolName() == "Mine"; })->m_Spec.Diameter, 4.5);
+
+    EditTools(manager, edited, [](tagTOOLSPEC& t) { RenameTool(t, "Mine", "Yours"); });
+    ASSERT_TRUE(manager.SaveToolEdits(edited, {{"Mine", "Yours", "", ""}}));
+    edited.DeleteAll();
+    EXPECT_EQ(Files(User()), QStringList{"tol_Yours.xml"});
+}
+
+// Tools serve every machine, so a rename moves the saved conditions of each machine, for the
+// materials of that machine; materials belong to one machine, so their renames move only its own.
+TEST_F(LibraryManagerTest, ToolRenamesReachTheConditionsOfEveryMachine)
+{
+    const QString foam = CResourceModule::LoadString(2000);
+    WriteTool(User() + "/tol_Mine.xml", Tool("Mine", USER_TOOL_ID));
+    WriteMaterials(User() + "/mtl_vesko.xml", kVesko, 21, {"Oak"});
+    WriteMillParams(User() + "/mpr_tobrin.xml", kTobrin, 11, {{"Mine," + foam, 1}, {"Mine,Oak", 2}});
+    WriteMillParams(User() + "/mpr_vesko.xml", kVesko, 21, {{"Mine," + foam, 3}, {"Mine,Oak", 4}});
+    ASSERT_TRUE(manager.LoadLibraries(Data()));
+    CToolLibArray edited;
+    EditTools(manager, edited, [](tagTOOLSPEC& t) { RenameTool(t, "Mine", "Yours"); });
+    ASSERT_TRUE(manager.SaveToolEdits(edited, {{"Mine", "Yours", "", ""}}));
+    edited.DeleteAll();
+
+    const auto spindles = [this](const QString& file) {
+        tagMILLPARAMSPEC spec;
+        EXPECT_TRUE(ReadMillParamProfile(User() + "/" + file, spec));
+        std::map<QString, int> keys;
+        for (const auto& [key, param] : spec.ParamMap)
+            keys[key] = param.Rough.Spindle;
+        return keys;
+    };
+    // Oak is no material of Tobrin: its entry there stays.
+    EXPECT_EQ(spindles("mpr_tobrin.xml"), (std::map<QString, int>{{"Yours," + foam, 1}, {"Mine,Oak", 2}}));
+    EXPECT_EQ(spindles("mpr_vesko.xml"), (std::map<QString, int>{{"Yours," + foam, 3}, {"Yours,Oak", 4}}));
+
+    // Foam becomes Wax on Tobrin only.
+    CMaterialMap materials = manager.GetCurrentMaterialLib()->GetMaterialMap();
+    materials.emplace(QStringLiteral("Wax"), Material(QStringLiteral("Wax"), USER_MATERIAL_ID));
+    ASSERT_TRUE(manager.SaveMaterialEdits(materials, {{"", "", foam, "Wax"}}));
+    EXPECT_EQ(spindles("mpr_tobrin.xml"), (std::map<QString, int>{{"Yours,Wax", 1}, {"Mine,Oak", 2}}));
+    EXPECT_EQ(spindles("mpr_vesko.xml"), (std::map<QString, int>{{"Yours," + foam, 3}, {"Yours,Oak", 4}}));
 }
 
 } // namespace
