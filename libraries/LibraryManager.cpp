@@ -180,8 +180,8 @@ bool NameRefused(const QString& name)
     return refusal != MessageId::None;
 }
 
-// The user materials of edited in a library's map: user materials edited no longer has leave,
-// the others take their edited values; a shipped material is never touched.
+// map with its user materials made those of edited: a user material that edited no longer holds
+// goes, the others take their edited values; a shipped material is never touched.
 CMaterialMap MergeUserMaterials(CMaterialMap map, const CMaterialMap& edited)
 {
     std::erase_if(map, [&edited](const auto& entry) {

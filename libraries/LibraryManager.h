@@ -154,7 +154,8 @@ private:
     void StageConditionMoves(PendingSave& save, CMillParamLib* lib, const CUserModParamArray& records);
     void StageToolRenames(PendingSave& save, const CUserModParamArray& toolRenames);
     void StageMaterialRenames(PendingSave& save, const CUserModParamArray& materialRenames);
-    // Puts the files in place and then changes the records; false when nothing changed.
+    // Puts the files in place and then changes the records; false, with nothing changed, when the
+    // files could not all be put in place.
     static bool Finish(PendingSave& save);
 
     bool LoadMachineLibs(const QString& dataFolder);
