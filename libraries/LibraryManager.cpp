@@ -733,10 +733,10 @@ void CLibraryManager::StageToolRenames(PendingSave& save, const CUserModParamArr
         const CMaterialLib* materials = GetMaterialLibByMachineID(lib->m_Spec.MachineID);
         if (!materials)
             materials = GetCurrentMaterialLib();
+        if (!materials)
+            continue;
         CUserModParamArray records;
         for (const tagUserModParam& rename : toolRenames) {
-            if (!materials)
-                break;
             for (const auto& [material, param] : materials->m_Spec.MaterialMap)
                 records.append({rename.OldToolName, rename.NewToolName, material, material});
         }

@@ -312,7 +312,8 @@ bool CToolSetDlg::ReadEditValue(int id, double held, double* value)
         return FocusEdit(id);
     }
     *value = m_bInch ? typed * MM_PER_INCH : typed;
-    edit->setText(QString::asprintf("%.*f", unit.m_nDecimals, typed));
+    // Shown as the held value will be, so reading it again keeps the value exact.
+    edit->setText(unit.FormatLength(*value));
     return true;
 }
 

@@ -19,13 +19,6 @@ double Factor(const CPageExchange& dx, CPageExchange::Kind kind)
     return dx.m_bInch && kind != CPageExchange::Kind::Angle ? MM_PER_INCH : 1.0;
 }
 
-// Whether text is what the field shows for value: not typed, so not to be read back.
-bool IsShownText(const CPageExchange& dx, const QString& text, double value, CPageExchange::Kind kind)
-{
-    const CLengthUnit unit(dx.m_bInch);
-    return kind == CPageExchange::Kind::Angle ? text == unit.FormatNumber(value) : unit.IsShownLength(text, value);
-}
-
 } // namespace
 
 QString ShownText(const CPageExchange& dx, double value, CPageExchange::Kind kind)
@@ -50,7 +43,7 @@ bool ReadDouble(CPageExchange& dx, int id, double& target, CPageExchange::Kind k
     const QString full = edit->text();
     // The field still shows what the program wrote: the value stays exactly as held. The input
     // length rule is for what the user types, not for a value of another unit's range.
-    if (IsShownText(dx, full, target, kind))
+    if (full == ShownText(dx, target, kind))
         return true;
     // Three integer digits of an angle (330) would be cut to two by the inch rule.
     const CLengthUnit limitUnit(dx.m_bInch && kind != CPageExchange::Kind::Angle);
