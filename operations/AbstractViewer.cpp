@@ -78,7 +78,7 @@ QString CAbstractViewer::LabelText(const CLengthUnit& unit, LabelKind kind, cons
         return unit.FormatLength(value.x) + QLatin1Char('\n') + unit.GetUnitText();
     case LabelKind::Angle:
         // The length's decimals, but never converted to inches.
-        return QString::number(value.x, 'f', unit.m_nDecimals) + QStringLiteral("\ndeg");
+        return unit.FormatNumber(value.x) + QStringLiteral("\ndeg");
     case LabelKind::LengthOneLine:
         break;
     }

@@ -212,6 +212,7 @@ TEST_F(AbstractViewerTest, LabelTextsFollowTheUnitSetting)
         {2, K::LengthOneLine, {50.0, 0.0}, "50.00 mm"}, // any setting but 1 is millimetres
         {0, K::Angle, {30.0, 0.0}, "30.00\ndeg"},
         {1, K::Angle, {30.0, 0.0}, "30.0000\ndeg"}, // an angle takes the decimals but stays in degrees
+        {0, K::Angle, {-0.001, 0.0}, "0.00\ndeg"},    // never a negative zero
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
