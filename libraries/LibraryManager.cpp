@@ -5,6 +5,7 @@
 #include "common/MessageService.h"
 #include "common/Messages.h"
 #include "common/ResourceModule.h"
+#include "libraries/ConditionKeys.h"
 #include "libraries/FileSearch.h"
 #include "libraries/PrinterList.h"
 #include "libraries/ProfileName.h"
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -202,22 +205,40 @@ CMaterialMap MergeUserMaterials(CMaterialMap map, const CMaterialMap& edited)
     return map;
 }
 
-// map with the conditions of each record's old key moved to its new key, in record order. The
-// latest intent wins over conditions left under the new key by an older tool or material of that
-// name.
-CParamMap MovedConditions(CParamMap map, const CUserModParamArray& records)
+// map with the conditions of each record's old pair moved to its new pair, in record order. A pair
+// is found under every name of its material in materials (the conditions' machine's). A tool
+// rename keeps the material name each entry has; a material rename moves them all to the new name,
+// the one under the name shown now last, so it wins. The latest intent wins over conditions left
+// under the new pair by an older tool or material of that name.
+CParamMap MovedConditions(CParamMap map, const CUserModParamArray& records, const CMaterialMap& materials)
 {
     for (const tagUserModParam& record : records) {
-        const QString oldKey = MillParamKey(record.OldToolName, record.OldMaterialName);
-        const QString newKey = MillParamKey(record.NewToolName, record.NewMaterialName);
-        const auto found = map.find(oldKey);
-        if (oldKey == newKey || found == map.end())
+        const bool sameMaterial = record.NewMaterialName == record.OldMaterialName;
+        if (sameMaterial && record.NewToolName == record.OldToolName)
             continue;
-        const tagMILLPARAM param = found->second;
-        map.erase(found);
-        map.insert_or_assign(newKey, param);
+        QStringList oldKeys = SavedConditionKeys(map, record.OldToolName, materials, record.OldMaterialName);
+        if (oldKeys.isEmpty())
+            continue;
+        std::reverse(oldKeys.begin(), oldKeys.end());
+        std::vector<std::pair<QString, tagMILLPARAM>> moved;
+        for (const QString& oldKey : std::as_const(oldKeys)) {
+            const QString material = sameMaterial ? oldKey.mid(record.OldToolName.size() + 1) : record.NewMaterialName;
+            moved.emplace_back(MillParamKey(record.NewToolName, material), map.at(oldKey));
+            map.erase(oldKey);
+        }
+        for (const QString& key : SavedConditionKeys(map, record.NewToolName, materials, record.NewMaterialName))
+            map.erase(key);
+        for (const auto& [key, param] : moved)
+            map.insert_or_assign(key, param);
     }
     return map;
+}
+
+// The materials of the conditions' own machine; the current ones when it has none.
+const CMaterialLib* MaterialLibOfConditions(const CLibraryManager& manager, const CMillParamLib& lib)
+{
+    const CMaterialLib* materials = manager.GetMaterialLibByMachineID(lib.m_Spec.MachineID);
+    return materials ? materials : manager.GetCurrentMaterialLib();
 }
 
 } // namespace
@@ -658,7 +679,9 @@ bool CLibraryManager::SaveMillParam(const QString& toolName, const QString& mate
         }
         next.m_Spec.FilePath = path;
     }
-    next.AddParam(toolName, materialName, param);
+    const CMaterialLib* materials = GetCurrentMaterialLib();
+    StoreConditions(next.m_Spec.ParamMap, toolName, materials ? materials->m_Spec.MaterialMap : CMaterialMap(),
+                    materialName, param);
 
     std::unique_ptr<CMillParamLib> created;
     if (!lib) {
@@ -702,7 +725,9 @@ void CLibraryManager::StageConditionMoves(PendingSave& save, CMillParamLib* lib,
 {
     if (!lib)
         return;
-    const CParamMap map = MovedConditions(lib->GetParamMap(), records);
+    const CMaterialLib* materials = MaterialLibOfConditions(*this, *lib);
+    const CParamMap map =
+        MovedConditions(lib->GetParamMap(), records, materials ? materials->m_Spec.MaterialMap : CMaterialMap());
     // Conditions that do not move are not written: their file stays as it is.
     if (map == lib->m_Spec.ParamMap)
         return;
@@ -729,10 +754,7 @@ void CLibraryManager::StageToolRenames(PendingSave& save, const CUserModParamArr
     for (CMillParamLib* lib : m_MillParamLibs) {
         if (!lib)
             continue;
-        // The materials of the conditions' own machine; the current ones when it has none.
-        const CMaterialLib* materials = GetMaterialLibByMachineID(lib->m_Spec.MachineID);
-        if (!materials)
-            materials = GetCurrentMaterialLib();
+        const CMaterialLib* materials = MaterialLibOfConditions(*this, *lib);
         if (!materials)
             continue;
         CUserModParamArray records;

@@ -10,6 +10,7 @@
 #include "common/Messages.h"
 #include "common/ResourceModule.h"
 #include "common/Units.h"
+#include "libraries/ConditionKeys.h"
 #include "libraries/LibraryManager.h"
 #include "libraries/MachineLib.h"
 #include "libraries/MaterialLib.h"
@@ -243,16 +244,21 @@ bool CCalcMillParamDlg::CalculateConditions(tagMILLPARAM* out)
 
 int CCalcMillParamDlg::FindSavedConditions(bool bCopy, tagMILLPARAM* out)
 {
-    const CMillParamLib* saved = CLibraryManager::GetInstance()->GetCurrentMillParamLib();
+    const CLibraryManager* libraries = CLibraryManager::GetInstance();
+    const CMillParamLib* saved = libraries->GetCurrentMillParamLib();
     if (!saved)
         return 0;
-    const CParamMap map = saved->GetParamMap();
-    const auto it = map.find(MillParamKey(GetDlgItemText(IDC_TOOL), GetDlgItemText(IDC_MATERIAL)));
-    if (it == map.end())
+    const CMaterialLib* materials = libraries->GetCurrentMaterialLib();
+    const CParamMap& map = saved->m_Spec.ParamMap;
+    // Conditions saved while the interface showed the material under another language's name count.
+    const QStringList keys = SavedConditionKeys(map, GetDlgItemText(IDC_TOOL),
+                                                materials ? materials->m_Spec.MaterialMap : CMaterialMap(),
+                                                GetDlgItemText(IDC_MATERIAL));
+    if (keys.isEmpty())
         return 0;
     if (!bCopy)
         return 2;
-    *out = it->second;
+    *out = map.at(keys.first());
     return 1;
 }
 

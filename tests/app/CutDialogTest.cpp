@@ -16,6 +16,8 @@
 #include <QFileDialog>
 #include <QLabel>
 
+#include <map>
+
 namespace {
 
 // The conditions the shape's calculator gives for the current tool and material.
@@ -474,6 +476,67 @@ TEST_F(CutDialogTest, AFailedSaveLeavesNoConditionsBehind)
     ASSERT_EQ(written.ParamMap.size(), 1u);
     EXPECT_EQ(written.ParamMap.begin()->first, MillParamKey(tool, first));
     EXPECT_DOUBLE_EQ(written.ParamMap.begin()->second.Rough.ZPitch, 0.8);
+}
+
+// A shipped material's name follows the interface language; its saved conditions do not depend on
+// it: saved in English, they are offered and applied in Japanese, and a save there replaces them.
+TEST_F(CutDialogTest, SavedConditionsServeEveryInterfaceLanguage)
+{
+    AddQueue(QStringLiteral("Halvo"), DEVICE_NAME_HALVO);
+    prefs->UseSavedSetting = 1;
+    const QString file = UserFolder() + QStringLiteral("/mpr_halvo.xml");
+    QString tool;
+    QString english;
+    // Opens the cut dialog in language on ABS (string 2012) with the tool the English session chose.
+    const auto onAbs = [&](int language, const std::function<void(Dlg&)>& act) {
+        CLanguageBundleGuard bundle(language);
+        LoadMachine(QStringLiteral("Halvo"), DEVICE_NAME_HALVO);
+        RunCutDialog(Pocket(), [&](Dlg& dialog) {
+            if (!tool.isEmpty())
+                Choose(dialog, Dlg::IDC_TOOL, tool);
+            Choose(dialog, Dlg::IDC_MATERIAL, CResourceModule::LoadString(2012));
+            act(dialog);
+        });
+        EXPECT_TRUE(m_dialogShown);
+    };
+    const auto saveZPitch = [&](Dlg& dialog, const char* zPitch) {
+        Type(dialog, Dlg::IDC_ROUGH_ZPITCH, QLatin1String(zPitch));
+        Leave(dialog);
+        Click(dialog, Dlg::IDC_SAVE);
+    };
+    const auto savedZPitches = [&] {
+        tagMILLPARAMSPEC written;
+        EXPECT_TRUE(ReadMillParamProfile(file, written));
+        std::map<QString, double> zPitches;
+        for (const auto& [key, param] : written.ParamMap)
+            zPitches[key] = param.Rough.ZPitch;
+        return zPitches;
+    };
+
+    onAbs(1033, [&](Dlg& dialog) {
+        tool = dialog.GetDlgItemText(Dlg::IDC_TOOL);
+        english = dialog.GetDlgItemText(Dlg::IDC_MATERIAL);
+        saveZPitch(dialog, "0.77");
+    });
+    ASSERT_EQ(savedZPitches(), (std::map<QString, double>{{MillParamKey(tool, english), 0.77}}));
+
+    onAbs(1041, [&](Dlg& dialog) {
+        EXPECT_NE(dialog.GetDlgItemText(Dlg::IDC_MATERIAL), english);
+        EXPECT_TRUE(dialog.GetDlgItem(Dlg::IDC_LOAD)->isEnabled());
+        EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_ROUGH_ZPITCH), QStringLiteral("0.77"));
+        Click(dialog, Dlg::IDC_DEFAULT);
+        EXPECT_NE(dialog.GetDlgItemText(Dlg::IDC_ROUGH_ZPITCH), QStringLiteral("0.77"));
+        Click(dialog, Dlg::IDC_LOAD);
+        EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_ROUGH_ZPITCH), QStringLiteral("0.77"));
+        SaveScreenshot(dialog, 1041, QStringLiteral("dialog-1010-cut-saved-in-english"));
+        saveZPitch(dialog, "0.66");
+        EXPECT_TRUE(dialog.GetDlgItem(Dlg::IDC_LOAD)->isEnabled());
+    });
+    // One entry, under the name it was first saved with.
+    EXPECT_EQ(savedZPitches(), (std::map<QString, double>{{MillParamKey(tool, english), 0.66}}));
+
+    onAbs(1033, [&](Dlg& dialog) { EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_ROUGH_ZPITCH), QStringLiteral("0.66")); });
+    EXPECT_EQ(messages.Ids(), (std::vector<int>{Dlg::IDS_SAVED, Dlg::IDS_SAVED}));
 }
 
 TEST_F(CutDialogTest, StockerChoiceAlwaysNamesAPlaceOfTheMachine)

@@ -120,6 +120,17 @@ protected:
         ASSERT_TRUE(WriteMillParamProfile(path, spec));
     }
 
+    // The roughing spindle speed of each entry of the condition file named file in "User".
+    std::map<QString, int> Spindles(const QString& file) const
+    {
+        tagMILLPARAMSPEC spec;
+        EXPECT_TRUE(ReadMillParamProfile(User() + "/" + file, spec));
+        std::map<QString, int> keys;
+        for (const auto& [key, param] : spec.ParamMap)
+            keys[key] = param.Rough.Spindle;
+        return keys;
+    }
+
     static std::vector<int> ToolIDs(CLibraryManager& manager)
     {
         std::vector<int> ids;
@@ -897,24 +908,51 @@ TEST_F(LibraryManagerTest, ToolRenamesReachTheConditionsOfEveryMachine)
     ASSERT_TRUE(manager.SaveToolEdits(edited, {{"Mine", "Yours", "", ""}}));
     edited.DeleteAll();
 
-    const auto spindles = [this](const QString& file) {
-        tagMILLPARAMSPEC spec;
-        EXPECT_TRUE(ReadMillParamProfile(User() + "/" + file, spec));
-        std::map<QString, int> keys;
-        for (const auto& [key, param] : spec.ParamMap)
-            keys[key] = param.Rough.Spindle;
-        return keys;
-    };
     // Oak is no material of Tobrin: its entry there stays.
-    EXPECT_EQ(spindles("mpr_tobrin.xml"), (std::map<QString, int>{{"Yours," + foam, 1}, {"Mine,Oak", 2}}));
-    EXPECT_EQ(spindles("mpr_vesko.xml"), (std::map<QString, int>{{"Yours," + foam, 3}, {"Yours,Oak", 4}}));
+    EXPECT_EQ(Spindles("mpr_tobrin.xml"), (std::map<QString, int>{{"Yours," + foam, 1}, {"Mine,Oak", 2}}));
+    EXPECT_EQ(Spindles("mpr_vesko.xml"), (std::map<QString, int>{{"Yours," + foam, 3}, {"Yours,Oak", 4}}));
 
     // Foam becomes Wax on Tobrin only.
     CMaterialMap materials = manager.GetCurrentMaterialLib()->GetMaterialMap();
     materials.emplace(QStringLiteral("Wax"), Material(QStringLiteral("Wax"), USER_MATERIAL_ID));
     ASSERT_TRUE(manager.SaveMaterialEdits(materials, {{"", "", foam, "Wax"}}));
-    EXPECT_EQ(spindles("mpr_tobrin.xml"), (std::map<QString, int>{{"Yours,Wax", 1}, {"Mine,Oak", 2}}));
-    EXPECT_EQ(spindles("mpr_vesko.xml"), (std::map<QString, int>{{"Yours," + foam, 3}, {"Yours,Oak", 4}}));
+    EXPECT_EQ(Spindles("mpr_tobrin.xml"), (std::map<QString, int>{{"Yours,Wax", 1}, {"Mine,Oak", 2}}));
+    EXPECT_EQ(Spindles("mpr_vesko.xml"), (std::map<QString, int>{{"Yours," + foam, 3}, {"Yours,Oak", 4}}));
+}
+
+// A shipped material's conditions saved while the interface was in another language stand under
+// that language's name: renames and saves reach them there, and the key stays as it was written.
+TEST_F(LibraryManagerTest, RenamesAndSavesReachConditionsSavedUnderAnotherLanguagesName)
+{
+    const QStringList names = CResourceModule::LoadStringInEveryLanguage(2000);
+    ASSERT_EQ(names.size(), 2);
+    const QString foam = names[0];
+    const QString foamThere = names[1];
+    WriteTool(User() + "/tol_Mine.xml", Tool("Mine", USER_TOOL_ID));
+    // "Yours,Foam" was left by an older tool of that name; the renamed tool's conditions win.
+    WriteMillParams(User() + "/mpr_tobrin.xml", kTobrin, 11,
+                    {{"Mine," + foamThere, 1}, {"Flat A," + foamThere, 2}, {"Yours," + foam, 9}});
+    WriteMillParams(User() + "/mpr_vesko.xml", kVesko, 21, {{"Mine," + foamThere, 3}});
+    ASSERT_TRUE(manager.LoadLibraries(Data()));
+
+    CToolLibArray edited;
+    EditTools(manager, edited, [](tagTOOLSPEC& t) { RenameTool(t, "Mine", "Yours"); });
+    ASSERT_TRUE(manager.SaveToolEdits(edited, {{"Mine", "Yours", "", ""}}));
+    edited.DeleteAll();
+    EXPECT_EQ(Spindles("mpr_tobrin.xml"), (std::map<QString, int>{{"Yours," + foamThere, 1}, {"Flat A," + foamThere, 2}}));
+    EXPECT_EQ(Spindles("mpr_vesko.xml"), (std::map<QString, int>{{"Yours," + foamThere, 3}}));
+
+    // A save under the name shown now replaces the entry and keeps its key.
+    ASSERT_TRUE(manager.SaveMillParam("Flat A", foam, Param(7)));
+    EXPECT_EQ(Spindles("mpr_tobrin.xml"), (std::map<QString, int>{{"Yours," + foamThere, 1}, {"Flat A," + foamThere, 7}}));
+    EXPECT_EQ(manager.GetCurrentMillParamLib()->GetParamMap().size(), 2u);
+
+    // A material rename moves the entries from either name.
+    CMaterialMap materials = manager.GetCurrentMaterialLib()->GetMaterialMap();
+    materials.emplace(QStringLiteral("Wax"), Material(QStringLiteral("Wax"), USER_MATERIAL_ID));
+    ASSERT_TRUE(manager.SaveMaterialEdits(materials, {{"", "", foam, "Wax"}}));
+    EXPECT_EQ(Spindles("mpr_tobrin.xml"), (std::map<QString, int>{{"Yours,Wax", 1}, {"Flat A,Wax", 7}}));
+    EXPECT_TRUE(m_messages.messages.empty());
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "libraries/ConditionKeys.h"
 #include "libraries/MillParamLib.h"
 
 #include "tests/libraries/ProfileFixture.h"
@@ -143,6 +144,72 @@ TEST_F(MillParamProfileTest, KeyWithoutCommaWritesNothing)
     EXPECT_FALSE(WriteMillParamProfile(path, spec));
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_TRUE(m_messages.messages.empty());
+}
+
+// Conditions are keyed by the name the material was shown under when they were saved; a shipped
+// material's conditions are found under its name in each language bundle, a name that another
+// material now goes by excepted, and a save leaves the pair one entry, under the key it had.
+TEST_F(MillParamProfileTest, ShippedMaterialsConditionsAreFoundUnderEveryLanguagesName)
+{
+    const QStringList abs = CResourceModule::LoadStringInEveryLanguage(2012);
+    const QStringList foam = CResourceModule::LoadStringInEveryLanguage(2000);
+    ASSERT_EQ(abs.size(), 2);
+    ASSERT_EQ(foam.size(), 2);
+    const QString absHere = abs[0], absThere = abs[1], foamHere = foam[0], foamThere = foam[1];
+    CMaterialMap materials;
+    const auto add = [&materials](const QString& name, int stringID, int materialID) {
+        tagMATERIALPARAM m;
+        m.MaterialName = name;
+        m.StringID = stringID;
+        m.MaterialID = materialID;
+        materials.emplace(name, m);
+    };
+    add(absHere, 2012, 13);
+    add(foamHere, 2000, 1);
+    // A user material that took foam's name of the other language (allowed by older versions).
+    add(foamThere, 0, USER_MATERIAL_ID);
+
+    const struct
+    {
+        const char* name;
+        QStringList saved;
+        QString tool;
+        QString material;
+        QStringList found;
+        QStringList afterSave;
+    } cases[] = {
+        {"under the name shown", {"T," + absHere}, "T", absHere, {"T," + absHere}, {"T," + absHere}},
+        {"under the other language's name", {"T," + absThere}, "T", absHere, {"T," + absThere}, {"T," + absThere}},
+        {"under both: the shown one first, one left",
+         {"T," + absThere, "T," + absHere},
+         "T",
+         absHere,
+         {"T," + absHere, "T," + absThere},
+         {"T," + absHere}},
+        {"another tool's", {"U," + absThere}, "T", absHere, {}, {"T," + absHere, "U," + absThere}},
+        {"the user material's name is its own", {"T," + foamThere}, "T", foamHere, {}, {"T," + foamHere, "T," + foamThere}},
+        {"a user material", {"T," + foamThere, "T," + foamHere}, "T", foamThere, {"T," + foamThere}, {"T," + foamHere, "T," + foamThere}},
+        {"a material of no library", {"T,Elsewhere"}, "T", "Elsewhere", {"T,Elsewhere"}, {"T,Elsewhere"}},
+        {"none saved", {}, "T", absHere, {}, {"T," + absHere}},
+    };
+    const tagMILLPARAM old{{1000, 1, 1, 1, 1, 0, 0}, {}};
+    const tagMILLPARAM saved{{7000, 2, 2, 2, 2, 0, 0}, {}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CParamMap map;
+        for (const QString& key : c.saved)
+            map.emplace(key, old);
+        EXPECT_EQ(SavedConditionKeys(map, c.tool, materials, c.material), c.found);
+
+        StoreConditions(map, c.tool, materials, c.material, saved);
+        QStringList keys;
+        for (const auto& [key, param] : map)
+            keys << key;
+        EXPECT_EQ(keys, c.afterSave);
+        const QStringList now = SavedConditionKeys(map, c.tool, materials, c.material);
+        ASSERT_EQ(now.size(), 1);
+        EXPECT_EQ(map.at(now[0]), saved);
+    }
 }
 
 } // namespace
