@@ -332,6 +332,30 @@ TEST_F(FormDialogTest, OwnWidgetsFixedSizeAndPlainText)
     EXPECT_EQ(dialog.GetDlgItemText(4242), QString());
 }
 
+// A dialog reaches only the controls it declared, each as its declared class or a base of it: what
+// the form was checked for. Any other lookup is a fault of the program, stopped in debug builds.
+TEST_F(FormDialogTest, LookupsStayWithinTheDeclaredControls)
+{
+    TestDialog dialog;
+    ASSERT_TRUE(dialog.CreateForm());
+    EXPECT_NE(dialog.GetDlgItemAs<QLineEdit>(100), nullptr);
+    EXPECT_NE(dialog.GetDlgItemAs<QWidget>(102), nullptr);
+    EXPECT_EQ(dialog.GetDlgItem(4242), nullptr); // optional, and not in the form
+    EXPECT_TRUE(dialog.Declares<QComboBox>(102));
+    EXPECT_FALSE(dialog.Declares<QComboBox>(100));
+    // Declared only as any widget: not reachable as a more particular class.
+    TestDialog loose(ControlsOf<QAbstractButton>({1, 2}) + ControlsOf<QWidget>({102}));
+    ASSERT_TRUE(loose.CreateForm());
+#ifdef QT_NO_DEBUG
+    EXPECT_EQ(loose.GetDlgItemAs<QComboBox>(102), nullptr);
+    EXPECT_EQ(dialog.GetDlgItem(106), nullptr);
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(loose.GetDlgItemAs<QComboBox>(102), "does not declare");
+    EXPECT_DEATH(dialog.GetDlgItem(106), "does not declare");
+#endif
+}
+
 TEST_F(FormDialogTest, DataExchangeBothWays)
 {
     TestDialog dialog;
