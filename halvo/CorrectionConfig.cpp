@@ -41,7 +41,9 @@ bool HasBlankEnds(std::string_view text)
     return !text.empty() && (blank(text.front()) || blank(text.back()));
 }
 
-// The whole section, or nothing when it is missing, empty or did not fit the buffer.
+// The whole section, or nothing when it is missing, empty or did not fit the buffer: the last line of
+// a key wins, so the lines that fit could carry a version, pin value or step that a later line
+// replaces.
 bool ReadWholeSection(const std::string& path, const char* name, ini::Section& section)
 {
     section = ini::ReadSection(path, name);

@@ -125,7 +125,8 @@ QList<SRequiredControl> CToolSetDlg::RequiredControls() const
            ControlsOf<QLineEdit>({IDC_NAME, IDC_DIAMETER, IDC_BLADE_LENGTH, IDC_EFFECTIVE_LENGTH, IDC_FLUTES,
                                   IDC_TIP_WIDTH, IDC_TIP_ANGLE}) +
            ControlsOf<CBmpListCtrl>({IDC_TOOL_LIST}) + ControlsOf<QComboBox>({IDC_TYPE}) +
-           ControlsOf<QLabel>({IDC_PICTURE, IDC_UNIT_FIRST, IDC_UNIT_FIRST + 1, IDC_UNIT_FIRST + 2, IDC_UNIT_FIRST + 3});
+           ControlsOf<QLabel>({IDC_PICTURE, IDC_UNIT_FIRST, IDC_UNIT_FIRST + 1, IDC_UNIT_FIRST + 2, IDC_UNIT_FIRST + 3,
+                               IDC_TIP_WIDTH_LABEL, IDC_TIP_ANGLE_LABEL, IDC_DEGREE});
 }
 
 double CToolSetDlg::RoundDrillSpeed(double speed)

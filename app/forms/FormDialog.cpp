@@ -54,9 +54,11 @@ void CDataExchange::Radio(int id, int& value)
         return;
     }
     QList<QRadioButton*> group;
-    for (auto* button = first; button && button->parent() == first->parent();
-         button = m_pDlg->GetDlgItemAs<QRadioButton>(id + static_cast<int>(group.size())))
+    for (auto* button = first; button && button->parent() == first->parent();) {
         group.append(button);
+        const int next = id + static_cast<int>(group.size());
+        button = m_pDlg->Declares<QRadioButton>(next) ? m_pDlg->GetDlgItemAs<QRadioButton>(next) : nullptr;
+    }
     if (m_bSaveAndValidate) {
         value = -1;
         for (qsizetype i = 0; i < group.size(); ++i) {
@@ -109,9 +111,10 @@ bool CFormDialog::CreateForm()
         return false;
     }
     // The dialogs use their controls as these classes without asking again.
+    QHash<int, const QMetaObject*> declared;
     for (const SRequiredControl& control : RequiredControls()) {
         const QWidget* widget = form->findChild<QWidget*>(ControlName(control.id));
-        if (!widget || !widget->metaObject()->inherits(control.type)) {
+        if ((!widget && !control.optional) || (widget && !widget->metaObject()->inherits(control.type))) {
             if (!widget)
                 std::fprintf(stderr, "Dravik: dialog %d has no control %d\n", m_nTemplateId, control.id);
             else
@@ -120,6 +123,9 @@ bool CFormDialog::CreateForm()
             delete form;
             return false;
         }
+        const QMetaObject*& type = declared[control.id];
+        if (!type || control.type->inherits(type))
+            type = control.type;
     }
     QMenuBar* menuBar = nullptr;
     if (m_nMenuId != 0) {
@@ -136,6 +142,7 @@ bool CFormDialog::CreateForm()
 
     m_pForm = form;
     m_pMenuBar = menuBar;
+    m_declared = std::move(declared);
     // Texts in labels come from outside as well (printer data, names): never read as markup.
     for (QLabel* label : form->findChildren<QLabel*>())
         label->setTextFormat(Qt::PlainText);
@@ -151,7 +158,7 @@ bool CFormDialog::CreateForm()
     layout->addWidget(form);
 
     for (const int id : {IDOK, IDCANCEL}) {
-        if (auto* button = GetDlgItemAs<QAbstractButton>(id))
+        if (auto* button = qobject_cast<QAbstractButton*>(FindControl(id)))
             connect(button, &QAbstractButton::clicked, this, [this, id] { Dispatch(id); });
     }
     // Key and mouse presses and focus losses of the controls, wherever they are delivered.
@@ -173,7 +180,27 @@ int CFormDialog::DoModal()
 
 QWidget* CFormDialog::GetDlgItem(int id) const
 {
+    return IsDeclaredAs(id, &QWidget::staticMetaObject) ? FindControl(id) : nullptr;
+}
+
+QWidget* CFormDialog::FindControl(int id) const
+{
     return m_pForm ? m_pForm->findChild<QWidget*>(ControlName(id)) : nullptr;
+}
+
+bool CFormDialog::IsDeclaredAs(int id, const QMetaObject* type, bool report) const
+{
+    if (!m_pForm)
+        return false;
+    const QMetaObject* declared = m_declared.value(id);
+    if (declared && declared->inherits(type))
+        return true;
+    if (!report)
+        return false;
+    std::fprintf(stderr, "Dravik: dialog %d looks up control %d as a %s, which it does not declare as one\n",
+                 m_nTemplateId, id, type->className());
+    Q_ASSERT_X(false, "CFormDialog", "a control looked up that the dialog does not declare as that class");
+    return false;
 }
 
 QRect CFormDialog::GetItemRect(int id) const
@@ -259,7 +286,8 @@ void CFormDialog::OnCommand(int id, std::function<void()> handler)
 {
     const bool connected = m_commands.count(id) != 0 || id == IDOK || id == IDCANCEL;
     m_commands[id] = std::move(handler);
-    if (connected)
+    // A menu command has no button.
+    if (connected || !Declares<QAbstractButton>(id))
         return;
     if (auto* button = GetDlgItemAs<QAbstractButton>(id))
         connect(button, &QAbstractButton::clicked, this, [this, id] { Dispatch(id); });
@@ -318,7 +346,7 @@ bool CFormDialog::eventFilter(QObject* watched, QEvent* event)
         // The press that took the focus from a field comes after that field's check; Cancel
         // throws what was typed away unchecked, so a field the user cannot get right never
         // keeps the dialog open.
-        if (event->type() == QEvent::MouseButtonPress && widget == GetDlgItem(IDCANCEL))
+        if (event->type() == QEvent::MouseButtonPress && widget == FindControl(IDCANCEL))
             m_pendingFocusChecks.clear();
         if (!m_pendingFocusChecks.isEmpty() && !m_bInFocusCheck && !RunFocusChecks())
             return true;

@@ -13,22 +13,31 @@ class CFormDialog;
 class QAction;
 class QMenuBar;
 
-// A control that a dialog needs: its id and the widget class it must be or derive from.
+// A control that a dialog uses: its id and the widget class it must be or derive from. An optional
+// one may be missing from the form (the dialog then does without it), but never of another class.
 struct SRequiredControl
 {
     int id;
     const QMetaObject* type;
+    bool optional = false;
 };
 
 // The needed controls of these ids, each of class T.
 template <class T>
-QList<SRequiredControl> ControlsOf(const QList<int>& ids)
+QList<SRequiredControl> ControlsOf(const QList<int>& ids, bool optional = false)
 {
     QList<SRequiredControl> controls;
     controls.reserve(ids.size());
     for (const int id : ids)
-        controls.append({id, &T::staticMetaObject});
+        controls.append({id, &T::staticMetaObject, optional});
     return controls;
+}
+
+// Controls of class T that the dialog does without when its form lacks them.
+template <class T>
+QList<SRequiredControl> OptionalControlsOf(const QList<int>& ids)
+{
+    return ControlsOf<T>(ids, true);
 }
 
 // What the data exchange of a dialog moves: controls to values when saving, values to controls
@@ -64,8 +73,8 @@ public:
 //   so a click or Enter acts on what was typed, and a failed check drops the press or command;
 //   Cancel runs no check;
 // - data exchange, and text that comes from outside (printer data, names, paths) shown as plain text.
-// A form that is missing, lacks a control the dialog names or has it of another class is message
-// 1305, never a crash.
+// A form that is missing, lacks a control the dialog needs or has one it uses of another class is
+// message 1305, never a crash.
 class CFormDialog : public QDialog
 {
     Q_OBJECT
@@ -91,8 +100,16 @@ public:
     QMenuBar* MenuBar() const { return m_pMenuBar; }
     QAction* MenuCommand(int id) const { return m_menuActions.value(id); }
 
+    // The control of that id; null when the form lacks it. Only the controls that the dialog declares
+    // (RequiredControls) are looked up, each as the class it was declared with or a base of it: what
+    // the form was checked for is all a dialog can reach.
     QWidget* GetDlgItem(int id) const;
-    template <class T> T* GetDlgItemAs(int id) const { return qobject_cast<T*>(GetDlgItem(id)); }
+    template <class T> T* GetDlgItemAs(int id) const
+    {
+        return IsDeclaredAs(id, &T::staticMetaObject) ? qobject_cast<T*>(GetDlgItem(id)) : nullptr;
+    }
+    // Whether the dialog declares control id as a T (or a class derived from it).
+    template <class T> bool Declares(int id) const { return IsDeclaredAs(id, &T::staticMetaObject, false); }
     // The control's rectangle in client (form) coordinates; empty when there is no such control.
     QRect GetItemRect(int id) const;
     // Sets a control's text, as plain text; nothing when the dialog has no such control. A label too
@@ -132,6 +149,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Whether control id is declared as type or a class derived from it; a lookup that is not is a
+    // fault of the program, reported.
+    bool IsDeclaredAs(int id, const QMetaObject* type, bool report = true) const;
+    // The form's control of that id, declared or not: the base's own look at buttons 1 and 2.
+    QWidget* FindControl(int id) const;
     void Dispatch(int id);
     // Runs the waiting focus-loss checks, and with focused that of the control holding the focus;
     // false when one failed.
@@ -142,6 +164,8 @@ private:
     QWidget* m_pForm = nullptr;
     QMenuBar* m_pMenuBar = nullptr;
     QHash<int, QAction*> m_menuActions;
+    // The declared controls and their most derived declared class.
+    QHash<int, const QMetaObject*> m_declared;
     std::map<int, std::function<void()>> m_commands;
     QHash<QWidget*, int> m_focusWatched;
     std::map<int, std::function<bool()>> m_focusChecks;

@@ -67,11 +67,9 @@ CMillingFactory* CCutOutPage::Factory() const
 
 QList<SRequiredControl> CCutOutPage::PageControls() const
 {
-    QList<int> rows;
-    for (const std::span<const int> group : kShapeGroups)
-        rows.append(QList<int>(group.begin(), group.end()));
     return ControlsOf<QRadioButton>({IDC_RECTANGLE, IDC_CIRCLE}) + ControlsOf<QLabel>({IDC_ILLUSTRATION}) +
-           ControlsOf<QComboBox>({IDC_SHAPE_SPEC}) + ControlsOf<QCheckBox>({IDC_CHAMFER_EDGE}) + ControlsOf<QWidget>(rows);
+           ControlsOf<QComboBox>({IDC_SHAPE_SPEC}) + ControlsOf<QCheckBox>({IDC_CHAMFER_EDGE}) +
+           RowControls(kShapeGroups, {IDC_SIZE_SPEC}, {});
 }
 
 bool CCutOutPage::OnInitDialog()

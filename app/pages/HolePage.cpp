@@ -48,11 +48,10 @@ CMillingFactory* CHolePage::Factory() const
 
 QList<SRequiredControl> CHolePage::PageControls() const
 {
-    QList<int> rows(std::begin(kSize), std::end(kSize));
-    for (const std::span<const int> group : kShapeGroups)
-        rows.append(QList<int>(group.begin(), group.end()));
+    constexpr std::span<const int> kSizeGroup[] = {kSize};
     return ControlsOf<QRadioButton>({IDC_ROUND_HOLE, IDC_SLOT}) + ControlsOf<QLabel>({IDC_DRILL_PICTURE}) +
-           ControlsOf<QWidget>(rows);
+           RowControls(kSizeGroup, {IDC_SIZE_SPEC}, {}) +
+           RowControls(kShapeGroups, {}, QList<int>(std::begin(kOptionChecks), std::end(kOptionChecks)));
 }
 
 bool CHolePage::OnInitDialog()

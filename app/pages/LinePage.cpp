@@ -61,9 +61,8 @@ CMillingFactory* CLinePage::Factory() const
 
 QList<SRequiredControl> CLinePage::PageControls() const
 {
-    QList<int> rows(std::begin(kChamfer), std::end(kChamfer));
-    rows.append(QList<int>(std::begin(kDepth), std::end(kDepth)));
-    return ControlsOf<QComboBox>({IDC_OFFSET}) + ControlsOf<QCheckBox>({IDC_GROOVE_CHAMFER}) + ControlsOf<QWidget>(rows);
+    constexpr std::span<const int> kRows[] = {kChamfer, kDepth};
+    return ControlsOf<QComboBox>({IDC_OFFSET}) + ControlsOf<QCheckBox>({IDC_GROOVE_CHAMFER}) + RowControls(kRows, {}, {});
 }
 
 bool CLinePage::OnInitDialog()

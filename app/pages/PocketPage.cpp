@@ -74,11 +74,9 @@ CMillingFactory* CPocketPage::Factory() const
 
 QList<SRequiredControl> CPocketPage::PageControls() const
 {
-    QList<int> rows;
-    for (const std::span<const int> group : kShapeGroups)
-        rows.append(QList<int>(group.begin(), group.end()));
     return ControlsOf<QRadioButton>({IDC_RECTANGLE, IDC_CIRCLE}) + ControlsOf<QLabel>({IDC_ILLUSTRATION}) +
-           ControlsOf<QComboBox>({IDC_SHAPE_SPEC}) + ControlsOf<QWidget>(rows);
+           ControlsOf<QComboBox>({IDC_SHAPE_SPEC}) +
+           RowControls(kShapeGroups, {IDC_SIZE_SPEC}, QList<int>(std::begin(kOptionChecks), std::end(kOptionChecks)));
 }
 
 bool CPocketPage::OnInitDialog()

@@ -12,6 +12,7 @@
 #include "common/Units.h"
 #include "libraries/PreferenceInfo.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,6 +94,29 @@ QList<SRequiredControl> CShapePage::RequiredControls() const
     return PageControls() + ControlsOf<QLineEdit>(edits) +
            ControlsOf<QLabel>(QList<int>(m_layout.unitLabels.begin(), m_layout.unitLabels.end())) +
            ControlsOf<CDepushImageButton>(picks);
+}
+
+QList<SRequiredControl> CShapePage::RowControls(std::span<const std::span<const int>> groups,
+                                                const QList<int>& combos, const QList<int>& checks) const
+{
+    const auto isField = [this](int id) {
+        return std::ranges::any_of(m_layout.fields, [id](const NumericField& field) { return field.editId == id; });
+    };
+    const auto isPick = [this](int id) {
+        return std::ranges::any_of(m_layout.picks, [id](const PickButton& pick) { return pick.buttonId == id; });
+    };
+    QList<SRequiredControl> controls;
+    for (const std::span<const int> group : groups) {
+        for (const int id : group) {
+            const QMetaObject* type = combos.contains(id)                        ? &QComboBox::staticMetaObject
+                                      : checks.contains(id)                      ? &QCheckBox::staticMetaObject
+                                      : isField(id)                              ? &QLineEdit::staticMetaObject
+                                      : isPick(id)                               ? &CDepushImageButton::staticMetaObject
+                                                                                 : &QLabel::staticMetaObject;
+            controls.append({id, type});
+        }
+    }
+    return controls;
 }
 
 bool CShapePage::CreatePage()

@@ -158,8 +158,13 @@ protected:
     virtual void ExchangeOptions(CDataExchange&) {}
 
     // The controls the page needs besides its fields, unit labels and pick buttons, with their
-    // classes; the rows that are only enabled or disabled as a whole need no more than QWidget.
+    // classes.
     virtual QList<SRequiredControl> PageControls() const = 0;
+    // The controls of the rows that the page switches on and off, each with the class it is: the
+    // combo boxes and check boxes named here, the fields, unit labels and pick buttons of the
+    // layout, and every other one a caption label.
+    QList<SRequiredControl> RowControls(std::span<const std::span<const int>> groups, const QList<int>& combos,
+                                        const QList<int>& checks) const;
 
     // The value of the field that the getter table names for getter; 0 without one.
     double ValueOf(Getter getter) const;

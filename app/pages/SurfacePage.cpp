@@ -54,11 +54,8 @@ CMillingFactory* CSurfacePage::Factory() const
 
 QList<SRequiredControl> CSurfacePage::PageControls() const
 {
-    QList<int> rows;
-    for (const std::span<const int> group : kShapeGroups)
-        rows.append(QList<int>(group.begin(), group.end()));
     return ControlsOf<QLabel>({IDC_ILLUSTRATION}) + ControlsOf<QComboBox>({IDC_SHAPE_SPEC}) +
-           ControlsOf<QCheckBox>({IDC_RESET_Z_ORIGIN}) + ControlsOf<QWidget>(rows);
+           ControlsOf<QCheckBox>({IDC_RESET_Z_ORIGIN}) + RowControls(kShapeGroups, {}, {});
 }
 
 bool CSurfacePage::OnInitDialog()

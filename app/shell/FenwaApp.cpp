@@ -56,6 +56,8 @@ bool CFenwaApp::InitInstance()
     }
     QGuiApplication::setWindowIcon(QIcon(CResourceModule::ResourcePath(QStringLiteral("bitmaps/%1.png").arg(kIcon))));
 
+    // Without the data folder there is neither the link to the shipped profiles nor the user's folder:
+    // no profile could be loaded, and none would be read from a wrong place.
     QString dataFolder;
     if (!CDataFolder().GetPath(appName, dataFolder)) {
         ShowErrorMessage(MessageId::RequiredFileMissing);

@@ -28,8 +28,10 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 
@@ -64,7 +66,9 @@ CFenwaDlg::CFenwaDlg(QWidget* parent) : CFormDialog(IDD, parent, IDR_MAINMENU)
 
 QList<SRequiredControl> CFenwaDlg::RequiredControls() const
 {
-    return ControlsOf<QAbstractButton>({IDCANCEL, IDC_CUT}) + ControlsOf<QWidget>({IDC_LEFT_VIEW, IDC_PREVIEW});
+    // The left panel takes the place of an empty label; the preview is drawn inside a frame.
+    return ControlsOf<QAbstractButton>({IDCANCEL, IDC_CUT}) + ControlsOf<QLabel>({IDC_LEFT_VIEW}) +
+           ControlsOf<QFrame>({IDC_PREVIEW});
 }
 
 bool CFenwaDlg::OnInitDialog()
@@ -247,16 +251,19 @@ void CFenwaDlg::CheckDevice()
     bool anyFound = false;
     if (!prefs->VerifySelectDevice(KEY_SELECT_DEVICE, names, static_cast<int>(names.size()), &anyFound)) {
         QString driver;
-        if (!anyFound) {
+        // No machine can be used: the program ends.
+        const auto endForNoMachine = [this] {
             MessageService().ShowMessage(MessageId::NoMachineDriver,
                                          CResourceModule::LoadString(MessageId::NoMachineDriver),
                                          MessageBoxType::IconError);
             OnCancel();
-        } else if (!CPrinterList().GetDriverName(prefs->GetSelectDevice(), driver) &&
-                   SelectMachine() == MachineChange::BindingFailed) {
-            // The binding has shown why; no machine the user chose can be used.
-            OnCancel();
-        }
+        };
+        if (!anyFound)
+            endForNoMachine();
+        else if (!CPrinterList().GetDriverName(prefs->GetSelectDevice(), driver) &&
+                 SelectMachine() == MachineChange::BindingFailed)
+            // The binding has shown why the chosen machine cannot be used.
+            endForNoMachine();
     }
     CRemoteControlDLLMap::GetInstance()->SetCurrentModelByPrinter(prefs->GetSelectDevice());
 }

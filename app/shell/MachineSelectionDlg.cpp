@@ -18,8 +18,10 @@ CMachineSelectionDlg::CMachineSelectionDlg(const QString& currentPrinter, const 
 
 QList<SRequiredControl> CMachineSelectionDlg::RequiredControls() const
 {
+    // The printer's details are a help to the choice, not needed for it: a form without one of them
+    // still lets the user choose.
     return ControlsOf<QAbstractButton>({IDOK, IDCANCEL}) + ControlsOf<QComboBox>({IDC_PRINTER}) +
-           ControlsOf<QLabel>({IDC_STATUS, IDC_TYPE, IDC_LOCATION, IDC_COMMENT});
+           OptionalControlsOf<QLabel>({IDC_STATUS, IDC_TYPE, IDC_LOCATION, IDC_COMMENT});
 }
 
 bool CMachineSelectionDlg::OnInitDialog()

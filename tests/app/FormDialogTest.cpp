@@ -1,10 +1,17 @@
 #include "app/cut/CalcMillParamDlg.h"
+#include "app/cut/ChamferDepthMessageDlg.h"
 #include "app/editors/MaterialSetDlg.h"
 #include "app/editors/PriferenceDlg.h"
 #include "app/editors/ToolSetDlg.h"
 #include "app/forms/FormDialog.h"
 #include "app/forms/FormLoader.h"
+#include "app/pages/ChamferPage.h"
+#include "app/pages/CutOutPage.h"
+#include "app/pages/HolePage.h"
+#include "app/pages/LinePage.h"
 #include "app/pages/PocketPage.h"
+#include "app/pages/SurfacePage.h"
+#include "app/shell/AboutDlg.h"
 #include "app/shell/FenwaDlg.h"
 #include "app/shell/MachineSelectionDlg.h"
 #include "common/Constants.h"
@@ -20,7 +27,9 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <map>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -67,7 +76,7 @@ public:
     explicit TestDialog(QList<SRequiredControl> required = ControlsOf<QAbstractButton>({1, 2}) +
                                                          ControlsOf<QLineEdit>({100, 101}) + ControlsOf<QComboBox>({102}) +
                                                          ControlsOf<QCheckBox>({103}) + ControlsOf<QWidget>({104}) +
-                                                         ControlsOf<QLabel>({105}))
+                                                         ControlsOf<QLabel>({105}) + OptionalControlsOf<QLabel>({4242}))
         : CFormDialog(900), m_required(required)
     {
     }
@@ -140,64 +149,155 @@ TEST_F(FormDialogTest, MissingFormOrControlGives1305)
     EXPECT_EQ(messages.messages[0].text, QStringLiteral("A file is missing."));
 }
 
-// The program's own forms, each with one control turned into another class: the dialog is refused
-// with 1305 when its form is loaded, before it could use that control as what it is not.
-TEST(FormClassTest, AControlOfAnotherClassEndsTheDialogWith1305)
+// The named controls of a form, as (class, id) in form order.
+QList<std::pair<QString, int>> NamedControls(const QByteArray& form)
+{
+    static const QRegularExpression control(QStringLiteral("<widget class=\"(\\w+)\" name=\"c(\\d+)\""));
+    QList<std::pair<QString, int>> controls;
+    for (const QRegularExpressionMatch& match : control.globalMatch(QString::fromUtf8(form)))
+        controls.append({match.captured(1), match.captured(2).toInt()});
+    return controls;
+}
+
+QByteArray ReadResource(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+// Every shipped form, each named control in turn made another class. A control that the dialog uses
+// refuses the form when it is loaded (1305, nothing shown), before anything could be read through
+// it; the few that the program never looks up (fixed texts) leave the dialog working. The two
+// languages share their layouts, so one language's forms are walked. The variants are made in
+// memory: one bundle is built for each form, and each variant is written over the form's bytes.
+TEST(FormClassTest, EveryControlOfAnotherClassRefusesItsForm)
 {
     EnsureWidgetApplication();
-    const struct
-    {
-        const char* what;
-        int form;
-        const char* control;
-        const char* otherClass;
-        std::function<std::unique_ptr<CFormDialog>()> make;
-    } cases[] = {
-        {"machine selection, printer list", 1011, "c3150", "QLabel",
-         [] { return std::make_unique<CMachineSelectionDlg>(QString(), QStringList{DEVICE_NAME_HALVO}, 1); }},
-        {"cut dialog, material list", 1010, "c3253", "QLineEdit",
-         [] { return std::make_unique<CCalcMillParamDlg>(QString(), nullptr); }},
-        {"cut dialog, feed field", 1010, "c3200", "QLabel",
-         [] { return std::make_unique<CCalcMillParamDlg>(QString(), nullptr); }},
-        {"preferences, unit radio button", 1007, "c3050", "QCheckBox", [] { return std::make_unique<CPriferenceDlg>(); }},
-        {"materials, list", 1008, "c2950", "QListWidget", [] { return std::make_unique<CMaterialSetDlg>(); }},
-        {"tools, type list", 1009, "c2861", "QLineEdit", [] { return std::make_unique<CToolSetDlg>(false); }},
-        {"pocket page, field", 1001, "c2200", "QLabel", [] { return std::make_unique<CPocketPage>(); }},
-        {"main window, Cut button", 1000, "c2002", "QLabel", [] { return std::make_unique<CFenwaDlg>(); }},
+    const std::map<int, std::function<std::unique_ptr<CFormDialog>()>> dialogs = {
+        {100, [] { return std::make_unique<CAboutDlg>(); }},
+        {169, [] { return std::make_unique<CChamferDepthMessageDlg>(1.0); }},
+        {1000, [] { return std::make_unique<CFenwaDlg>(); }},
+        {1001, [] { return std::make_unique<CPocketPage>(); }},
+        {1002, [] { return std::make_unique<CCutOutPage>(); }},
+        {1003, [] { return std::make_unique<CChamferPage>(); }},
+        {1004, [] { return std::make_unique<CLinePage>(); }},
+        {1005, [] { return std::make_unique<CHolePage>(); }},
+        {1006, [] { return std::make_unique<CSurfacePage>(); }},
+        {1007, [] { return std::make_unique<CPriferenceDlg>(); }},
+        {1008, [] { return std::make_unique<CMaterialSetDlg>(); }},
+        {1009, [] { return std::make_unique<CToolSetDlg>(false); }},
+        {1010, [] { return std::make_unique<CCalcMillParamDlg>(QString(), nullptr); }},
+        {1011, [] { return std::make_unique<CMachineSelectionDlg>(QString(), QStringList{DEVICE_NAME_HALVO}, 1); }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        QByteArray form;
-        QByteArray strings;
-        {
-            CLanguageBundleGuard english(1033);
-            ASSERT_TRUE(english.loaded);
-            // As shipped, the form is taken.
-            EXPECT_TRUE(c.make()->CreateForm());
-            QFile file(CResourceModule::ResourcePath(QStringLiteral("dialogs/%1.ui").arg(c.form)));
-            QFile table(CResourceModule::ResourcePath(QStringLiteral("strings.xml")));
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly) && table.open(QIODevice::ReadOnly));
-            form = file.readAll();
-            strings = table.readAll();
-        }
-        const QRegularExpression widget(QStringLiteral("class=\"\\w+\" name=\"%1\"").arg(QLatin1String(c.control)));
-        const QString edited = QString::fromUtf8(form).replace(
-            widget, QStringLiteral("class=\"%1\" name=\"%2\"").arg(QLatin1String(c.otherClass), QLatin1String(c.control)));
-        ASSERT_NE(edited.toUtf8(), form);
+    // The controls that hold fixed texts only (captions, group frames): no dialog looks them up.
+    const std::map<int, std::vector<int>> fixedTexts = {
+        {1001, {2269}},
+        {1002, {2362}},
+        {1003, {2750, 2751, 2752, 2754, 2755, 2756, 2758, 2760, 2761}},
+        {1004, {2450, 2451, 2452, 2454, 2455, 2456, 2458, 2460, 2461, 2462, 2463}},
+        {1005, {2552, 2553, 2554, 2561}},
+        {1006, {2666, 2667}},
+        {1010, {3242, 3243, 3244, 3245, 3246, 3250, 3252, 3254, 3255, 3256, 3257, 3259, 3260, 3261, 3262, 3263, 3268}},
+    };
+    std::set<std::pair<int, int>> unused;
+    for (const auto& [form, ids] : fixedTexts) {
+        for (const int id : ids)
+            unused.insert({form, id});
+    }
 
+    // The bundle's other files that the dialogs need: the strings and the main window's menu.
+    std::vector<std::pair<QString, QByteArray>> files;
+    std::map<int, QByteArray> forms;
+    {
+        CLanguageBundleGuard english(1033);
+        ASSERT_TRUE(english.loaded);
+        for (const QString& file : {QStringLiteral("strings.xml"), QStringLiteral("menus/129.xml")})
+            files.emplace_back(file, ReadResource(CResourceModule::ResourcePath(file)));
+        for (const QString& name : QDir(CResourceModule::ResourcePath(QStringLiteral("dialogs"))).entryList())
+            forms[QFileInfo(name).baseName().toInt()] = ReadResource(CResourceModule::ResourcePath(QStringLiteral("dialogs/") + name));
+    }
+    {
+        CLanguageBundleGuard japanese(1041);
+        ASSERT_TRUE(japanese.loaded);
+        for (const auto& [id, form] : forms) {
+            EXPECT_EQ(NamedControls(ReadResource(CResourceModule::ResourcePath(QStringLiteral("dialogs/%1.ui").arg(id)))),
+                      NamedControls(form))
+                << id;
+        }
+    }
+    ASSERT_EQ(forms.size(), dialogs.size());
+
+    const TWhenShown<QDialog> closing([](QDialog& shown) {
+        ADD_FAILURE() << "dialog shown";
+        shown.close();
+    }, 600000, false);
+    std::set<std::pair<int, int>> accepted;
+    for (const auto& [formId, form] : forms) {
+        SCOPED_TRACE(formId);
+        ASSERT_TRUE(dialogs.count(formId));
+        const auto& make = dialogs.at(formId);
+        // Room to keep every variant as long as the form.
+        constexpr int kPadding = 40;
+        const QByteArray end = "</ui>";
+        QByteArray padded = form;
+        padded.insert(padded.lastIndexOf(end), "<!--" + QByteArray(kPadding, ' ') + "-->");
         QTemporaryDir folder;
-        ASSERT_TRUE(CResourceModule::Load(MakeTestBundle(
-            folder.path(), {{QStringLiteral("strings.xml"), strings},
-                            {QStringLiteral("dialogs/%1.ui").arg(c.form), edited.toUtf8()}})));
-        CRecordingMessageService messages;
-        const TWhenShown<QDialog> closing([](QDialog& shown) {
-            ADD_FAILURE() << "dialog shown";
-            shown.close();
-        }, 2000, false);
-        EXPECT_EQ(c.make()->DoModal(), -1);
-        EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::RequiredFileMissing});
+        auto bundleFiles = files;
+        bundleFiles.emplace_back(QStringLiteral("dialogs/%1.ui").arg(formId), padded);
+        const QString bundlePath = MakeTestBundle(folder.path(), bundleFiles, false);
+        QFile bundleFile(bundlePath);
+        ASSERT_TRUE(bundleFile.open(QIODevice::ReadOnly));
+        const QByteArray bundle = bundleFile.readAll();
+        bundleFile.close();
+        const qsizetype at = bundle.indexOf(padded);
+        ASSERT_GE(at, 0);
+        ASSERT_EQ(bundle.indexOf(padded, at + 1), -1);
+
+        // As shipped, the form is taken.
+        ASSERT_TRUE(CResourceModule::Load(bundlePath));
+        EXPECT_TRUE(make()->CreateForm());
+
+        const auto controls = NamedControls(form);
+        ASSERT_FALSE(controls.isEmpty());
+        for (const auto& [className, id] : controls) {
+            SCOPED_TRACE(id);
+            // A line edit is none of the classes a form holds besides itself.
+            const QString other = className == QLatin1String("QLineEdit") ? QStringLiteral("QLabel") : QStringLiteral("QLineEdit");
+            const QString before = QStringLiteral("<widget class=\"%1\" name=\"c%2\"").arg(className).arg(id);
+            const QString after = QStringLiteral("<widget class=\"%1\" name=\"c%2\"").arg(other).arg(id);
+            QByteArray variant = QString::fromUtf8(form).replace(before, after).toUtf8();
+            const qsizetype room = padded.size() - variant.size() - 7;
+            ASSERT_GE(room, 0);
+            variant.insert(variant.lastIndexOf(end), "<!--" + QByteArray(room, ' ') + "-->");
+            ASSERT_EQ(variant.size(), padded.size());
+            QByteArray patched = bundle;
+            patched.replace(at, variant.size(), variant);
+            const QString variantPath = folder.filePath(QStringLiteral("variant.dll"));
+            CResourceModule::Unload();
+            QFile out(variantPath);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(patched);
+            out.close();
+            ASSERT_TRUE(CResourceModule::Load(variantPath));
+
+            CRecordingMessageService messages;
+            if (make()->CreateForm()) {
+                accepted.insert({formId, id});
+                // Not looked up: the dialog is made as usual.
+                if (auto page = std::unique_ptr<CShapePage>(dynamic_cast<CShapePage*>(make().release()))) {
+                    EXPECT_TRUE(page->CreatePage());
+                    EXPECT_TRUE(page->UpdateData(true));
+                    EXPECT_TRUE(page->UpdateData(false));
+                }
+                continue;
+            }
+            EXPECT_EQ(make()->DoModal(), -1);
+            EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::RequiredFileMissing});
+        }
         CResourceModule::Unload();
     }
+    EXPECT_EQ(accepted, unused);
 }
 
 TEST_F(FormDialogTest, OwnWidgetsFixedSizeAndPlainText)
@@ -227,9 +327,33 @@ TEST_F(FormDialogTest, OwnWidgetsFixedSizeAndPlainText)
     EXPECT_EQ(label->toolTip(), path);
     EXPECT_EQ(dialog.GetDlgItemText(105), path);
 
-    // A control the dialog does not have is left alone.
+    // An optional control that the form does not have is left alone.
     dialog.SetDlgItemText(4242, QStringLiteral("nothing"));
     EXPECT_EQ(dialog.GetDlgItemText(4242), QString());
+}
+
+// A dialog reaches only the controls it declared, each as its declared class or a base of it: what
+// the form was checked for. Any other lookup is a fault of the program, stopped in debug builds.
+TEST_F(FormDialogTest, LookupsStayWithinTheDeclaredControls)
+{
+    TestDialog dialog;
+    ASSERT_TRUE(dialog.CreateForm());
+    EXPECT_NE(dialog.GetDlgItemAs<QLineEdit>(100), nullptr);
+    EXPECT_NE(dialog.GetDlgItemAs<QWidget>(102), nullptr);
+    EXPECT_EQ(dialog.GetDlgItem(4242), nullptr); // optional, and not in the form
+    EXPECT_TRUE(dialog.Declares<QComboBox>(102));
+    EXPECT_FALSE(dialog.Declares<QComboBox>(100));
+    // Declared only as any widget: not reachable as a more particular class.
+    TestDialog loose(ControlsOf<QAbstractButton>({1, 2}) + ControlsOf<QWidget>({102}));
+    ASSERT_TRUE(loose.CreateForm());
+#ifdef QT_NO_DEBUG
+    EXPECT_EQ(loose.GetDlgItemAs<QComboBox>(102), nullptr);
+    EXPECT_EQ(dialog.GetDlgItem(106), nullptr);
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(loose.GetDlgItemAs<QComboBox>(102), "does not declare");
+    EXPECT_DEATH(dialog.GetDlgItem(106), "does not declare");
+#endif
 }
 
 TEST_F(FormDialogTest, DataExchangeBothWays)

@@ -3,9 +3,11 @@
 #include "common/Constants.h"
 #include "common/MessageIds.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/TestBundle.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -108,6 +110,48 @@ TEST_F(MachineSelectionTest, WithoutTheSavedPrinterTheFirstIsChosen)
     EXPECT_EQ(RunDialog([](CMachineSelectionDlg& dialog) { Click(dialog, CFormDialog::IDOK); }, &selected),
               CFormDialog::IDOK);
     EXPECT_EQ(selected, QStringLiteral("D-Tobrin"));
+}
+
+// The printer's details help the choice but are not needed for it: a form without some of them
+// still opens, fills those it has and gives the choice.
+TEST_F(MachineSelectionTest, AFormWithoutSomeDetailFieldsStillGivesTheChoice)
+{
+    AddMachines();
+    QByteArray strings;
+    QString form;
+    {
+        CLanguageBundleGuard english(1033);
+        ASSERT_TRUE(english.loaded);
+        QFile table(CResourceModule::ResourcePath(QStringLiteral("strings.xml")));
+        QFile file(CResourceModule::ResourcePath(QStringLiteral("dialogs/1011.ui")));
+        ASSERT_TRUE(table.open(QIODevice::ReadOnly) && file.open(QIODevice::ReadOnly));
+        strings = table.readAll();
+        form = QString::fromUtf8(file.readAll());
+    }
+    for (const int id : {CMachineSelectionDlg::IDC_TYPE, CMachineSelectionDlg::IDC_COMMENT}) {
+        const QRegularExpression control(QStringLiteral("<widget class=\"\\w+\" name=\"c%1\">.*?</widget>").arg(id),
+                                         QRegularExpression::DotMatchesEverythingOption);
+        ASSERT_TRUE(form.contains(control)) << id;
+        form.remove(control);
+    }
+    QTemporaryDir folder;
+    ASSERT_TRUE(CResourceModule::Load(MakeTestBundle(
+        folder.path(), {{QStringLiteral("strings.xml"), strings}, {QStringLiteral("dialogs/1011.ui"), form.toUtf8()}})));
+    prefs->SetSelectDevice(QStringLiteral("D-Tobrin"));
+    QString selected;
+    EXPECT_EQ(RunDialog(
+                  [](CMachineSelectionDlg& dialog) {
+                      EXPECT_EQ(dialog.GetDlgItem(CMachineSelectionDlg::IDC_TYPE), nullptr);
+                      EXPECT_FALSE(dialog.GetDlgItemText(CMachineSelectionDlg::IDC_LOCATION).isEmpty());
+                      Pick(dialog, 3);
+                      EXPECT_EQ(dialog.GetDlgItemText(CMachineSelectionDlg::IDC_STATUS),
+                                CResourceModule::LoadString(1301));
+                      Click(dialog, CFormDialog::IDOK);
+                  },
+                  &selected),
+              CFormDialog::IDOK);
+    EXPECT_EQ(selected, QStringLiteral("A-Halvo"));
+    EXPECT_TRUE(messages.messages.empty());
 }
 
 TEST_F(MachineSelectionTest, EmptyListChangesNothing)

@@ -145,7 +145,8 @@ TEST_F(MainWindowTest, WhenTheSavedMachineIsGoneACancelKeepsTheWindowAndAFailedB
         EXPECT_TRUE(messages.messages.empty());
         EXPECT_EQ(prefs->GetSelectDevice(), QStringLiteral("Gone"));
     }
-    // The chosen machine's library fails: its own message once, and the program ends.
+    // The chosen machine's library fails: its own message once, then that no machine can be used,
+    // and the program ends.
     CControlLibraryBinding::SetLibraryFolder(FakeLibraryFolder(QStringLiteral("halvo-v050")));
     const TWhenShown<CMachineSelectionDlg> choosing([](CMachineSelectionDlg& dialog) {
         auto* combo = dialog.GetDlgItemAs<QComboBox>(CMachineSelectionDlg::IDC_PRINTER);
@@ -157,7 +158,10 @@ TEST_F(MainWindowTest, WhenTheSavedMachineIsGoneACancelKeepsTheWindowAndAFailedB
     CFenwaDlg main;
     EXPECT_EQ(main.DoModal(), CFormDialog::IDCANCEL);
     EXPECT_TRUE(main.EndedAtStart());
-    EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::RequiredFileMissing});
+    EXPECT_EQ(messages.Ids(), (std::vector<int>{MessageId::RequiredFileMissing, MessageId::NoMachineDriver}));
+    if (messages.messages.size() == 2) {
+        EXPECT_EQ(messages.messages[1].type, MessageBoxType::IconError);
+    }
     EXPECT_EQ(prefs->GetSelectDevice(), QStringLiteral("Gone"));
 }
 

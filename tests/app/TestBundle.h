@@ -13,8 +13,9 @@
 #include <vector>
 
 // Builds a language bundle "test.dll" in folder from (path inside the bundle, content) pairs and
-// returns its path.
-inline QString MakeTestBundle(const QString& folder, const std::vector<std::pair<QString, QByteArray>>& files)
+// returns its path. Uncompressed, each file's bytes stand in the bundle as they are.
+inline QString MakeTestBundle(const QString& folder, const std::vector<std::pair<QString, QByteArray>>& files,
+                              bool compress = true)
 {
     const QString source = folder + QStringLiteral("/bundle-source");
     QByteArray qrc = "<RCC><qresource prefix=\"/\">";
@@ -34,7 +35,10 @@ inline QString MakeTestBundle(const QString& folder, const std::vector<std::pair
     const QString bundle = folder + QStringLiteral("/test.dll");
     QProcess rcc;
     rcc.setWorkingDirectory(source);
-    rcc.start(QStringLiteral(RCC_PATH), {QStringLiteral("-binary"), QStringLiteral("bundle.qrc"), QStringLiteral("-o"), bundle});
+    QStringList arguments{QStringLiteral("-binary"), QStringLiteral("bundle.qrc"), QStringLiteral("-o"), bundle};
+    if (!compress)
+        arguments << QStringLiteral("-no-compress");
+    rcc.start(QStringLiteral(RCC_PATH), arguments);
     EXPECT_TRUE(rcc.waitForFinished(30000) && rcc.exitCode() == 0) << rcc.readAllStandardError().constData();
     return bundle;
 }

@@ -115,6 +115,8 @@ TEST_F(CorrectionConfigTest, LoadRefusesABadDescription)
          std::string(kJig) + LongSection("[detection_pin]\n", "DIAMETER=3000"), CORRECTION_RESULT_INIFILE_LOAD_ERROR},
         {"jig longer than the section buffer", LongSection("[jig]\n", "VERSION=1.0") + std::string(kPin),
          CORRECTION_RESULT_INIFILE_LOAD_ERROR},
+        {"the version that counts lies past the buffer",
+         LongSection("[jig]\n", "VERSION=1.0") + "VERSION=2.0\n" + std::string(kPin), CORRECTION_RESULT_INIFILE_LOAD_ERROR},
         {"one touch", std::string(kJig) + "[detection_pin]\nDIAMETER=3000\nREPEAT=1\n", CORRECTION_RESULT_SUCCESS},
         {"no touch", std::string(kJig) + "[detection_pin]\nDIAMETER=3000\nREPEAT=0\n",
          CORRECTION_RESULT_INIFILE_LOAD_ERROR},
