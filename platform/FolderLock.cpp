@@ -65,6 +65,7 @@ CFolderLock::CFolderLock(const std::string& folder, std::uint32_t waitMs)
                 record.owner == std::this_thread::get_id()) {
                 ++record.depth;
                 m_record = &record;
+                m_nested = true;
                 m_state = FolderLockState::Held;
                 return;
             }

@@ -33,6 +33,8 @@ public:
     FolderLockState State() const { return m_state; }
     // True when nothing else of the program works in the folder now: held, or locks are unknown there.
     bool MayProceed() const { return m_state == FolderLockState::Held || m_state == FolderLockState::Unsupported; }
+    // True when the thread held the lock already when this hold was taken.
+    bool Nested() const { return m_nested; }
     // The errno that made the lock Failed, Unsupported or TimedOut.
     int Error() const { return m_error; }
     // Gives the hold back before the lock is destroyed.
@@ -43,5 +45,6 @@ public:
 private:
     FolderLockState m_state = FolderLockState::Failed;
     int m_error = 0;
+    bool m_nested = false;
     Record* m_record = nullptr;
 };

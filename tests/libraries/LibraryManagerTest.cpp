@@ -421,7 +421,7 @@ TEST_F(LibraryManagerTest, NamesTooLongForAFileNameAreRefused)
     QStringList failed;
     EXPECT_FALSE(manager.SaveTools(&failed));
     EXPECT_EQ(failed, (QStringList{japanese, longest + QLatin1Char('n')}));
-    EXPECT_EQ(m_messages.Ids(), (std::vector<int>{4008, 4008}));
+    EXPECT_EQ(m_messages.Ids(), (std::vector<int>{4008})); // the first refused name; failed has all
     EXPECT_FALSE(QFileInfo::exists(User() + "/tol_" + longest + ".xml"));
     for (int i = 0; i < 2; ++i) {
         delete manager.ToolLibs()[manager.ToolLibs().GetSize() - 1];
@@ -503,7 +503,7 @@ TEST_F(LibraryManagerTest, RefusedNamesWriteNothingAndAcceptedNamesReadBack)
     QStringList failedTools;
     EXPECT_FALSE(manager.SaveTools(&failedTools, &newTools));
     EXPECT_EQ(failedTools, refused);
-    EXPECT_EQ(m_messages.Ids(), (std::vector<int>{4018, 4018, 4018, 4018, 4018, 4018, 4019}));
+    EXPECT_EQ(m_messages.Ids(), (std::vector<int>{4018})); // one message for the one save
     m_messages.messages.clear();
     EXPECT_FALSE(manager.SaveMaterialLibs());
     EXPECT_EQ(m_messages.Ids().size(), 1u); // the library, once
@@ -674,7 +674,7 @@ TEST_F(LibraryManagerTest, NamesThatLeaveTheUserFolderAreRefused)
     QStringList failed;
     EXPECT_FALSE(manager.SaveTools(&failed));
     EXPECT_EQ(failed, (QStringList{"../x", "..", "a\\b", "sub/x", "a,b", "tab\tx"}));
-    EXPECT_EQ(m_messages.Ids(), (std::vector<int>{4025, 4017, 4025, 4025, 4025, 4018}));
+    EXPECT_EQ(m_messages.Ids(), (std::vector<int>{4025})); // one failed save, one message: the first refusal
     EXPECT_EQ(Files(User()), before);
     EXPECT_EQ(Files(Data()), QStringList());
 
@@ -700,7 +700,7 @@ TEST_F(LibraryManagerTest, UnwritableUserFolderFailsEverySaveAndLeavesLibAlone)
     EXPECT_FALSE(manager.SaveMaterialLibs(&failedMaterials));
     EXPECT_EQ(failedMaterials, QStringList{kTobrin});
     EXPECT_FALSE(manager.SaveMillParam(QStringLiteral("Flat A"), QStringLiteral("Wood"), Param(1)));
-    EXPECT_EQ(m_messages.Ids(), std::vector<int>(5, 4037));
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>(3, 4037)); // one for each failed save
     // The conditions that were not written are not held either: no library was made for them.
     EXPECT_EQ(manager.GetCurrentMillParamLib(), nullptr);
     EXPECT_TRUE(manager.MillParamLibs().IsEmpty());

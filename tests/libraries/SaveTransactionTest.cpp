@@ -1,6 +1,7 @@
 #include "common/MessageIds.h"
 #include "libraries/SaveTransaction.h"
 #include "libraries/XmlAccess.h"
+#include "platform/FolderLock.h"
 
 #include "tests/libraries/ProfileFixture.h"
 
@@ -17,12 +18,15 @@ class SaveTransactionTest : public ProfileTest
 protected:
     void TearDown() override { CSaveTransaction::SetFaultForTests({}); }
 
-    // Every entry of the folder, hidden ones included, with its bytes.
+    // Every entry of the folder, hidden ones included, with its bytes; not the folder's lock file,
+    // which stays for good.
     std::map<QString, QByteArray> Folder()
     {
         std::map<QString, QByteArray> entries;
-        for (const QString& name : QDir(Path(".")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
-            entries[name] = ReadBytes(Path(name));
+        for (const QString& name : QDir(Path(".")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            if (name != QLatin1String(CFolderLock::FILE_NAME))
+                entries[name] = ReadBytes(Path(name));
+        }
         return entries;
     }
 };
