@@ -19,17 +19,8 @@
 // Keeps messages from the user while it lives: the reader's own messages while a prepared file is
 // read back (a refusal is reported once, as a failed write of the target), and whatever the rest
 // of a failed save would show after its one message.
-class CQuietMessages : public IMessageService
+class CQuietMessages : public CSilencedMessages
 {
-public:
-    CQuietMessages() : m_previous(SetMessageService(this)) {}
-    ~CQuietMessages() override { SetMessageService(m_previous); }
-    CQuietMessages(const CQuietMessages&) = delete;
-    CQuietMessages& operator=(const CQuietMessages&) = delete;
-    int ShowMessage(int, const QString&, unsigned) override { return MessageBoxResult::Ok; }
-
-private:
-    IMessageService* m_previous;
 };
 
 namespace {
