@@ -102,12 +102,12 @@ bool CSaveTransaction::Refuse(const QString& path)
     return false;
 }
 
-std::unique_ptr<CFolderLock> CSaveTransaction::Recover(const QString& folder)
+std::unique_ptr<CFolderLock> CSaveTransaction::Recover(const QString& folder, std::uint32_t waitMs)
 {
     if (folder.isEmpty())
         return nullptr;
     const std::string encoded = Encoded(folder);
-    auto lock = std::make_unique<CFolderLock>(encoded);
+    auto lock = std::make_unique<CFolderLock>(encoded, waitMs);
     // A hold this thread had already is its own save's, which is no leftover; without the lock
     // another copy may be saving, so nothing is touched.
     if (lock->State() == FolderLockState::Held && !lock->Nested())
@@ -256,6 +256,7 @@ bool CSaveTransaction::Commit()
         SaveJournal::Remove(m_folder);
         return Refuse(order.front()->path);
     }
+    Faulted(Step::Done, order.front()->path);
     dropBackups();
     return true;
 }

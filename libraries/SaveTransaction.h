@@ -1,14 +1,16 @@
 #pragma once
 
+#include "platform/FolderLock.h"
+
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-class CFolderLock;
 class CQuietMessages;
 
 // The files one user action changes, saved as one: every new file is first prepared beside its
@@ -54,19 +56,22 @@ public:
     // save that was cut off (by a kill or a power cut) and removes every file it left. The lock
     // returned (null without a folder) keeps saves out until the load is done; a load goes on
     // unlocked where the lock cannot be had.
-    static std::unique_ptr<CFolderLock> Recover(const QString& folder);
+    static std::unique_ptr<CFolderLock> Recover(const QString& folder,
+                                                std::uint32_t waitMs = CFolderLock::DEFAULT_WAIT_MS);
 
     // A test seam standing for a full disk, a failing device or a kill: fault is asked before
     // each file is prepared (Prepare), before each is put in place or removed (Commit), before
     // the journal is put in place (Journal), after the last file, before the journal goes
-    // (Finish), and before each file is put back while a save is undone (Restore); true makes that
-    // step fail, except for Restore.
+    // (Finish), once the journal is gone, before the old copies go (Done), and before each file is
+    // put back while a save is undone (Restore); true makes that step fail, except for Done and
+    // Restore, which only tell where the save is.
     enum class Step
     {
         Prepare,
         Commit,
         Journal,
         Finish,
+        Done,
         Restore,
     };
     using Fault = std::function<bool(Step step, const QString& path)>;
