@@ -648,6 +648,49 @@ TEST_P(EditorSaveModelSeeds, WhatTheLastOkSavedIsWhatTheNextStartFinds)
     }
 }
 
+// A second copy of the program on the same data folder saves cutting conditions on the Tobrin
+// machine between the user's steps in the first. Each save applies onto the files as they are, so
+// the next start finds both copies' saves; each copy holds them once it has saved (the first one
+// holds the model again after its own condition save or a restart).
+TEST_P(EditorSaveModelSeeds, TwoCopiesSavingInTurnKeepBothSessions)
+{
+    random.seed(GetParam() + 100);
+    CLibraryManager other;
+    other.SelectMachineByDriver(DEVICE_NAME_TOBRIN);
+    ASSERT_TRUE(other.LoadLibraries(data));
+    bool firstIsBehind = false;
+    for (int i = 0; i < 200 && !HasFailure(); ++i) {
+        std::string step = "step " + std::to_string(i) + ": ";
+        if (Pick(100) < 20) {
+            std::vector<QString> names;
+            for (const auto& [name, state] : model.tools)
+                names.push_back(name);
+            const QStringList materials = model.MaterialNames(kTobrinID);
+            const QString tool = names[Pick(names.size())];
+            const QString material = materials[Pick(materials.size())];
+            const int spindle = 7000 + 10 * Pick(100);
+            step += "other copy saved " + tool.toStdString() + "," + material.toStdString();
+            ASSERT_TRUE(other.SaveMillParam(tool, material, Conditions(spindle))) << step;
+            model.conditions[kTobrinID][MillParamKey(tool, material)] = spindle;
+            Compare(other, step + " (other copy)");
+            firstIsBehind = true;
+        } else {
+            step += Step() + " [last OK: " + lastOk + "]";
+            if (step.find("conditions saved") != std::string::npos || step.find("restart") != std::string::npos)
+                firstIsBehind = false;
+        }
+        if (firstIsBehind) {
+            // Only the next start: the first copy has not read the other's save yet.
+            CLibraryManager next;
+            next.SelectMachineByDriver(machine == kTobrinID ? DEVICE_NAME_TOBRIN : DEVICE_NAME_VESKO);
+            ASSERT_TRUE(next.LoadLibraries(data)) << step;
+            Compare(next, step + " (next start)");
+        } else {
+            CheckRule(step);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, EditorSaveModelSeeds, testing::Values(1u, 2u, 3u, 5u, 6u, 7u));
 
 } // namespace
