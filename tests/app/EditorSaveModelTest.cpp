@@ -343,7 +343,7 @@ protected:
         if (!saved) {
             EXPECT_TRUE(injection.has_value()) << what << ": an OK without a cause failed";
             EXPECT_EQ(ChangedFiles(before, after), QStringList()) << what << ": a failed OK changed \"User\"";
-            EXPECT_FALSE(messages.messages.empty()) << what << ": a failed OK said nothing";
+            EXPECT_EQ(messages.messages.size(), 1u) << what << ": a failed OK says so once";
         }
         return saved;
     }

@@ -122,6 +122,28 @@ TEST_F(SaveTransactionTest, AFailedCommitPutsEverythingBack)
     EXPECT_EQ(HardLinkCalls(), 0);
 }
 
+// A full disk fails every file of a save: the user hears of the first only, and of nothing the
+// rest of the failed save would say; what comes after the save is heard again.
+TEST_F(SaveTransactionTest, AFailedSaveShowsOneMessageNamingTheFirstFile)
+{
+    CSaveTransaction::SetFaultForTests([](CSaveTransaction::Step step, const QString&) {
+        return step == CSaveTransaction::Step::Prepare;
+    });
+    {
+        CSaveTransaction files;
+        EXPECT_FALSE(files.Write(Path("a.xml"), "a", {}));
+        EXPECT_FALSE(files.Write(Path("b.xml"), "b", {}));
+        ShowErrorMessage(MessageId::XmlWriteFailed, Path("c.xml")); // the caller's own refusal
+        files.Fail();
+        EXPECT_FALSE(files.Commit());
+    }
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>{MessageId::XmlWriteFailed});
+    EXPECT_EQ(m_messages.messages[0].text, Text(MessageId::XmlWriteFailed, " (" + Path("a.xml") + ")"));
+    ShowErrorMessage(MessageId::XmlWriteFailed);
+    EXPECT_EQ(m_messages.messages.size(), 2u);
+    EXPECT_EQ(Folder(), (std::map<QString, QByteArray>{}));
+}
+
 // A save killed at any point, even while a load undoes it, is seen by the next load as all of it
 // or none of it, with nothing of the save left beside the files: none of it up to the moment the
 // journal goes, all of it from then on.
