@@ -18,10 +18,13 @@
 
 namespace {
 
+// Saves on a file system without hard links.
 class SaveTransactionTest : public ProfileTest
 {
 protected:
     void TearDown() override { CSaveTransaction::SetFaultForTests({}); }
+
+    CNoHardLinks m_noHardLinks;
 
     // Every entry of the folder, hidden ones included, with its bytes; not the folder's lock file,
     // which stays for good.
@@ -119,7 +122,7 @@ TEST_F(SaveTransactionTest, AFailedCommitPutsEverythingBack)
     files.Remove(removed);
     EXPECT_TRUE(files.Commit());
     EXPECT_EQ(Folder(), (std::map<QString, QByteArray>{{"a.xml", "new a"}, {"b.xml", "new b"}}));
-    EXPECT_EQ(HardLinkCalls(), 0);
+    EXPECT_EQ(CNoHardLinks::Calls(), 0);
 }
 
 // A full disk fails every file of a save: the user hears of the first only, and of nothing the
@@ -182,7 +185,7 @@ TEST_F(SaveTransactionTest, ASaveKilledAnywhereIsWhollyUndoneOrWhollyDoneAtTheNe
                 return;
         }
     }
-    EXPECT_EQ(HardLinkCalls(), 0);
+    EXPECT_EQ(CNoHardLinks::Calls(), 0);
 }
 
 // The load removes what a save left and only that: a user's own files stay, whatever they are
