@@ -7,7 +7,8 @@
 // lock file "<folder>/.lock" (created when missing, never removed), taken when the lock is made and
 // given back when it is destroyed. The thread that holds it may take it again (nested holds share
 // the one flock); other threads and processes wait up to the given time, never longer. A process
-// that dies gives it back. On a file system without locks the holder goes on unlocked.
+// that dies gives it back. On a file system without locks the holder goes on unlocked. A child made
+// by fork while the lock is held shares the parent's hold until it exits; its own locks wait for it.
 enum class FolderLockState
 {
     Held,
@@ -30,6 +31,7 @@ public:
     CFolderLock(const CFolderLock&) = delete;
     CFolderLock& operator=(const CFolderLock&) = delete;
 
+    // How the lock was taken; Release does not change it.
     FolderLockState State() const { return m_state; }
     // True when nothing else of the program works in the folder now: held, or locks are unknown there.
     bool MayProceed() const { return m_state == FolderLockState::Held || m_state == FolderLockState::Unsupported; }

@@ -4,6 +4,7 @@
 #include "libraries/ProfileName.h"
 #include "tests/support/PrivateScheduler.h"
 
+#include "tests/libraries/NoHardLinks.h"
 #include "tests/libraries/ProfileFixture.h"
 
 #include <QCryptographicHash>
@@ -65,10 +66,15 @@ tagMILLPARAM Param(int spindle)
     return {{spindle, 600.0, 120.0, 1.0, 0.5, 0.2, 0.0}, {spindle, 400.0, 100.0, 0.5, 0.25, 0.0, 0.0}};
 }
 
-// A data folder with "Lib" and "User": two machines, their material libraries and two tools.
+// A data folder with "Lib" and "User": two machines, their material libraries and two tools, on a
+// file system without hard links, which no load or save ever tries.
 class LibraryManagerTest : public ProfileTest
 {
 protected:
+    void TearDown() override { EXPECT_EQ(CNoHardLinks::Calls(), 0); }
+
+    CNoHardLinks m_noHardLinks;
+
     void SetUp() override
     {
         ASSERT_TRUE(QDir().mkpath(Lib()));

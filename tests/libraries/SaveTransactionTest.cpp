@@ -18,10 +18,13 @@
 
 namespace {
 
+// Saves on a file system without hard links.
 class SaveTransactionTest : public ProfileTest
 {
 protected:
     void TearDown() override { CSaveTransaction::SetFaultForTests({}); }
+
+    CNoHardLinks m_noHardLinks;
 
     // Every entry of the folder, hidden ones included, with its bytes; not the folder's lock file,
     // which stays for good.
@@ -119,7 +122,29 @@ TEST_F(SaveTransactionTest, AFailedCommitPutsEverythingBack)
     files.Remove(removed);
     EXPECT_TRUE(files.Commit());
     EXPECT_EQ(Folder(), (std::map<QString, QByteArray>{{"a.xml", "new a"}, {"b.xml", "new b"}}));
-    EXPECT_EQ(HardLinkCalls(), 0);
+    EXPECT_EQ(CNoHardLinks::Calls(), 0);
+}
+
+// A full disk fails every file of a save: the user hears of the first only, and of nothing the
+// rest of the failed save would say; what comes after the save is heard again.
+TEST_F(SaveTransactionTest, AFailedSaveShowsOneMessageNamingTheFirstFile)
+{
+    CSaveTransaction::SetFaultForTests([](CSaveTransaction::Step step, const QString&) {
+        return step == CSaveTransaction::Step::Prepare;
+    });
+    {
+        CSaveTransaction files;
+        EXPECT_FALSE(files.Write(Path("a.xml"), "a", {}));
+        EXPECT_FALSE(files.Write(Path("b.xml"), "b", {}));
+        ShowErrorMessage(MessageId::XmlWriteFailed, Path("c.xml")); // the caller's own refusal
+        files.Fail();
+        EXPECT_FALSE(files.Commit());
+    }
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>{MessageId::XmlWriteFailed});
+    EXPECT_EQ(m_messages.messages[0].text, Text(MessageId::XmlWriteFailed, " (" + Path("a.xml") + ")"));
+    ShowErrorMessage(MessageId::XmlWriteFailed);
+    EXPECT_EQ(m_messages.messages.size(), 2u);
+    EXPECT_EQ(Folder(), (std::map<QString, QByteArray>{}));
 }
 
 // A save killed at any point, even while a load undoes it, is seen by the next load as all of it
@@ -160,7 +185,7 @@ TEST_F(SaveTransactionTest, ASaveKilledAnywhereIsWhollyUndoneOrWhollyDoneAtTheNe
                 return;
         }
     }
-    EXPECT_EQ(HardLinkCalls(), 0);
+    EXPECT_EQ(CNoHardLinks::Calls(), 0);
 }
 
 // The load removes what a save left and only that: a user's own files stay, whatever they are
