@@ -746,7 +746,9 @@ class EditorSaveModelSeeds : public EditorSaveModelTest, public testing::WithPar
 TEST_P(EditorSaveModelSeeds, WhatTheLastOkSavedIsWhatTheNextStartFinds)
 {
     random.seed(GetParam());
-    for (int i = 0; i < 300 && !HasFailure(); ++i) {
+    // At least 300 steps, and on until the run has seen every outcome.
+    const auto seenAll = [this] { return savedOks > 0 && failedOks > 0 && kills > 0; };
+    for (int i = 0; (i < 300 || !seenAll()) && i < 600 && !HasFailure(); ++i) {
         const std::string step = "step " + std::to_string(i) + ": " + Step() + " [last OK: " + lastOk + "]";
         CheckRule(step);
     }
