@@ -38,3 +38,18 @@ IMessageService* SetMessageService(IMessageService* service);
 
 // Shown when an array cannot grow: memory is exhausted, so the text is not looked up.
 void ReportOutOfMemory();
+
+// Keeps every message from the user for its lifetime: reads whose failures are reported in
+// another way, or not at all, run under it.
+class CSilencedMessages : public IMessageService
+{
+public:
+    CSilencedMessages() : m_previous(SetMessageService(this)) {}
+    ~CSilencedMessages() override { SetMessageService(m_previous); }
+    CSilencedMessages(const CSilencedMessages&) = delete;
+    CSilencedMessages& operator=(const CSilencedMessages&) = delete;
+    int ShowMessage(int, const QString&, unsigned) override { return MessageBoxResult::Ok; }
+
+private:
+    IMessageService* m_previous;
+};

@@ -18,7 +18,7 @@ constexpr IdRange kKnownMessages[] = {
     {4000, 4008},
     {4010, 4013},
     {4015, 4019},
-    {4020, 4043},
+    {4020, 4044},
 };
 
 } // namespace
@@ -43,4 +43,12 @@ int ShowErrorMessage(int messageID, const QString& suffix)
         return 0;
     return MessageService().ShowMessage(messageID, CResourceModule::LoadString(messageID) + suffix,
                                         MessageBoxType::Ok);
+}
+
+int ShowErrorMessageWith(int messageID, const QString& value)
+{
+    if (GetKnownMessageID(messageID) == 0)
+        return 0;
+    return MessageService().ShowMessage(
+        messageID, CResourceModule::LoadString(messageID).replace(QStringLiteral("%s"), value), MessageBoxType::Ok);
 }

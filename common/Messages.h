@@ -12,3 +12,7 @@ int ShowErrorMessage(int messageID);
 // As ShowErrorMessage, with `suffix` appended to the text (a file reader names the profile it
 // could not read).
 int ShowErrorMessage(int messageID, const QString& suffix);
+
+// As ShowErrorMessage, with value in place of the "%s" of the text (a save names the file it
+// could not read).
+int ShowErrorMessageWith(int messageID, const QString& value);

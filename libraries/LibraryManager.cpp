@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <new>
@@ -241,6 +240,142 @@ const CMaterialLib* MaterialLibOfConditions(const CLibraryManager& manager, cons
     return materials ? materials : manager.GetCurrentMaterialLib();
 }
 
+// True when path names a file directly inside folder.
+bool InFolder(const QString& path, const QString& folder)
+{
+    return !path.isEmpty() && !folder.isEmpty() && QDir::cleanPath(QFileInfo(path).path()) == QDir::cleanPath(folder);
+}
+
+// What a save finds at a file of "User" it is about to merge into.
+enum class OnDisk
+{
+    Nothing,    // no file there (or no folder to hold one)
+    Read,       // a file the reader took
+    Unreadable, // a regular file the reader refused
+    NotRegular, // a link, folder or other kind of file, which a save never writes through
+};
+
+// Reads the file at path with read(path, spec), without the reader's messages.
+template <class Spec, class Read>
+OnDisk ReadOnDisk(const QString& path, Spec& spec, Read read)
+{
+    struct stat st{};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return OnDisk::Nothing;
+    if (!S_ISREG(st.st_mode))
+        return OnDisk::NotRegular;
+    const CSilencedMessages silence;
+    return read(path, spec) ? OnDisk::Read : OnDisk::Unreadable;
+}
+
+OnDisk ReadToolOnDisk(const QString& path, tagTOOLSPEC& spec)
+{
+    return ReadOnDisk(path, spec, [](const QString& p, tagTOOLSPEC& s) { return ReadToolProfile(p, s, {}); });
+}
+
+OnDisk ReadMaterialsOnDisk(const QString& path, tagMATERIALSPEC& spec)
+{
+    return ReadOnDisk(path, spec, [](const QString& p, tagMATERIALSPEC& s) { return ReadMaterialProfile(p, s, {}); });
+}
+
+OnDisk ReadConditionsOnDisk(const QString& path, tagMILLPARAMSPEC& spec)
+{
+    return ReadOnDisk(path, spec, ReadMillParamProfile);
+}
+
+// A save that must merge into a file it cannot read stops: the user is told which file and how
+// to let the save go on.
+bool UnreadableRefused(const QString& path)
+{
+    ShowErrorMessageWith(MessageId::SaveBlockedByUnreadableFile, path);
+    return false;
+}
+
+// onto with this session's changes from base to mine: entries mine dropped are removed, entries
+// mine added or changed take mine's value; every other entry of onto stays as it is.
+template <class Map>
+Map ApplyChanges(Map onto, const Map& base, const Map& mine)
+{
+    for (const auto& [key, value] : base) {
+        if (!mine.contains(key))
+            onto.erase(key);
+    }
+    for (const auto& [key, value] : mine) {
+        const auto old = base.find(key);
+        if (old == base.end() || !(old->second == value))
+            onto.insert_or_assign(key, value);
+    }
+    return onto;
+}
+
+// The tools of a data folder as a start reads them: a user tool replaces the shipped tool of its
+// ToolName; sorted by ToolID.
+bool ReadToolLibs(const QString& dataFolder, CToolLibArray& tools)
+{
+    QStringList userFiles;
+    if (!LoadUserThenShipped(dataFolder, QStringLiteral("tol_*.xml"), QStringLiteral("tol_*.xml"), tools,
+                             LoadToolLib, &CToolLib::GetToolName, userFiles))
+        return false;
+    tools.SortByToolID();
+    return true;
+}
+
+// A user library replaces the shipped one of its MachineName.
+bool ReadMaterialLibs(const QString& dataFolder, CMaterialLibArray& libs)
+{
+    QStringList userFiles;
+    return LoadUserThenShipped(dataFolder, QStringLiteral("mtl*.xml"), QStringLiteral("mtl_*.xml"), libs,
+                               LoadMaterialLib, &CMaterialLib::GetMachineName, userFiles);
+}
+
+bool ReadMillParamLibs(const QString& dataFolder, CMillParamLibArray& libs)
+{
+    const QStringList files =
+        FindFiles(Subfolder(dataFolder, kUserFolderString), QStringLiteral("mpr_*.xml"));
+    return LoadRecords(files, libs, [](CMillParamLib& lib, const QString& path) { return lib.Load(path); });
+}
+
+// Gives each held record the contents of the fresh record it stands for, so pointers to it stay
+// good: fresh records are matched by each rule in turn, in order; a fresh record no held one
+// stands for joins held. Returns the records now holding fresh contents; fresh ends empty.
+// A held record for which keep(held, fresh) is true stays as it is.
+template <class Lib>
+std::vector<Lib*> TakeFresh(TLibArray<Lib>& held, TLibArray<Lib>& fresh,
+                            std::initializer_list<std::function<bool(const Lib&, const Lib&)>> rules,
+                            const std::function<bool(const Lib&, const Lib&)>& keep = {})
+{
+    std::vector<Lib*> target(static_cast<std::size_t>(fresh.GetSize()), nullptr);
+    QSet<const Lib*> taken;
+    for (const auto& same : rules) {
+        for (int i = 0; i < fresh.GetSize(); ++i) {
+            if (target[static_cast<std::size_t>(i)] || !fresh[i])
+                continue;
+            Lib* match = held.FindFirst([&](const Lib& h) { return !taken.contains(&h) && same(h, *fresh[i]); });
+            if (match) {
+                target[static_cast<std::size_t>(i)] = match;
+                taken.insert(match);
+            }
+        }
+    }
+    std::vector<Lib*> updated;
+    for (int i = 0; i < fresh.GetSize(); ++i) {
+        Lib* record = fresh[i];
+        if (!record)
+            continue;
+        if (Lib* old = target[static_cast<std::size_t>(i)]) {
+            if (keep && keep(*old, *record))
+                continue;
+            old->m_Spec = record->m_Spec;
+            updated.push_back(old);
+        } else if (held.Add(record)) {
+            fresh.SetAt(i, nullptr);
+            updated.push_back(record);
+        }
+    }
+    fresh.DeleteAll();
+    return updated;
+}
+
 } // namespace
 
 CLibraryManager* CLibraryManager::GetInstance()
@@ -266,6 +401,8 @@ void CLibraryManager::DeleteAllRecords()
     m_MaterialLibs.DeleteAll();
     m_ToolLibs.DeleteAll();
     m_MillParamLibs.DeleteAll();
+    m_toolBase.clear();
+    m_materialBase.clear();
 }
 
 int CLibraryManager::MachineIDForDriver(const QString& driverName)
@@ -295,10 +432,17 @@ void CLibraryManager::SelectMachineByDriver(const QString& driverName)
 bool CLibraryManager::LoadLibraries(const QString& dataFolder)
 {
     DeleteAllRecords();
-    m_ownedToolFiles.clear();
     m_strDataFolder = dataFolder.isEmpty() ? QString() : QDir::cleanPath(dataFolder);
-    return LoadMachineLibs(m_strDataFolder) && LoadMaterialLibs(m_strDataFolder) &&
-           LoadToolLibs(m_strDataFolder) && LoadMillParamLibs(m_strDataFolder);
+    // A save cut off by a kill is undone before any profile is read, and no other copy of the
+    // program saves while they are read.
+    const std::unique_ptr<CFolderLock> saves = CSaveTransaction::Recover(Subfolder(m_strDataFolder, kUserFolderString));
+    const bool loaded = LoadMachineLibs(m_strDataFolder) && LoadMaterialLibs(m_strDataFolder) &&
+                        LoadToolLibs(m_strDataFolder) && LoadMillParamLibs(m_strDataFolder);
+    for (const CToolLib* tool : m_ToolLibs)
+        m_toolBase.push_back(tool->m_Spec);
+    for (const CMaterialLib* lib : m_MaterialLibs)
+        m_materialBase[lib] = lib->m_Spec;
+    return loaded;
 }
 
 bool CLibraryManager::LoadMachineLibs(const QString& dataFolder)
@@ -318,11 +462,7 @@ bool CLibraryManager::LoadMachineLibs(const QString& dataFolder)
 
 bool CLibraryManager::LoadMaterialLibs(const QString& dataFolder)
 {
-    // A user library replaces the shipped one of its MachineName.
-    QStringList userFiles;
-    if (!LoadUserThenShipped(dataFolder, QStringLiteral("mtl*.xml"), QStringLiteral("mtl_*.xml"),
-                             m_MaterialLibs, LoadMaterialLib, &CMaterialLib::GetMachineName,
-                             userFiles))
+    if (!ReadMaterialLibs(dataFolder, m_MaterialLibs))
         return false;
     if (!m_MaterialLibs.FindByMachineID(m_nCurrentMaterialMachineID))
         return RequiredFileMissing();
@@ -331,15 +471,8 @@ bool CLibraryManager::LoadMaterialLibs(const QString& dataFolder)
 
 bool CLibraryManager::LoadToolLibs(const QString& dataFolder)
 {
-    // A user tool replaces the shipped tool of its ToolName.
-    QStringList userFiles;
-    if (!LoadUserThenShipped(dataFolder, QStringLiteral("tol_*.xml"), QStringLiteral("tol_*.xml"),
-                             m_ToolLibs, LoadToolLib, &CToolLib::GetToolName, userFiles))
+    if (!ReadToolLibs(dataFolder, m_ToolLibs))
         return false;
-    for (const QString& path : std::as_const(userFiles))
-        m_ownedToolFiles.insert(path);
-
-    m_ToolLibs.SortByToolID();
     if (m_ToolLibs.IsEmpty())
         return RequiredFileMissing();
     // Without the current tool (the first start has id 11) the first tool in id order is current.
@@ -350,10 +483,7 @@ bool CLibraryManager::LoadToolLibs(const QString& dataFolder)
 
 bool CLibraryManager::LoadMillParamLibs(const QString& dataFolder)
 {
-    const QStringList files =
-        FindFiles(Subfolder(dataFolder, kUserFolderString), QStringLiteral("mpr_*.xml"));
-    return LoadRecords(files, m_MillParamLibs,
-                       [](CMillParamLib& lib, const QString& path) { return lib.Load(path); });
+    return ReadMillParamLibs(dataFolder, m_MillParamLibs);
 }
 
 CMachineLib* CLibraryManager::GetCurrentMachine() const
@@ -440,21 +570,130 @@ bool CLibraryManager::UserFolder(QString& folder) const
     return true;
 }
 
+std::unique_ptr<CFolderLock> CLibraryManager::LockForSave(bool& mayProceed) const
+{
+    mayProceed = true;
+    QString userFolder;
+    if (!UserFolder(userFolder))
+        return nullptr;
+    // A save cut off before in this folder is undone first, as a load would.
+    auto lock = CSaveTransaction::Recover(userFolder);
+    // Another copy that holds it for longer than any save takes is stuck: nothing is written
+    // beside it. A folder that cannot be locked at all (no folder, no lock file) shows in the writes.
+    if (lock && lock->State() == FolderLockState::TimedOut) {
+        mayProceed = false;
+        SaveRefused(userFolder);
+    }
+    return lock;
+}
+
 bool CLibraryManager::Finish(PendingSave& save)
 {
     if (!save.files.Commit())
         return false;
-    for (const std::function<void()>& change : save.onCommit)
-        change();
+    // Every record follows the files, other copies' saves included, except records this session
+    // changed without saving them yet.
+    const bool toolsAsRead = std::equal(m_ToolLibs.begin(), m_ToolLibs.end(), m_toolBase.begin(), m_toolBase.end(),
+                                        [](const CToolLib* tool, const tagTOOLSPEC& base) { return tool && tool->m_Spec == base; });
+    if (save.tools || toolsAsRead)
+        RefreshTools();
+    RefreshMaterialLibs(save.materials);
+    RefreshMillParamLibs();
     return true;
 }
 
-void CLibraryManager::StageMaterialLibs(PendingSave& save, const CMaterialMap* edited,
+void CLibraryManager::RefreshTools()
+{
+    const CSilencedMessages silence;
+    CToolLibArray fresh;
+    // A data folder that lost every tool keeps the tools held: the program never runs without one.
+    if (!ReadToolLibs(m_strDataFolder, fresh) || fresh.IsEmpty()) {
+        fresh.DeleteAll();
+        return;
+    }
+    // A user tool whose file stands but could not be read now is kept as it was held, also where
+    // the shipped tool of its name was read in its place.
+    QString userFolder;
+    UserFolder(userFolder);
+    bool kept = false;
+    for (const CToolLib* tool : m_ToolLibs) {
+        if (!tool || !InFolder(tool->GetFilePath(), userFolder) || !EntryExists(tool->GetFilePath()) ||
+            fresh.FindFirst([tool](const CToolLib& t) { return t.GetFilePath() == tool->GetFilePath(); }))
+            continue;
+        kept = true;
+        if (CToolLib* stand = fresh.FindFirst([tool](const CToolLib& t) { return t.GetToolName() == tool->GetToolName(); })) {
+            stand->CopySpec(*tool);
+            continue;
+        }
+        auto copy = std::make_unique<CToolLib>();
+        copy->CopySpec(*tool);
+        if (fresh.Add(copy.get()))
+            copy.release();
+    }
+    if (kept)
+        fresh.SortByToolID();
+    m_ToolLibs.DeleteAll();
+    std::swap(m_ToolLibs.Items(), fresh.Items());
+    m_toolBase.clear();
+    for (const CToolLib* tool : m_ToolLibs)
+        m_toolBase.push_back(tool->m_Spec);
+}
+
+void CLibraryManager::RefreshMaterialLibs(bool saved)
+{
+    const CSilencedMessages silence;
+    CMaterialLibArray fresh;
+    if (!ReadMaterialLibs(m_strDataFolder, fresh)) {
+        fresh.DeleteAll();
+        return;
+    }
+    const auto sameName = [](const CMaterialLib& a, const CMaterialLib& b) {
+        return a.GetMachineName() == b.GetMachineName();
+    };
+    // A library changed here and not saved keeps its changes; one whose user file stands but could
+    // not be read now (a shipped one was read in its place) keeps what it held.
+    QString userFolder;
+    UserFolder(userFolder);
+    const auto keep = [&](const CMaterialLib& held, const CMaterialLib& read) {
+        return (!saved && held.m_Spec != MaterialBase(&held)) ||
+               (InFolder(held.GetFilePath(), userFolder) && held.GetFilePath() != read.GetFilePath() &&
+                EntryExists(held.GetFilePath()));
+    };
+    for (const CMaterialLib* lib : TakeFresh<CMaterialLib>(m_MaterialLibs, fresh, {sameName}, keep))
+        m_materialBase[lib] = lib->m_Spec;
+}
+
+void CLibraryManager::RefreshMillParamLibs()
+{
+    const CSilencedMessages silence;
+    CMillParamLibArray fresh;
+    if (!ReadMillParamLibs(m_strDataFolder, fresh)) {
+        fresh.DeleteAll();
+        return;
+    }
+    const auto sameFile = [](const CMillParamLib& a, const CMillParamLib& b) {
+        return a.GetFilePath() == b.GetFilePath();
+    };
+    const auto sameMachine = [](const CMillParamLib& a, const CMillParamLib& b) {
+        return a.m_Spec.MachineID == b.m_Spec.MachineID;
+    };
+    TakeFresh<CMillParamLib>(m_MillParamLibs, fresh, {sameFile, sameMachine});
+}
+
+const tagMATERIALSPEC& CLibraryManager::MaterialBase(const CMaterialLib* lib) const
+{
+    static const tagMATERIALSPEC never;
+    const auto found = m_materialBase.find(lib);
+    return found == m_materialBase.end() ? never : found->second;
+}
+
+bool CLibraryManager::StageMaterialLibs(PendingSave& save, const CMaterialMap* edited,
                                         QStringList* failed)
 {
+    save.materials = true;
     const CMaterialLib* current = GetCurrentMaterialLib();
     if (!current)
-        return;
+        return true;
     const int machineID = current->m_Spec.MachineID;
     QString userFolder;
     const bool haveFolder = UserFolder(userFolder);
@@ -463,23 +702,39 @@ void CLibraryManager::StageMaterialLibs(PendingSave& save, const CMaterialMap* e
     for (CMaterialLib* lib : m_MaterialLibs) {
         if (!lib || lib->m_Spec.MachineID != machineID)
             continue;
-        tagMATERIALSPEC spec = lib->m_Spec;
+        // This session's library; what it changed since the library was read goes onto the file.
+        tagMATERIALSPEC mine = lib->m_Spec;
         if (edited)
-            spec.MaterialMap = MergeUserMaterials(spec.MaterialMap, *edited);
+            mine.MaterialMap = MergeUserMaterials(mine.MaterialMap, *edited);
+        const tagMATERIALSPEC& base = MaterialBase(lib);
         bool staged = false;
-        const QString refused = FirstRefusedUserMaterial(spec.MaterialMap);
-        // A shipped library is written as a user copy of the same file name and from then on
-        // points at it.
+        const QString refused = FirstRefusedUserMaterial(mine.MaterialMap);
+        // A shipped library is written as a user copy of the same file name.
         const QString path = userFolder + QLatin1Char('/') + QFileInfo(lib->GetFilePath()).fileName();
+        tagMATERIALSPEC disk;
+        const OnDisk state = haveFolder ? ReadMaterialsOnDisk(path, disk) : OnDisk::Nothing;
         if (!refused.isNull()) {
             NameRefused(refused);
         } else if (!haveFolder) {
             SaveRefused();
-        } else if (targets.contains(path) || (path != lib->GetFilePath() && EntryExists(path))) {
-            // A user file that did not load, or another library's: never replaced.
+        } else if (state == OnDisk::Unreadable) {
+            UnreadableRefused(path);
+            save.files.Fail();
+            if (failed)
+                failed->append(lib->GetMachineName());
+            return false;
+        } else if (targets.contains(path) || state == OnDisk::NotRegular ||
+                   (state == OnDisk::Read && disk.MachineName != mine.MachineName)) {
+            // Another library's file, or something a save never writes through.
             SaveRefused(path);
         } else {
-            staged = StageMaterialProfile(save.files, path, spec);
+            // The file as it is now (another copy may have written it since), else the library as
+            // this session read it.
+            const tagMATERIALSPEC& onto = state == OnDisk::Read ? disk : base;
+            tagMATERIALSPEC merged = state == OnDisk::Read ? disk : mine;
+            merged.MaterialMap = ApplyChanges(onto.MaterialMap, base.MaterialMap, mine.MaterialMap);
+            merged.MillingParamMap = ApplyChanges(onto.MillingParamMap, base.MillingParamMap, mine.MillingParamMap);
+            staged = StageMaterialProfile(save.files, path, merged);
         }
         if (!staged) {
             save.files.Fail();
@@ -488,26 +743,35 @@ void CLibraryManager::StageMaterialLibs(PendingSave& save, const CMaterialMap* e
             continue;
         }
         targets.insert(path);
-        save.onCommit.push_back([lib, map = spec.MaterialMap, path] {
-            lib->SetMaterialMap(map);
-            lib->m_Spec.FilePath = path;
-        });
     }
+    return true;
 }
 
 bool CLibraryManager::SaveMaterialLibs(QStringList* failed)
 {
+    bool mayProceed = false;
+    const auto lock = LockForSave(mayProceed);
+    if (!mayProceed)
+        return false;
     PendingSave save;
-    StageMaterialLibs(save, nullptr, failed);
-    return Finish(save);
+    return StageMaterialLibs(save, nullptr, failed) && Finish(save);
 }
 
-void CLibraryManager::StageTools(PendingSave& save, const CToolLibArray& tools,
+bool CLibraryManager::StageTools(PendingSave& save, const CToolLibArray& tools,
                                  const QSet<QString>* names, QStringList* failed)
 {
+    save.tools = true;
     QString userFolder;
     const bool haveFolder = UserFolder(userFolder);
-    const QString folder = QDir::cleanPath(userFolder);
+    const auto inUserFolder = [&](const QString& path) { return haveFolder && InFolder(path, userFolder); };
+    const auto baseOf = [this](const tagTOOLSPEC& spec) {
+        return std::find(m_toolBase.begin(), m_toolBase.end(), spec) != m_toolBase.end();
+    };
+    // Compares what a file holds with a record, whatever file the record names.
+    const auto holds = [](tagTOOLSPEC onDisk, const tagTOOLSPEC& record) {
+        onDisk.FilePath = record.FilePath;
+        return onDisk == record;
+    };
 
     std::vector<const CToolLib*> records;
     for (const CToolLib* tool : tools) {
@@ -520,8 +784,7 @@ void CLibraryManager::StageTools(PendingSave& save, const CToolLibArray& tools,
     QSet<QString> claimed;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const QString own = records[i]->GetFilePath();
-        if (haveFolder && !own.isEmpty() && QDir::cleanPath(QFileInfo(own).path()) == folder &&
-            !claimed.contains(own)) {
+        if (inUserFolder(own) && !claimed.contains(own)) {
             targets[i] = own;
             claimed.insert(own);
         }
@@ -536,66 +799,73 @@ void CLibraryManager::StageTools(PendingSave& save, const CToolLibArray& tools,
         claimed.insert(targets[i]);
     }
 
-    std::vector<QString> written(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
         const CToolLib* tool = records[i];
         const QString name = tool->GetToolName();
         if (names && !names->contains(name))
             continue;
         const QString& path = targets[i];
+        const bool changed = !baseOf(tool->m_Spec);
         bool staged = false;
         if (!NameRefused(name)) {
-            if (!haveFolder)
+            tagTOOLSPEC disk;
+            const OnDisk state = haveFolder ? ReadToolOnDisk(path, disk) : OnDisk::Nothing;
+            if (!haveFolder) {
                 SaveRefused();
-            else if (collided.contains(path) || (!m_ownedToolFiles.contains(path) && EntryExists(path)))
-                SaveRefused(path); // another tool's file, or a user file that did not load
-            else
+            } else if (state == OnDisk::Unreadable) {
+                UnreadableRefused(path);
+                save.files.Fail();
+                if (failed)
+                    failed->append(name);
+                return false;
+            } else if (collided.contains(path) || state == OnDisk::NotRegular ||
+                       (state == OnDisk::Read && disk.ToolName != name)) {
+                SaveRefused(path); // another tool's file, or something a save never writes through
+            } else if (!changed && ((state == OnDisk::Read && !holds(disk, tool->m_Spec)) ||
+                                    (state == OnDisk::Nothing && inUserFolder(tool->GetFilePath())))) {
+                // Unchanged here and changed or removed by another copy since: that save stands.
+                staged = true;
+            } else {
                 staged = StageToolProfile(save.files, path, tool->m_Spec);
+            }
         }
-        if (staged) {
-            written[i] = path;
-        } else {
+        if (!staged) {
             save.files.Fail();
             if (failed)
                 failed->append(name);
         }
     }
 
-    // Only files this manager loaded or wrote go, and only when no tool uses them any more: a
-    // tool the dialog removed, or the old file of a renamed one.
+    // The files of tools read from "User" that no tool uses any more (a tool the dialog removed,
+    // or the old file of a renamed one) go, but only while they hold the tool as it was read:
+    // another copy's file, or its change of that tool, stays.
     QSet<QString> inUse = claimed;
     for (const CToolLib* tool : records)
         inUse.insert(tool->GetFilePath());
-    QStringList unused;
-    for (const QString& path : std::as_const(m_ownedToolFiles)) {
-        if (!inUse.contains(path))
-            unused.append(path);
+    std::vector<const tagTOOLSPEC*> gone;
+    for (const tagTOOLSPEC& base : m_toolBase) {
+        if (inUserFolder(base.FilePath) && !inUse.contains(base.FilePath))
+            gone.push_back(&base);
     }
-    std::sort(unused.begin(), unused.end());
-    for (const QString& path : std::as_const(unused))
-        save.files.Remove(path);
-
-    save.onCommit.push_back([this, written, unused] {
-        std::size_t i = 0;
-        for (CToolLib* tool : m_ToolLibs) {
-            if (!tool || i >= written.size())
-                continue;
-            if (!written[i].isEmpty()) {
-                tool->m_Spec.FilePath = written[i];
-                m_ownedToolFiles.insert(written[i]);
-            }
-            ++i;
-        }
-        for (const QString& path : unused)
-            m_ownedToolFiles.remove(path);
-    });
+    std::sort(gone.begin(), gone.end(), [](const tagTOOLSPEC* a, const tagTOOLSPEC* b) { return a->FilePath < b->FilePath; });
+    for (const tagTOOLSPEC* base : gone) {
+        tagTOOLSPEC disk;
+        const OnDisk state = ReadToolOnDisk(base->FilePath, disk);
+        // Something a save never removes is refused by the removal itself.
+        if (state == OnDisk::NotRegular || (state == OnDisk::Read && holds(disk, *base)))
+            save.files.Remove(base->FilePath);
+    }
+    return true;
 }
 
 bool CLibraryManager::SaveTools(QStringList* failed, const QSet<QString>* names)
 {
+    bool mayProceed = false;
+    const auto lock = LockForSave(mayProceed);
+    if (!mayProceed)
+        return false;
     PendingSave save;
-    StageTools(save, m_ToolLibs, names, failed);
-    return Finish(save);
+    return StageTools(save, m_ToolLibs, names, failed) && Finish(save);
 }
 
 bool CLibraryManager::SaveToolEdits(const CToolLibArray& edited, const CUserModParamArray& renames,
@@ -614,23 +884,12 @@ bool CLibraryManager::SaveToolEdits(const CToolLibArray& edited, const CUserModP
     if (names.isEmpty() && count == m_ToolLibs.GetSize())
         return true;
 
+    bool mayProceed = false;
+    const auto lock = LockForSave(mayProceed);
+    if (!mayProceed)
+        return false;
     PendingSave save;
-    // The copies are taken now: edited may be gone or changed by the time the files are in place.
-    CToolLibArray copies;
-    const auto freeCopies = qScopeGuard([&copies] { copies.DeleteAll(); });
-    for (const CToolLib* tool : edited) {
-        if (!tool)
-            continue;
-        auto copy = std::make_unique<CToolLib>();
-        copy->CopySpec(*tool);
-        if (!copies.Add(copy.get()))
-            return false;
-        copy.release();
-    }
-    save.onCommit.push_back([this, &copies] { ReplaceTools(copies); });
-    StageTools(save, copies, &names, failed);
-    StageToolRenames(save, renames);
-    return Finish(save);
+    return StageTools(save, edited, &names, failed) && StageToolRenames(save, renames) && Finish(save);
 }
 
 bool CLibraryManager::SaveMaterialEdits(const CMaterialMap& edited, const CUserModParamArray& renames,
@@ -639,10 +898,12 @@ bool CLibraryManager::SaveMaterialEdits(const CMaterialMap& edited, const CUserM
     const CMaterialLib* current = GetCurrentMaterialLib();
     if (!current || current->m_Spec.MaterialMap == edited)
         return true;
+    bool mayProceed = false;
+    const auto lock = LockForSave(mayProceed);
+    if (!mayProceed)
+        return false;
     PendingSave save;
-    StageMaterialLibs(save, &edited, failed);
-    StageMaterialRenames(save, renames);
-    return Finish(save);
+    return StageMaterialLibs(save, &edited, failed) && StageMaterialRenames(save, renames) && Finish(save);
 }
 
 bool CLibraryManager::SaveMillParam(const QString& toolName, const QString& materialName,
@@ -655,56 +916,57 @@ bool CLibraryManager::SaveMillParam(const QString& toolName, const QString& mate
     QString userFolder;
     if (!UserFolder(userFolder))
         return SaveRefused();
+    bool mayProceed = false;
+    const auto lock = LockForSave(mayProceed);
+    if (!mayProceed)
+        return false;
 
-    CMillParamLib* lib = GetCurrentMillParamLib();
-    // The library as it is to be written; memory takes it only once it is on disk, so a failed
-    // save leaves no condition (and no library) behind that the file does not hold.
-    CMillParamLib next;
-    if (lib)
-        next.m_Spec = lib->m_Spec;
-    if (!lib || !EntryExists(lib->GetFilePath())) {
-        const CMachineLib* machine = GetCurrentMachine();
-        const int machineID = lib ? lib->m_Spec.MachineID : machine ? machine->m_Spec.MachineID : 0;
+    const CMillParamLib* lib = GetCurrentMillParamLib();
+    const CMachineLib* machine = GetCurrentMachine();
+    const int machineID = lib ? lib->m_Spec.MachineID : machine ? machine->m_Spec.MachineID : 0;
+    // The library's own file while it is there, else the machine's "mpr_<key>.xml", which another
+    // copy may have made meanwhile.
+    QString path = lib ? lib->GetFilePath() : QString();
+    if (!EntryExists(path)) {
         const QString key = MillParamFileKey(machineID);
         if (key.isEmpty() || (!lib && !machine))
             return SaveRefused();
-        const QString path = userFolder + QStringLiteral("/mpr_") + key + QStringLiteral(".xml");
-        // A file there did not load (or belongs to another library): it is never overwritten.
-        if (EntryExists(path))
+        path = userFolder + QStringLiteral("/mpr_") + key + QStringLiteral(".xml");
+    }
+    tagMILLPARAMSPEC next;
+    switch (ReadConditionsOnDisk(path, next)) {
+    case OnDisk::Unreadable:
+        return UnreadableRefused(path);
+    case OnDisk::NotRegular:
+        return SaveRefused(path);
+    case OnDisk::Read:
+        // Another machine's conditions are never mixed in.
+        if (next.MachineID != machineID)
             return SaveRefused(path);
-        if (!lib) {
-            next.m_Spec.LibraryVersion = kMillParamLibraryVersion;
-            next.m_Spec.MachineID = machine->m_Spec.MachineID;
-            next.m_Spec.MachineName = machine->GetMachineName();
+        break;
+    case OnDisk::Nothing:
+        if (lib) {
+            next = lib->m_Spec;
+        } else {
+            next.LibraryVersion = kMillParamLibraryVersion;
+            next.MachineID = machine->m_Spec.MachineID;
+            next.MachineName = machine->GetMachineName();
         }
-        next.m_Spec.FilePath = path;
+        break;
     }
     const CMaterialLib* materials = GetCurrentMaterialLib();
-    StoreConditions(next.m_Spec.ParamMap, toolName, materials ? materials->m_Spec.MaterialMap : CMaterialMap(),
+    StoreConditions(next.ParamMap, toolName, materials ? materials->m_Spec.MaterialMap : CMaterialMap(),
                     materialName, param);
 
-    std::unique_ptr<CMillParamLib> created;
-    if (!lib) {
-        // Room in the array is made first: once the file is written the library must be kept.
-        try {
-            created = std::make_unique<CMillParamLib>();
-        } catch (const std::bad_alloc&) {
-            ReportOutOfMemory();
-            return false;
-        }
-        if (!m_MillParamLibs.Add(created.get()))
-            return false;
-    }
-    if (!next.Save(next.GetFilePath())) {
-        if (created)
-            m_MillParamLibs.RemoveAt(m_MillParamLibs.GetSize() - 1);
+    PendingSave save;
+    save.conditions = true;
+    if (!StageMillParamProfile(save.files, path, next) || !Finish(save))
         return false;
-    }
-    if (created) {
-        lib = created.release();
-        m_nCurrentMillParamMachineID = next.m_Spec.MachineID;
-    }
-    lib->m_Spec = std::move(next.m_Spec);
+    // The machine's conditions are current, also when their library was read just now.
+    if (!GetCurrentMillParamLib() && m_MillParamLibs.FindFirst([machineID](const CMillParamLib& l) {
+            return l.m_Spec.MachineID == machineID;
+        }))
+        m_nCurrentMillParamMachineID = machineID;
     return true;
 }
 
@@ -720,37 +982,61 @@ void CLibraryManager::UpdateUserMaterials(const CMaterialMap& edited)
     }
 }
 
-void CLibraryManager::StageConditionMoves(PendingSave& save, CMillParamLib* lib,
+bool CLibraryManager::StageConditionMoves(PendingSave& save, CMillParamLib* lib,
                                           const CUserModParamArray& records)
 {
-    if (!lib)
-        return;
-    const CMaterialLib* materials = MaterialLibOfConditions(*this, *lib);
-    const CParamMap map =
-        MovedConditions(lib->GetParamMap(), records, materials ? materials->m_Spec.MaterialMap : CMaterialMap());
-    // Conditions that do not move are not written: their file stays as it is.
-    if (map == lib->m_Spec.ParamMap)
-        return;
-    tagMILLPARAMSPEC spec = lib->m_Spec;
-    spec.ParamMap = map;
-    if (!StageMillParamProfile(save.files, lib->GetFilePath(), spec)) {
+    save.conditions = true;
+    if (!lib || records.isEmpty())
+        return true;
+    // The moves apply to the file as it is now, so conditions another copy saved under an old
+    // name move as well.
+    const QString path = lib->GetFilePath();
+    const CMaterialLib* materialLib = MaterialLibOfConditions(*this, *lib);
+    const CMaterialMap materials = materialLib ? materialLib->m_Spec.MaterialMap : CMaterialMap();
+    const bool movesHeld = MovedConditions(lib->GetParamMap(), records, materials) != lib->m_Spec.ParamMap;
+    tagMILLPARAMSPEC spec;
+    switch (ReadConditionsOnDisk(path, spec)) {
+    case OnDisk::Nothing:
+        return true;
+    case OnDisk::Unreadable:
+        if (!movesHeld)
+            return true;
+        UnreadableRefused(path);
         save.files.Fail();
-        return;
+        return false;
+    case OnDisk::NotRegular:
+        if (movesHeld) {
+            SaveRefused(path);
+            save.files.Fail();
+        }
+        return true;
+    case OnDisk::Read:
+        break;
     }
-    save.onCommit.push_back([lib, map] { lib->SetParamMap(map); });
+    const CParamMap moved = MovedConditions(spec.ParamMap, records, materials);
+    // Conditions that do not move are not written: their file stays as it is.
+    if (moved == spec.ParamMap)
+        return true;
+    spec.ParamMap = moved;
+    if (!StageMillParamProfile(save.files, path, spec))
+        save.files.Fail();
+    return true;
 }
 
 bool CLibraryManager::RenameMillParamKeys(const CUserModParamArray& records)
 {
+    bool mayProceed = false;
+    const auto lock = LockForSave(mayProceed);
+    if (!mayProceed)
+        return false;
     PendingSave save;
-    StageConditionMoves(save, GetCurrentMillParamLib(), records);
-    return Finish(save);
+    return StageConditionMoves(save, GetCurrentMillParamLib(), records) && Finish(save);
 }
 
-void CLibraryManager::StageToolRenames(PendingSave& save, const CUserModParamArray& toolRenames)
+bool CLibraryManager::StageToolRenames(PendingSave& save, const CUserModParamArray& toolRenames)
 {
     if (toolRenames.isEmpty())
-        return;
+        return true;
     for (CMillParamLib* lib : m_MillParamLibs) {
         if (!lib)
             continue;
@@ -762,21 +1048,26 @@ void CLibraryManager::StageToolRenames(PendingSave& save, const CUserModParamArr
             for (const auto& [material, param] : materials->m_Spec.MaterialMap)
                 records.append({rename.OldToolName, rename.NewToolName, material, material});
         }
-        StageConditionMoves(save, lib, records);
+        if (!StageConditionMoves(save, lib, records))
+            return false;
     }
+    return true;
 }
 
 bool CLibraryManager::RenameToolsInMillParams(const CUserModParamArray& toolRenames)
 {
+    bool mayProceed = false;
+    const auto lock = LockForSave(mayProceed);
+    if (!mayProceed)
+        return false;
     PendingSave save;
-    StageToolRenames(save, toolRenames);
-    return Finish(save);
+    return StageToolRenames(save, toolRenames) && Finish(save);
 }
 
-void CLibraryManager::StageMaterialRenames(PendingSave& save, const CUserModParamArray& materialRenames)
+bool CLibraryManager::StageMaterialRenames(PendingSave& save, const CUserModParamArray& materialRenames)
 {
     if (materialRenames.isEmpty())
-        return;
+        return true;
     CUserModParamArray records;
     for (const tagUserModParam& rename : materialRenames) {
         for (const CToolLib* tool : m_ToolLibs) {
@@ -785,12 +1076,15 @@ void CLibraryManager::StageMaterialRenames(PendingSave& save, const CUserModPara
                                 rename.NewMaterialName});
         }
     }
-    StageConditionMoves(save, GetCurrentMillParamLib(), records);
+    return StageConditionMoves(save, GetCurrentMillParamLib(), records);
 }
 
 bool CLibraryManager::RenameMaterialsInMillParams(const CUserModParamArray& materialRenames)
 {
+    bool mayProceed = false;
+    const auto lock = LockForSave(mayProceed);
+    if (!mayProceed)
+        return false;
     PendingSave save;
-    StageMaterialRenames(save, materialRenames);
-    return Finish(save);
+    return StageMaterialRenames(save, materialRenames) && Finish(save);
 }

@@ -6,6 +6,7 @@
 #include "libraries/MillParamLibArray.h"
 #include "libraries/SaveTransaction.h"
 #include "libraries/ToolLibArray.h"
+#include "platform/FolderLock.h"
 
 #include <QList>
 #include <QSet>
@@ -13,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -86,6 +88,14 @@ public:
     // and read back, then put in place together, and removals come last. When any file fails
     // (4037 naming it, or the name's own message), every file in "User" and every record stays
     // as it was, and the result is false.
+    //
+    // Another running copy of the program may save into the same "User": each save holds the
+    // folder's lock while it reads the files there, merges and writes them, and it applies only
+    // this session's changes (entries added, changed, removed or renamed since the records were
+    // last read) onto each file as it is on disk now. An entry both copies changed takes the later
+    // save's value; whatever else another copy saved stays. A file the merge needs that cannot be
+    // read stops the save with 4044 naming it. Once saved, the records of what the save touched
+    // are read again from the files, as the next start would read them.
 
     // Writes the material libraries of the current machine into "User" under their file names;
     // each then points at its user copy. failed, when given, receives the MachineName of each
@@ -94,19 +104,21 @@ public:
 
     // Writes every tool, or with names only the tools of those names, into "User": a tool loaded
     // from "User" into its own file, any other as "tol_" ToolName ".xml", which it then points
-    // at. Removes the user tool files that tools were loaded from or saved to and that no tool
-    // uses any more. failed, when given, receives the names of the tools that could not be written.
+    // at. A tool this session did not change is not written over another copy's change of it,
+    // nor brought back when another copy removed it. Removes the user tool files of tools that
+    // are gone or renamed, only while such a file still holds the tool as it was read. failed,
+    // when given, receives the names of the tools that could not be written.
     bool SaveTools(QStringList* failed = nullptr, const QSet<QString>* names = nullptr);
 
-    // The tool dialog's OK as one save: the tools become copies of edited, those whose record
-    // changed are written as SaveTools does, and the saved cutting conditions of every machine
-    // follow the renames. Nothing is written when no tool changed.
+    // The tool dialog's OK as one save: the tools whose record changed are written as SaveTools
+    // does, the files of removed or renamed tools go, and the saved cutting conditions of every
+    // machine follow the renames. Nothing is written when no tool changed.
     bool SaveToolEdits(const CToolLibArray& edited, const CUserModParamArray& renames,
                        QStringList* failed = nullptr);
 
-    // The material dialog's OK as one save: UpdateUserMaterials with edited, the libraries written
-    // as SaveMaterialLibs does, and the current machine's saved cutting conditions follow the
-    // renames. Nothing is written when edited is the current library's map.
+    // The material dialog's OK as one save: the user materials of edited reach every library of
+    // the current machine, and the current machine's saved cutting conditions follow the renames.
+    // Nothing is written when edited is the current library's map.
     bool SaveMaterialEdits(const CMaterialMap& edited, const CUserModParamArray& renames,
                            QStringList* failed = nullptr);
 
@@ -136,27 +148,39 @@ public:
     CMillParamLibArray& MillParamLibs() { return m_MillParamLibs; }
 
 private:
-    // The files of one save and the record changes that follow once they are all in place.
+    // The files of one save and the records read again once they are all in place.
     struct PendingSave
     {
         CSaveTransaction files;
-        std::vector<std::function<void()>> onCommit;
+        bool tools = false;
+        bool materials = false;
+        bool conditions = false;
     };
 
-    // Stages the tools (in their order, non-null ones) as SaveTools writes them; afterwards the
-    // manager's tools, which are then copies of tools in the same order, point at their files.
-    void StageTools(PendingSave& save, const CToolLibArray& tools, const QSet<QString>* names,
+    // Stages the tools (in their order, non-null ones) as SaveTools writes them; false when a file
+    // that must be merged could not be read (reported).
+    bool StageTools(PendingSave& save, const CToolLibArray& tools, const QSet<QString>* names,
                     QStringList* failed);
     // Stages the current machine's material libraries, with the user materials of edited when
     // given.
-    void StageMaterialLibs(PendingSave& save, const CMaterialMap* edited, QStringList* failed);
-    // Stages lib with its conditions moved by records, when that changes it.
-    void StageConditionMoves(PendingSave& save, CMillParamLib* lib, const CUserModParamArray& records);
-    void StageToolRenames(PendingSave& save, const CUserModParamArray& toolRenames);
-    void StageMaterialRenames(PendingSave& save, const CUserModParamArray& materialRenames);
-    // Puts the files in place and then changes the records; false, with nothing changed, when the
-    // files could not all be put in place.
-    static bool Finish(PendingSave& save);
+    bool StageMaterialLibs(PendingSave& save, const CMaterialMap* edited, QStringList* failed);
+    // Stages the file of lib with its conditions moved by records, when that changes it.
+    bool StageConditionMoves(PendingSave& save, CMillParamLib* lib, const CUserModParamArray& records);
+    bool StageToolRenames(PendingSave& save, const CUserModParamArray& toolRenames);
+    bool StageMaterialRenames(PendingSave& save, const CUserModParamArray& materialRenames);
+    // Puts the files in place and then reads the records again; false, with nothing changed, when
+    // the files could not all be put in place.
+    bool Finish(PendingSave& save);
+
+    // The records read again from the data folder, as LoadLibraries reads them but without a
+    // message. Material and condition libraries stay the same objects where their file or
+    // machine is the same; the tools are made anew. Unless saved, a material library changed
+    // since it was read keeps its changes.
+    void RefreshTools();
+    void RefreshMaterialLibs(bool saved);
+    void RefreshMillParamLibs();
+    // The library as it was read last; an empty one for a library never read.
+    const tagMATERIALSPEC& MaterialBase(const CMaterialLib* lib) const;
 
     bool LoadMachineLibs(const QString& dataFolder);
     bool LoadMaterialLibs(const QString& dataFolder);
@@ -166,6 +190,9 @@ private:
 
     // The user folder, created when missing; false when no data folder is known.
     bool UserFolder(QString& folder) const;
+    // Takes the lock of "User" for a save; mayProceed false, after 4037, when another copy held it
+    // for longer than any save takes.
+    std::unique_ptr<CFolderLock> LockForSave(bool& mayProceed) const;
 
     int m_nCurrentMachineID = FIRST_MACHINE_ID;
     int m_nCurrentMaterialMachineID = FIRST_MACHINE_ID;
@@ -179,9 +206,10 @@ private:
 
     // The data folder the profiles came from; the saves write into its "User".
     QString m_strDataFolder;
-    // User tool files that a tool was loaded from or saved to: the only files the clean-up of
-    // SaveTools may remove.
-    QSet<QString> m_ownedToolFiles;
+    // The records as they were read last from their files: what this session changed since is
+    // what a save applies onto the files as they are on disk then.
+    std::vector<tagTOOLSPEC> m_toolBase;
+    std::map<const CMaterialLib*, tagMATERIALSPEC> m_materialBase;
 
     static std::unique_ptr<CLibraryManager> s_instance;
 };

@@ -4,16 +4,24 @@
 #include "common/MessageService.h"
 #include "common/Messages.h"
 #include "libraries/XmlAccess.h"
+#include "platform/FolderLock.h"
 #include "platform/RegularFile.h"
+#include "platform/SaveJournal.h"
 
 #include <QFile>
 
-#include <atomic>
 #include <cerrno>
 #include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+// Keeps messages from the user while it lives: the reader's own messages while a prepared file is
+// read back (a refusal is reported once, as a failed write of the target), and whatever the rest
+// of a failed save would show after its one message.
+class CQuietMessages : public CSilencedMessages
+{
+};
 
 namespace {
 
@@ -29,49 +37,31 @@ bool Faulted(CSaveTransaction::Step step, const QString& path)
     return fault && fault(step, path);
 }
 
-bool WriteRefused(const QString& path)
+std::string Encoded(const QString& path)
 {
-    ShowErrorMessage(MessageId::XmlWriteFailed, InParentheses(path));
-    return false;
+    return QFile::encodeName(path).toStdString();
 }
 
-// Keeps the reader's own messages from the user while a prepared file is read back: a refusal is
-// reported once, as a failed write of the target.
-class CQuietMessages : public IMessageService
+// The folder part of path and the name in it.
+void SplitPath(const std::string& path, std::string& folder, std::string& name)
 {
-public:
-    CQuietMessages() : m_previous(SetMessageService(this)) {}
-    ~CQuietMessages() override { SetMessageService(m_previous); }
-    CQuietMessages(const CQuietMessages&) = delete;
-    CQuietMessages& operator=(const CQuietMessages&) = delete;
-    int ShowMessage(int, const QString&, unsigned) override { return MessageBoxResult::Ok; }
-
-private:
-    IMessageService* m_previous;
-};
-
-// A second name for the file at path, beside it, so it can come back whole: false when there is
-// no file (backup stays empty) or no name could be made.
-bool LinkBackup(const std::string& path, std::string& backup)
-{
-    backup.clear();
-    struct stat st{};
-    if (::lstat(path.c_str(), &st) != 0)
-        return errno == ENOENT;
     const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    static std::atomic<unsigned> counter{0};
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        const std::string name =
-            folder + ".old-" + std::to_string(::getpid()) + '-' + std::to_string(counter++);
-        if (::link(path.c_str(), name.c_str()) == 0) {
-            backup = name;
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
+    if (slash == std::string::npos) {
+        folder = ".";
+        name = path;
+    } else {
+        folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+        name = path.substr(slash + 1);
     }
-    return false;
+}
+
+SaveJournal::RestoreHook RestoreFaults(const std::string& folder)
+{
+    if (!FaultForTests())
+        return {};
+    return [folder](const std::string& target) {
+        Faulted(CSaveTransaction::Step::Restore, QFile::decodeName((folder + '/' + target).c_str()));
+    };
 }
 
 } // namespace
@@ -80,6 +70,8 @@ void CSaveTransaction::SetFaultForTests(Fault fault)
 {
     FaultForTests() = std::move(fault);
 }
+
+CSaveTransaction::CSaveTransaction() = default;
 
 CSaveTransaction::~CSaveTransaction()
 {
@@ -90,31 +82,76 @@ void CSaveTransaction::Discard()
 {
     for (Entry& entry : m_writes) {
         if (!entry.applied && !entry.temporary.empty())
-            ::unlink(entry.temporary.c_str());
+            ::unlink((m_folder + '/' + entry.temporary).c_str());
         entry.temporary.clear();
     }
+}
+
+void CSaveTransaction::Fail()
+{
+    m_failed = true;
+    if (!m_quiet)
+        m_quiet = std::make_unique<CQuietMessages>();
+}
+
+bool CSaveTransaction::Refuse(const QString& path)
+{
+    if (!m_quiet)
+        ShowErrorMessage(MessageId::XmlWriteFailed, InParentheses(path));
+    Fail();
+    return false;
+}
+
+std::unique_ptr<CFolderLock> CSaveTransaction::Recover(const QString& folder, std::uint32_t waitMs)
+{
+    if (folder.isEmpty())
+        return nullptr;
+    const std::string encoded = Encoded(folder);
+    auto lock = std::make_unique<CFolderLock>(encoded, waitMs);
+    // A hold this thread had already is its own save's, which is no leftover; without the lock
+    // another copy may be saving, so nothing is touched.
+    if (lock->State() == FolderLockState::Held && !lock->Nested())
+        SaveJournal::Recover(encoded, RestoreFaults(encoded));
+    return lock;
+}
+
+bool CSaveTransaction::LockFolderOf(const QString& path)
+{
+    std::string folder, name;
+    SplitPath(Encoded(path), folder, name);
+    if (m_lock)
+        return folder == m_folder;
+    m_folder = folder;
+    m_lock = std::make_unique<CFolderLock>(m_folder);
+    if (!m_lock->MayProceed())
+        return false;
+    // A save that died in this folder is undone before this one starts, so its journal and files
+    // are never taken for this save's.
+    if (m_lock->State() == FolderLockState::Held && !m_lock->Nested())
+        SaveJournal::Recover(m_folder, RestoreFaults(m_folder));
+    return true;
 }
 
 bool CSaveTransaction::Write(const QString& path, const QByteArray& bytes, const ReadBack& readBack)
 {
     Entry entry;
     entry.path = path;
-    const QByteArray target = QFile::encodeName(path);
-    if (Faulted(Step::Prepare, path) ||
-        PrepareRegularFile(target.constData(), bytes.constData(), static_cast<std::size_t>(bytes.size()),
-                           entry.temporary) != FileWriteStatus::Ok) {
-        m_failed = true;
-        return WriteRefused(path);
-    }
+    std::string temporary;
+    if (!LockFolderOf(path) || Faulted(Step::Prepare, path) ||
+        PrepareRegularFile(Encoded(path).c_str(), bytes.constData(), static_cast<std::size_t>(bytes.size()),
+                           temporary) != FileWriteStatus::Ok)
+        return Refuse(path);
+    std::string folder;
+    SplitPath(Encoded(path), folder, entry.target);
+    SplitPath(temporary, folder, entry.temporary);
     bool readable = false;
     {
         const CQuietMessages quiet;
-        readable = !readBack || readBack(QFile::decodeName(entry.temporary.c_str()));
+        readable = !readBack || readBack(QFile::decodeName(temporary.c_str()));
     }
     if (!readable) {
-        ::unlink(entry.temporary.c_str());
-        m_failed = true;
-        return WriteRefused(path);
+        ::unlink(temporary.c_str());
+        return Refuse(path);
     }
     m_writes.push_back(std::move(entry));
     return true;
@@ -129,13 +166,10 @@ void CSaveTransaction::Remove(const QString& path)
 
 bool CSaveTransaction::Apply(Entry& entry)
 {
-    const std::string path = QFile::encodeName(entry.path).toStdString();
-    if (Faulted(Step::Commit, entry.path) || !LinkBackup(path, entry.backup))
-        return false;
+    const std::string path = m_folder + '/' + entry.target;
     bool done = false;
     if (!entry.temporary.empty()) {
-        done = CommitPreparedFile(entry.temporary, path.c_str()) == FileWriteStatus::Ok;
-        entry.temporary.clear(); // put in place, or already removed by the failed commit
+        done = CommitPreparedFile(m_folder + '/' + entry.temporary, path.c_str()) == FileWriteStatus::Ok;
     } else {
         // Only a regular file is removed; nothing there is already done.
         struct stat st{};
@@ -144,25 +178,23 @@ bool CSaveTransaction::Apply(Entry& entry)
         else
             done = S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0;
     }
-    if (!done) {
-        if (!entry.backup.empty())
-            ::unlink(entry.backup.c_str());
-        entry.backup.clear();
-        return false;
-    }
-    entry.applied = true;
-    return true;
+    entry.applied = done;
+    return done;
 }
 
-void CSaveTransaction::Undo(Entry& entry)
+void CSaveTransaction::RollBack(const std::vector<Entry*>& order)
 {
-    const std::string path = QFile::encodeName(entry.path).toStdString();
-    if (!entry.backup.empty())
-        ::rename(entry.backup.c_str(), path.c_str());
-    else if (entry.applied)
-        ::unlink(path.c_str()); // a file that was not there before
-    entry.backup.clear();
-    entry.applied = false;
+    std::vector<SaveJournalEntry> entries;
+    for (const Entry* entry : order)
+        entries.push_back({entry->target, entry->temporary, entry->backup});
+    SaveJournal::RollBack(m_folder, entries, RestoreFaults(m_folder));
+    for (Entry* entry : order) {
+        if (!entry->backup.empty())
+            ::unlink((m_folder + '/' + entry->backup).c_str()); // one that was not needed
+        entry->backup.clear();
+        entry->temporary.clear();
+        entry->applied = false;
+    }
 }
 
 bool CSaveTransaction::Commit()
@@ -171,25 +203,60 @@ bool CSaveTransaction::Commit()
         Discard();
         return false;
     }
+    if (IsEmpty())
+        return true;
     std::vector<Entry*> order;
     for (Entry& entry : m_writes)
         order.push_back(&entry);
-    for (Entry& entry : m_removals)
+    for (Entry& entry : m_removals) {
+        if (!LockFolderOf(entry.path)) {
+            Discard();
+            return Refuse(entry.path);
+        }
+        std::string folder;
+        SplitPath(Encoded(entry.path), folder, entry.target);
         order.push_back(&entry);
+    }
+    const auto dropBackups = [&] {
+        for (Entry* entry : order) {
+            if (!entry->backup.empty())
+                ::unlink((m_folder + '/' + entry->backup).c_str());
+            entry->backup.clear();
+        }
+    };
 
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        if (Apply(*order[i]))
-            continue;
-        m_failed = true;
-        for (std::size_t j = i; j-- > 0;)
-            Undo(*order[j]);
-        Discard();
-        return WriteRefused(order[i]->path);
-    }
+    // Copies of the old files, then the journal that names them: from then on a kill half-way is
+    // undone at the next load.
+    std::vector<SaveJournalEntry> journal;
     for (Entry* entry : order) {
-        if (!entry->backup.empty())
-            ::unlink(entry->backup.c_str());
-        entry->backup.clear();
+        if (!SaveJournal::CopyBackup(m_folder, entry->target, entry->backup)) {
+            dropBackups();
+            Discard();
+            return Refuse(entry->path);
+        }
+        journal.push_back({entry->target, entry->temporary, entry->backup});
     }
+    if (!SaveJournal::Write(m_folder, journal, [&] { return !Faulted(Step::Journal, order.front()->path); })) {
+        dropBackups();
+        Discard();
+        return Refuse(order.front()->path);
+    }
+
+    for (Entry* entry : order) {
+        if (!Faulted(Step::Commit, entry->path) && Apply(*entry))
+            continue;
+        const QString failing = entry->path;
+        RollBack(order);
+        SaveJournal::Remove(m_folder); // when it stays, the next load undoes the save again
+        return Refuse(failing);
+    }
+    // The save counts once its journal is gone.
+    if (Faulted(Step::Finish, order.front()->path) || !SaveJournal::Remove(m_folder)) {
+        RollBack(order);
+        SaveJournal::Remove(m_folder);
+        return Refuse(order.front()->path);
+    }
+    Faulted(Step::Done, order.front()->path);
+    dropBackups();
     return true;
 }

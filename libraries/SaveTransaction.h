@@ -1,36 +1,48 @@
 #pragma once
 
+#include "platform/FolderLock.h"
+
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+class CQuietMessages;
 
 // The files one user action changes, saved as one: every new file is first prepared beside its
 // target and read back, and only when all are ready are they put in place, removals last. When
 // anything fails, every target is left as it was: files already put in place get their old
-// content back and removed ones return.
+// content back and removed ones return. A kill or power cut half-way is undone at the next load of
+// the folder (Recover), from a journal written before the first file changes.
+//
+// All files of one save live in one folder. From its first file to its end a save holds the lock of
+// that folder (CFolderLock), so two saves, or a save and a load, never run at the same time. A save
+// shows one message: after the first refusal the rest of the save stays quiet.
 class CSaveTransaction
 {
 public:
     // Reads the prepared file at path as the next start would; false when it would not load it.
     using ReadBack = std::function<bool(const QString& path)>;
 
-    CSaveTransaction() = default;
+    CSaveTransaction();
     CSaveTransaction(const CSaveTransaction&) = delete;
     CSaveTransaction& operator=(const CSaveTransaction&) = delete;
     // Drops the prepared files that were not committed.
     ~CSaveTransaction();
 
     // Prepares bytes as the new content of path. False, after message 4037 naming path, when a
-    // link, folder or other non-regular file stands there, the file cannot be written, or readBack
-    // refuses it; the whole transaction has then failed.
+    // link, folder or other non-regular file stands there, the file cannot be written, its folder
+    // is not the save's or cannot be locked, or readBack refuses it; the whole transaction has then
+    // failed.
     bool Write(const QString& path, const QByteArray& bytes, const ReadBack& readBack);
     // Removes path once everything else is in place; nothing there is no failure.
     void Remove(const QString& path);
     // Marks the transaction failed after a refusal the caller has reported.
-    void Fail() { m_failed = true; }
+    void Fail();
     bool Failed() const { return m_failed; }
     // True when there is nothing to do.
     bool IsEmpty() const { return m_writes.empty() && m_removals.empty(); }
@@ -40,12 +52,27 @@ public:
     // as it was before.
     bool Commit();
 
-    // A test seam standing for a full disk or a failing device: fault is asked before each file is
-    // prepared and before each is put in place or removed, and true makes that step fail.
+    // For a load of folder: waits for a save another copy of the program is making there, undoes a
+    // save that was cut off (by a kill or a power cut) and removes every file it left. The lock
+    // returned (null without a folder) keeps saves out until the load is done; a load goes on
+    // unlocked where the lock cannot be had.
+    static std::unique_ptr<CFolderLock> Recover(const QString& folder,
+                                                std::uint32_t waitMs = CFolderLock::DEFAULT_WAIT_MS);
+
+    // A test seam standing for a full disk, a failing device or a kill: fault is asked before
+    // each file is prepared (Prepare), before each is put in place or removed (Commit), before
+    // the journal is put in place (Journal), after the last file, before the journal goes
+    // (Finish), once the journal is gone, before the old copies go (Done), and before each file is
+    // put back while a save is undone (Restore); true makes that step fail, except for Done and
+    // Restore, which only tell where the save is.
     enum class Step
     {
         Prepare,
         Commit,
+        Journal,
+        Finish,
+        Done,
+        Restore,
     };
     using Fault = std::function<bool(Step step, const QString& path)>;
     static void SetFaultForTests(Fault fault);
@@ -54,16 +81,25 @@ private:
     struct Entry
     {
         QString path;
-        std::string temporary; // the prepared file; empty for a removal
-        std::string backup;    // a second name of the old file while the commit runs
+        std::string target;    // the file name in the save's folder
+        std::string temporary; // the prepared file's name there; empty for a removal
+        std::string backup;    // a copy of the old file while the commit runs
         bool applied = false;
     };
 
+    // Takes the lock of path's folder for the rest of the save; false when path is in another
+    // folder than the save's files or the lock cannot be had.
+    bool LockFolderOf(const QString& path);
     bool Apply(Entry& entry);
-    void Undo(Entry& entry);
+    void RollBack(const std::vector<Entry*>& order);
     void Discard();
+    // Fails the transaction after its message: what the rest of the save shows stays quiet.
+    bool Refuse(const QString& path);
 
     std::vector<Entry> m_writes;
     std::vector<Entry> m_removals;
     bool m_failed = false;
+    std::string m_folder;
+    std::unique_ptr<CFolderLock> m_lock;
+    std::unique_ptr<CQuietMessages> m_quiet;
 };

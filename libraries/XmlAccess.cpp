@@ -231,8 +231,8 @@ bool CProfileWriter::Stage(CSaveTransaction& files, const QString& path,
                            const CSaveTransaction::ReadBack& readBack)
 {
     if (m_failed) {
-        files.Fail();
         ShowErrorMessage(MessageId::XmlWriteFailed, InParentheses(path));
+        files.Fail();
         return false;
     }
     return files.Write(path, m_doc.toByteArray(1), readBack);

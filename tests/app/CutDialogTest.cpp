@@ -229,6 +229,9 @@ TEST_F(CutDialogTest, FieldsLeftAsShownGiveTheConditionsExactlyNotAsRounded)
     saved.Rough = {9000, 250, 250, 1.125, 0.3333, 0.125, 0.25};
     saved.Finish = {10000, 130, 130, 0.9, 0.4, 0, 0};
     ASSERT_TRUE(CLibraryManager::GetInstance()->SaveMillParam(QStringLiteral("Flat 3.0mm"), material, saved));
+    // The save holds what its file keeps (1.13, 0.33, ...); held more exactly than that, the values
+    // are more exact than any field shows them.
+    CLibraryManager::GetInstance()->GetCurrentMillParamLib()->AddParam(QStringLiteral("Flat 3.0mm"), material, saved);
     CLibraryManager::GetInstance()->SetCurrentTool(11, QStringLiteral("Flat 3.0mm"));
     files.answer = dir.filePath(QStringLiteral("job.prn"));
     tagMILLPARAM cut;

@@ -5,16 +5,21 @@
 
 #include "common/MessageIds.h"
 #include "libraries/ProfileName.h"
+#include "libraries/SaveTransaction.h"
 #include "libraries/ToolLib.h"
 #include "tests/app/EditorFixture.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <csignal>
 #include <cmath>
 #include <optional>
 #include <random>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -317,10 +322,20 @@ protected:
             Inject(*injection);
         }
         const Files before = Snapshot();
+        // Now and then the same OK runs again in a child killed part-way (see CheckKill).
+        const pid_t killed = !injection && Pick(3) == 0 ? StartKilledOk(ok) : -1;
         messages.messages.clear();
+        int steps = 0;
+        CSaveTransaction::SetFaultForTests([&steps](CSaveTransaction::Step kind, const QString&) {
+            steps += IsKillPoint(kind) ? 1 : 0;
+            return false;
+        });
         const bool saved = ok();
+        CSaveTransaction::SetFaultForTests({});
         ++(saved ? savedOks : failedOks);
         const Files after = Snapshot();
+        if (killed > 0)
+            CheckKill(killed, saved ? steps : 0, before, after, step);
         if (injection)
             Mend(*injection);
         const std::string what = step + (injection ? " with " + injection->path.toStdString() + " failing" : "");
@@ -328,9 +343,101 @@ protected:
         if (!saved) {
             EXPECT_TRUE(injection.has_value()) << what << ": an OK without a cause failed";
             EXPECT_EQ(ChangedFiles(before, after), QStringList()) << what << ": a failed OK changed \"User\"";
-            EXPECT_FALSE(messages.messages.empty()) << what << ": a failed OK said nothing";
+            EXPECT_EQ(messages.messages.size(), 1u) << what << ": a failed OK says so once";
         }
         return saved;
+    }
+
+    // The steps of a save a kill may come at: the journal placed, each file put in place or
+    // removed, the journal removed, the old copies removed.
+    static bool IsKillPoint(CSaveTransaction::Step step)
+    {
+        return step != CSaveTransaction::Step::Prepare && step != CSaveTransaction::Step::Restore;
+    }
+
+    // A child that waits for a kill point, then runs ok on "User" as it was before this OK and
+    // kills itself at that point.
+    pid_t StartKilledOk(const std::function<bool()>& ok)
+    {
+        int pipes[2];
+        if (pipe(pipes) != 0)
+            return -1;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(pipes[1]);
+            int point = -1;
+            if (read(pipes[0], &point, sizeof point) != sizeof point || point < 0)
+                _exit(0);
+            CSaveTransaction::SetFaultForTests([point, count = 0](CSaveTransaction::Step step, const QString&) mutable {
+                if (IsKillPoint(step) && count++ == point)
+                    raise(SIGKILL);
+                return false;
+            });
+            ok();
+            _exit(0);
+        }
+        close(pipes[0]);
+        killWrite = pipes[1];
+        return pid;
+    }
+
+    // The OK just made is made again from "User" as before it, by a child killed at a random one
+    // of its steps, and sometimes killed again while the next load undoes it. The next load must
+    // find "User" as before the OK up to the removal of the journal, as after it from then on:
+    // byte for byte, so with nothing a save leaves.
+    void CheckKill(pid_t child, int steps, const Files& before, const Files& after, const std::string& step)
+    {
+        const int point = steps > 0 ? Pick(steps) : -1;
+        if (point >= 0)
+            SetUser(before);
+        const bool sent = write(killWrite, &point, sizeof point) == sizeof point;
+        close(killWrite);
+        int status = 0;
+        const bool waited = waitpid(child, &status, 0) == child;
+        EXPECT_TRUE(sent && waited) << step;
+        if (point < 0)
+            return;
+        const std::string what = step + " killed at step " + std::to_string(point) + " of " + std::to_string(steps);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << what;
+        if (Pick(2) == 0) {
+            const int restorePoint = Pick(3);
+            const pid_t undoing = fork();
+            if (undoing == 0) {
+                CSaveTransaction::SetFaultForTests([restorePoint, count = 0](CSaveTransaction::Step kind, const QString&) mutable {
+                    if (kind == CSaveTransaction::Step::Restore && count++ == restorePoint)
+                        raise(SIGKILL);
+                    return false;
+                });
+                CSaveTransaction::Recover(User());
+                _exit(0);
+            }
+            waitpid(undoing, nullptr, 0);
+        }
+        const auto recorded = messages.messages.size();
+        CLibraryManager next;
+        next.SelectMachineByDriver(machine == kTobrinID ? DEVICE_NAME_TOBRIN : DEVICE_NAME_VESKO);
+        EXPECT_TRUE(next.LoadLibraries(data)) << what;
+        EXPECT_EQ(messages.messages.size(), recorded) << what << ": the next start reported a file";
+        const Files found = Snapshot();
+        const bool done = point == steps - 1; // only the old copies were left to remove
+        EXPECT_EQ(ChangedFiles(done ? after : before, found), QStringList()) << what;
+        ++kills;
+        SetUser(after);
+    }
+
+    // Makes "User" hold exactly files, which are all regular ones.
+    void SetUser(const Files& files)
+    {
+        for (const auto& [path, bytes] : Snapshot()) {
+            if (!files.contains(path)) {
+                ASSERT_TRUE(QFile::remove(path)) << path.toStdString();
+            }
+        }
+        for (const auto& [path, bytes] : files) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+            ASSERT_EQ(file.write(bytes), bytes.size());
+        }
     }
 
     int Pick(qsizetype count) { return std::uniform_int_distribution<int>(0, static_cast<int>(count) - 1)(random); }
@@ -628,6 +735,8 @@ protected:
     std::string lastOk;
     int savedOks = 0;
     int failedOks = 0;
+    int kills = 0;     // OKs killed part-way and checked
+    int killWrite = -1; // tells the waiting child its kill point
 };
 
 class EditorSaveModelSeeds : public EditorSaveModelTest, public testing::WithParamInterface<unsigned>
@@ -637,7 +746,9 @@ class EditorSaveModelSeeds : public EditorSaveModelTest, public testing::WithPar
 TEST_P(EditorSaveModelSeeds, WhatTheLastOkSavedIsWhatTheNextStartFinds)
 {
     random.seed(GetParam());
-    for (int i = 0; i < 300 && !HasFailure(); ++i) {
+    // At least 300 steps, and on until the run has seen every outcome.
+    const auto seenAll = [this] { return savedOks > 0 && failedOks > 0 && kills > 0; };
+    for (int i = 0; (i < 300 || !seenAll()) && i < 600 && !HasFailure(); ++i) {
         const std::string step = "step " + std::to_string(i) + ": " + Step() + " [last OK: " + lastOk + "]";
         CheckRule(step);
     }
@@ -645,6 +756,50 @@ TEST_P(EditorSaveModelSeeds, WhatTheLastOkSavedIsWhatTheNextStartFinds)
     if (!HasFailure()) {
         EXPECT_GT(savedOks, 0);
         EXPECT_GT(failedOks, 0);
+        EXPECT_GT(kills, 0);
+    }
+}
+
+// A second copy of the program on the same data folder saves cutting conditions on the Tobrin
+// machine between the user's steps in the first. Each save applies onto the files as they are, so
+// the next start finds both copies' saves; each copy holds them once it has saved (the first one
+// holds the model again after its own condition save or a restart).
+TEST_P(EditorSaveModelSeeds, TwoCopiesSavingInTurnKeepBothSessions)
+{
+    random.seed(GetParam() + 100);
+    CLibraryManager other;
+    other.SelectMachineByDriver(DEVICE_NAME_TOBRIN);
+    ASSERT_TRUE(other.LoadLibraries(data));
+    bool firstIsBehind = false;
+    for (int i = 0; i < 200 && !HasFailure(); ++i) {
+        std::string step = "step " + std::to_string(i) + ": ";
+        if (Pick(100) < 20) {
+            std::vector<QString> names;
+            for (const auto& [name, state] : model.tools)
+                names.push_back(name);
+            const QStringList materials = model.MaterialNames(kTobrinID);
+            const QString tool = names[Pick(names.size())];
+            const QString material = materials[Pick(materials.size())];
+            const int spindle = 7000 + 10 * Pick(100);
+            step += "other copy saved " + tool.toStdString() + "," + material.toStdString();
+            ASSERT_TRUE(other.SaveMillParam(tool, material, Conditions(spindle))) << step;
+            model.conditions[kTobrinID][MillParamKey(tool, material)] = spindle;
+            Compare(other, step + " (other copy)");
+            firstIsBehind = true;
+        } else {
+            step += Step() + " [last OK: " + lastOk + "]";
+            if (step.find("conditions saved") != std::string::npos || step.find("restart") != std::string::npos)
+                firstIsBehind = false;
+        }
+        if (firstIsBehind) {
+            // Only the next start: the first copy has not read the other's save yet.
+            CLibraryManager next;
+            next.SelectMachineByDriver(machine == kTobrinID ? DEVICE_NAME_TOBRIN : DEVICE_NAME_VESKO);
+            ASSERT_TRUE(next.LoadLibraries(data)) << step;
+            Compare(next, step + " (next start)");
+        } else {
+            CheckRule(step);
+        }
     }
 }
 

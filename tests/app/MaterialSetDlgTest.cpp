@@ -287,8 +287,10 @@ TEST_F(MaterialSetDlgTest, AFailedSaveKeepsTheDialogTheLibraryAndTheConditionNam
                   TypeAndLeave(dialog.GetDlgItem(CMaterialSetDlg::IDC_NAME), QStringLiteral("Beech"));
                   Click(dialog.GetDlgItem(CFormDialog::IDOK));
                   EXPECT_FALSE(dialog.IsEnded());
-                  // The library and the conditions, each named.
-                  EXPECT_EQ(messages.Ids(), std::vector<int>(2, MessageId::XmlWriteFailed));
+                  // One save, one message: the first file that failed, the library.
+                  EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::XmlWriteFailed});
+                  EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("mtl_tobrin.xml")))
+                      << messages.messages[0].text.toStdString();
                   EXPECT_EQ(dialog.GetDlgItemText(CMaterialSetDlg::IDC_NAME), QStringLiteral("Beech"));
                   Click(dialog.GetDlgItem(CFormDialog::IDCANCEL));
               }),

@@ -425,8 +425,10 @@ TEST_F(ToolSetDlgTest, AFailedSaveKeepsTheDialogTheToolsAndTheConditionNames)
                   TypeAndLeave(Item(dialog, CToolSetDlg::IDC_NAME), QStringLiteral("Mill B"));
                   Click(Item(dialog, CFormDialog::IDOK));
                   EXPECT_FALSE(dialog.IsEnded());
-                  // The tool file and the conditions, each named.
-                  EXPECT_EQ(messages.Ids(), std::vector<int>(2, MessageId::XmlWriteFailed));
+                  // One save, one message: the first file that failed, the tool's.
+                  EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::XmlWriteFailed});
+                  EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("tol_Mill B.xml")))
+                      << messages.messages[0].text.toStdString();
                   Click(Item(dialog, CFormDialog::IDCANCEL));
               }),
               CFormDialog::IDCANCEL);

@@ -4,6 +4,7 @@
 #include "libraries/ProfileName.h"
 #include "tests/support/PrivateScheduler.h"
 
+#include "tests/libraries/NoHardLinks.h"
 #include "tests/libraries/ProfileFixture.h"
 
 #include <QCryptographicHash>
@@ -65,10 +66,15 @@ tagMILLPARAM Param(int spindle)
     return {{spindle, 600.0, 120.0, 1.0, 0.5, 0.2, 0.0}, {spindle, 400.0, 100.0, 0.5, 0.25, 0.0, 0.0}};
 }
 
-// A data folder with "Lib" and "User": two machines, their material libraries and two tools.
+// A data folder with "Lib" and "User": two machines, their material libraries and two tools, on a
+// file system without hard links, which no load or save ever tries.
 class LibraryManagerTest : public ProfileTest
 {
 protected:
+    void TearDown() override { EXPECT_EQ(CNoHardLinks::Calls(), 0); }
+
+    CNoHardLinks m_noHardLinks;
+
     void SetUp() override
     {
         ASSERT_TRUE(QDir().mkpath(Lib()));
@@ -349,7 +355,7 @@ TEST_F(LibraryManagerTest, ConditionFileThatDidNotLoadIsNeverOverwritten)
 
     m_messages.messages.clear();
     EXPECT_FALSE(manager.SaveMillParam(QStringLiteral("Flat A"), QStringLiteral("Wood"), Param(5000)));
-    EXPECT_EQ(m_messages.Ids(), std::vector<int>{4037});
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>{4044});
     EXPECT_EQ(ReadBytes(path), QByteArray("<MillParamProfile><broken>"));
 }
 
@@ -388,7 +394,7 @@ TEST_F(LibraryManagerTest, SavesNeverWriteThroughALink)
 }
 
 // A user file that did not load may still be mended: the saves of tools and material libraries
-// never replace it (4037 naming it), and, being all or nothing, write no other file either.
+// never replace it (4044 naming it), and, being all or nothing, write no other file either.
 TEST_F(LibraryManagerTest, UserFilesThatDidNotLoadAreNeverReplaced)
 {
     WriteMaterials(Lib() + "/mtl_tobrin2.xml", QStringLiteral("Tobrin 2"), 11, {});
@@ -406,9 +412,9 @@ TEST_F(LibraryManagerTest, UserFilesThatDidNotLoadAreNeverReplaced)
     QStringList failedMaterials;
     EXPECT_FALSE(manager.SaveMaterialLibs(&failedMaterials));
     EXPECT_EQ(failedMaterials, QStringList{kTobrin});
-    ASSERT_EQ(m_messages.Ids(), (std::vector<int>{4037, 4037}));
-    EXPECT_EQ(m_messages.messages[0].text, Text(4037, " (" + User() + "/tol_Flat B.xml)"));
-    EXPECT_EQ(m_messages.messages[1].text, Text(4037, " (" + User() + "/mtl_tobrin.xml)"));
+    ASSERT_EQ(m_messages.Ids(), (std::vector<int>{4044, 4044}));
+    EXPECT_EQ(m_messages.messages[0].text, Text(4044).replace("%s", User() + "/tol_Flat B.xml"));
+    EXPECT_EQ(m_messages.messages[1].text, Text(4044).replace("%s", User() + "/mtl_tobrin.xml"));
 
     EXPECT_EQ(ReadBytes(User() + "/tol_Flat B.xml"), brokenTool);
     EXPECT_EQ(ReadBytes(User() + "/mtl_tobrin.xml"), brokenMaterials);
@@ -432,7 +438,7 @@ TEST_F(LibraryManagerTest, NamesTooLongForAFileNameAreRefused)
     QStringList failed;
     EXPECT_FALSE(manager.SaveTools(&failed));
     EXPECT_EQ(failed, (QStringList{japanese, longest + QLatin1Char('n')}));
-    EXPECT_EQ(m_messages.Ids(), (std::vector<int>{4008, 4008}));
+    EXPECT_EQ(m_messages.Ids(), (std::vector<int>{4008})); // the first refused name; failed has all
     EXPECT_FALSE(QFileInfo::exists(User() + "/tol_" + longest + ".xml"));
     for (int i = 0; i < 2; ++i) {
         delete manager.ToolLibs()[manager.ToolLibs().GetSize() - 1];
@@ -514,7 +520,7 @@ TEST_F(LibraryManagerTest, RefusedNamesWriteNothingAndAcceptedNamesReadBack)
     QStringList failedTools;
     EXPECT_FALSE(manager.SaveTools(&failedTools, &newTools));
     EXPECT_EQ(failedTools, refused);
-    EXPECT_EQ(m_messages.Ids(), (std::vector<int>{4018, 4018, 4018, 4018, 4018, 4018, 4019}));
+    EXPECT_EQ(m_messages.Ids(), (std::vector<int>{4018})); // one message for the one save
     m_messages.messages.clear();
     EXPECT_FALSE(manager.SaveMaterialLibs());
     EXPECT_EQ(m_messages.Ids().size(), 1u); // the library, once
@@ -685,7 +691,7 @@ TEST_F(LibraryManagerTest, NamesThatLeaveTheUserFolderAreRefused)
     QStringList failed;
     EXPECT_FALSE(manager.SaveTools(&failed));
     EXPECT_EQ(failed, (QStringList{"../x", "..", "a\\b", "sub/x", "a,b", "tab\tx"}));
-    EXPECT_EQ(m_messages.Ids(), (std::vector<int>{4025, 4017, 4025, 4025, 4025, 4018}));
+    EXPECT_EQ(m_messages.Ids(), (std::vector<int>{4025})); // one failed save, one message: the first refusal
     EXPECT_EQ(Files(User()), before);
     EXPECT_EQ(Files(Data()), QStringList());
 
@@ -704,14 +710,15 @@ TEST_F(LibraryManagerTest, UnwritableUserFolderFailsEverySaveAndLeavesLibAlone)
     Write(QStringLiteral("data/User"), "not a folder");
     m_messages.messages.clear();
 
+    // Mine, unchanged here and its file gone, counts as removed elsewhere: it is not written.
     QStringList failedTools;
     EXPECT_FALSE(manager.SaveTools(&failedTools));
-    EXPECT_EQ(failedTools, (QStringList{"Flat A", "Flat B", "Mine"}));
+    EXPECT_EQ(failedTools, (QStringList{"Flat A", "Flat B"}));
     QStringList failedMaterials;
     EXPECT_FALSE(manager.SaveMaterialLibs(&failedMaterials));
     EXPECT_EQ(failedMaterials, QStringList{kTobrin});
     EXPECT_FALSE(manager.SaveMillParam(QStringLiteral("Flat A"), QStringLiteral("Wood"), Param(1)));
-    EXPECT_EQ(m_messages.Ids(), std::vector<int>(5, 4037));
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>(3, 4037)); // one for each failed save
     // The conditions that were not written are not held either: no library was made for them.
     EXPECT_EQ(manager.GetCurrentMillParamLib(), nullptr);
     EXPECT_TRUE(manager.MillParamLibs().IsEmpty());
@@ -952,6 +959,348 @@ TEST_F(LibraryManagerTest, RenamesAndSavesReachConditionsSavedUnderAnotherLangua
     materials.emplace(QStringLiteral("Wax"), Material(QStringLiteral("Wax"), USER_MATERIAL_ID));
     ASSERT_TRUE(manager.SaveMaterialEdits(materials, {{"", "", foam, "Wax"}}));
     EXPECT_EQ(Spindles("mpr_tobrin.xml"), (std::map<QString, int>{{"Yours,Wax", 1}, {"Flat A,Wax", 7}}));
+    EXPECT_TRUE(m_messages.messages.empty());
+}
+
+// Two running copies of the program on one data folder, each saving in turn.
+class TwoCopiesTest : public LibraryManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        LibraryManagerTest::SetUp();
+        WriteTool(User() + "/tol_Mine.xml", Tool("Mine", USER_TOOL_ID));
+        WriteTool(User() + "/tol_Spare.xml", Tool("Spare", USER_TOOL_ID));
+        ASSERT_TRUE(x.LoadLibraries(Data()));
+        ASSERT_TRUE(y.LoadLibraries(Data()));
+    }
+
+    // The tool dialog's OK: the held tools, edit applied to each copy (returning false drops it).
+    static bool ToolOk(CLibraryManager& m, const std::function<bool(tagTOOLSPEC&)>& edit,
+                       const CUserModParamArray& renames = {}, const QList<tagTOOLSPEC>& added = {})
+    {
+        CToolLibArray edited;
+        for (const CToolLib* tool : m.ToolLibs()) {
+            auto* copy = new CToolLib;
+            copy->CopySpec(*tool);
+            if (edit(copy->m_Spec))
+                edited.Add(copy);
+            else
+                delete copy;
+        }
+        for (const tagTOOLSPEC& spec : added) {
+            auto* copy = new CToolLib;
+            copy->m_Spec = spec;
+            edited.Add(copy);
+        }
+        const bool saved = m.SaveToolEdits(edited, renames);
+        edited.DeleteAll();
+        return saved;
+    }
+
+    // The material dialog's OK: the current library's map with edit applied.
+    static bool MaterialOk(CLibraryManager& m, const std::function<void(CMaterialMap&)>& edit,
+                           const CUserModParamArray& renames = {})
+    {
+        CMaterialMap map = m.GetCurrentMaterialLib()->GetMaterialMap();
+        edit(map);
+        return m.SaveMaterialEdits(map, renames);
+    }
+
+    static const tagTOOLSPEC* FindTool(CLibraryManager& m, const QString& name)
+    {
+        const CToolLib* tool = m.ToolLibs().FindFirst([&](const CToolLib& t) { return t.GetToolName() == name; });
+        return tool ? &tool->m_Spec : nullptr;
+    }
+
+    static QStringList UserMaterials(const CLibraryManager& m)
+    {
+        QStringList names;
+        for (const auto& [name, material] : m.GetCurrentMaterialLib()->GetMaterialMap()) {
+            if (material.MaterialID == USER_MATERIAL_ID)
+                names << name;
+        }
+        return names;
+    }
+
+    static std::map<QString, int> Spindles(const CLibraryManager& m)
+    {
+        std::map<QString, int> spindles;
+        if (const CMillParamLib* lib = m.GetCurrentMillParamLib()) {
+            for (const auto& [key, param] : lib->GetParamMap())
+                spindles[key] = param.Rough.Spindle;
+        }
+        return spindles;
+    }
+
+    static void AddUserMaterial(CMaterialMap& map, const QString& name, int hardKey = 1)
+    {
+        tagMATERIALPARAM material = Material(name, USER_MATERIAL_ID);
+        material.HardKey = hardKey;
+        if (hardKey == 2)
+            material.RimSpeed = 80.0; // the values of its class, as the dialog gives them
+        map.insert_or_assign(name, material);
+    }
+
+    // Every copy, and a fresh start, holds what the files hold.
+    void ExpectSameAsAFreshStart(CLibraryManager& m)
+    {
+        CLibraryManager fresh;
+        ASSERT_TRUE(fresh.LoadLibraries(Data()));
+        EXPECT_EQ(UserMaterials(m), UserMaterials(fresh));
+        EXPECT_EQ(Spindles(m), Spindles(fresh));
+        QStringList held, read;
+        for (const CToolLib* tool : m.ToolLibs())
+            held << tool->GetToolName() + " " + QString::number(tool->m_Spec.Diameter);
+        for (const CToolLib* tool : fresh.ToolLibs())
+            read << tool->GetToolName() + " " + QString::number(tool->m_Spec.Diameter);
+        EXPECT_EQ(held, read);
+    }
+
+    CLibraryManager x;
+    CLibraryManager y;
+};
+
+// Each copy saves what its user did, in turn; files the other copy made first block nothing, and
+// the next start, as each copy, finds both users' materials, conditions, tools and renames.
+TEST_F(TwoCopiesTest, SavesInTurnKeepBothSessionsWork)
+{
+    // X makes the user material library, the conditions file and a changed tool first.
+    ASSERT_TRUE(MaterialOk(x, [](CMaterialMap& map) { AddUserMaterial(map, "Ash"); }));
+    ASSERT_TRUE(x.SaveMillParam("Flat A", "Ash", Param(1)));
+    ASSERT_TRUE(ToolOk(x, [](tagTOOLSPEC& t) {
+        if (t.ToolName == "Flat A")
+            t.Diameter = 4.0;
+        return true;
+    }));
+
+    // Y read the folder before any of that.
+    ASSERT_TRUE(MaterialOk(y, [](CMaterialMap& map) { AddUserMaterial(map, "Elm"); }));
+    ASSERT_TRUE(y.SaveMillParam("Flat B", "Elm", Param(2)));
+    EXPECT_EQ(UserMaterials(y), (QStringList{"Ash", "Elm"}));
+    EXPECT_EQ(Spindles(y), (std::map<QString, int>{{"Flat A,Ash", 1}, {"Flat B,Elm", 2}}));
+    // Y renames X's material and its own tool, removes one tool and adds another.
+    ASSERT_TRUE(MaterialOk(
+        y,
+        [](CMaterialMap& map) {
+            map.erase("Ash");
+            AddUserMaterial(map, "Birch");
+        },
+        {{"", "", "Ash", "Birch"}}));
+    ASSERT_TRUE(ToolOk(
+        y,
+        [](tagTOOLSPEC& t) {
+            if (t.ToolName == "Mine")
+                RenameTool(t, "Mine", "Yours");
+            return t.ToolName != "Spare";
+        },
+        {{"Mine", "Yours", "", ""}}, {Tool("New", USER_TOOL_ID, 2.0)}));
+    ASSERT_NE(FindTool(y, "Flat A"), nullptr);
+    EXPECT_EQ(FindTool(y, "Flat A")->Diameter, 4.0);
+
+    // X saves again, now onto Y's saves.
+    ASSERT_TRUE(x.SaveMillParam("Flat A", "Birch", Param(3)));
+    ASSERT_TRUE(MaterialOk(x, [](CMaterialMap& map) { AddUserMaterial(map, "Cedar"); }));
+    EXPECT_TRUE(m_messages.messages.empty());
+
+    CLibraryManager fresh;
+    ASSERT_TRUE(fresh.LoadLibraries(Data()));
+    EXPECT_EQ(UserMaterials(fresh), (QStringList{"Birch", "Cedar", "Elm"}));
+    EXPECT_EQ(Spindles(fresh), (std::map<QString, int>{{"Flat A,Birch", 3}, {"Flat B,Elm", 2}}));
+    ASSERT_NE(FindTool(fresh, "Flat A"), nullptr);
+    EXPECT_EQ(FindTool(fresh, "Flat A")->Diameter, 4.0);
+    EXPECT_NE(FindTool(fresh, "Yours"), nullptr);
+    EXPECT_NE(FindTool(fresh, "New"), nullptr);
+    EXPECT_EQ(FindTool(fresh, "Mine"), nullptr);
+    EXPECT_EQ(FindTool(fresh, "Spare"), nullptr);
+    ExpectSameAsAFreshStart(x);
+    EXPECT_EQ(Files(User()), (QStringList{"mpr_tobrin.xml", "mtl_tobrin.xml", "tol_Flat A.xml", "tol_New.xml",
+                                          "tol_Yours.xml"}));
+}
+
+// Both copies change the same entry: the later save's entry stands, and nothing else either
+// copy saved is lost, also when the later copy writes tools it did not change.
+TEST_F(TwoCopiesTest, AConflictKeepsTheLaterEntryAndNothingElseIsLost)
+{
+    ASSERT_TRUE(x.SaveMillParam("Flat A", "Oak", Param(1000)));
+    ASSERT_TRUE(x.SaveMillParam("Flat B", "Oak", Param(10)));
+    ASSERT_TRUE(MaterialOk(x, [](CMaterialMap& map) {
+        AddUserMaterial(map, "Oak", 1);
+        AddUserMaterial(map, "Ash");
+    }));
+    ASSERT_TRUE(ToolOk(x, [](tagTOOLSPEC& t) {
+        if (t.ToolName == "Mine")
+            t.Diameter = 4.0;
+        if (t.ToolName == "Spare")
+            t.Diameter = 7.0;
+        return true;
+    }));
+
+    ASSERT_TRUE(y.SaveMillParam("Flat A", "Oak", Param(2000)));
+    ASSERT_TRUE(MaterialOk(y, [](CMaterialMap& map) { AddUserMaterial(map, "Oak", 2); }));
+    // Y writes every tool it holds, Spare as it read it before X changed it.
+    for (CToolLib* tool : y.ToolLibs()) {
+        if (tool->GetToolName() == "Mine")
+            tool->m_Spec.Diameter = 5.0;
+    }
+    ASSERT_TRUE(y.SaveTools());
+    EXPECT_TRUE(m_messages.messages.empty());
+
+    CLibraryManager fresh;
+    ASSERT_TRUE(fresh.LoadLibraries(Data()));
+    EXPECT_EQ(Spindles(fresh), (std::map<QString, int>{{"Flat A,Oak", 2000}, {"Flat B,Oak", 10}}));
+    EXPECT_EQ(UserMaterials(fresh), (QStringList{"Ash", "Oak"}));
+    EXPECT_EQ(fresh.GetCurrentMaterialLib()->GetMaterialMap().at("Oak").HardKey, 2);
+    EXPECT_EQ(FindTool(fresh, "Mine")->Diameter, 5.0);
+    EXPECT_EQ(FindTool(fresh, "Spare")->Diameter, 7.0);
+    ExpectSameAsAFreshStart(y);
+}
+
+// The tool clean-up removes only what this copy read and nobody changed since: a tool X changed
+// and Y then removed stays, as does a tool X added that Y never saw.
+TEST_F(TwoCopiesTest, ToolCleanUpNeverRemovesAnotherCopysFile)
+{
+    ASSERT_TRUE(ToolOk(
+        x,
+        [](tagTOOLSPEC& t) {
+            if (t.ToolName == "Mine")
+                t.Diameter = 4.0;
+            return true;
+        },
+        {}, {Tool("Other", USER_TOOL_ID)}));
+    const QByteArray mine = ReadBytes(User() + "/tol_Mine.xml");
+
+    ASSERT_TRUE(ToolOk(y, [](tagTOOLSPEC& t) { return t.ToolName != "Mine" && t.ToolName != "Spare"; }));
+    EXPECT_EQ(ReadBytes(User() + "/tol_Mine.xml"), mine);
+    EXPECT_TRUE(QFile::exists(User() + "/tol_Other.xml"));
+    EXPECT_FALSE(QFile::exists(User() + "/tol_Spare.xml"));
+    ASSERT_NE(FindTool(y, "Mine"), nullptr);
+    EXPECT_EQ(FindTool(y, "Mine")->Diameter, 4.0);
+    EXPECT_NE(FindTool(y, "Other"), nullptr);
+    ExpectSameAsAFreshStart(y);
+}
+
+// A file a save must merge into that cannot be read (broken, or written unreadable by another
+// copy) stops the save with one message naming it, in the user's language; nothing changes, and
+// once the file is moved out of "User" the same save goes on.
+TEST_F(TwoCopiesTest, AnUnreadableFileStopsTheSaveWithOneMessageNamingIt)
+{
+    ASSERT_TRUE(MaterialOk(x, [](CMaterialMap& map) { AddUserMaterial(map, "Ash"); }));
+    ASSERT_TRUE(x.SaveMillParam("Mine", "Ash", Param(1)));
+    struct Case
+    {
+        const char* what;
+        QString file;
+        std::function<bool(CLibraryManager&)> save;
+    };
+    const Case cases[] = {
+        {"a changed tool", "tol_Mine.xml",
+         [](CLibraryManager& m) {
+             return ToolOk(m, [](tagTOOLSPEC& t) {
+                 if (t.ToolName == "Mine")
+                     t.Diameter = 4.0;
+                 return true;
+             });
+         }},
+        {"a renamed tool's conditions", "mpr_tobrin.xml",
+         [](CLibraryManager& m) {
+             return ToolOk(m, [](tagTOOLSPEC& t) { RenameTool(t, "Mine", "Yours"); return true; },
+                           {{"Mine", "Yours", "", ""}});
+         }},
+        {"a user material", "mtl_tobrin.xml",
+         [](CLibraryManager& m) { return MaterialOk(m, [](CMaterialMap& map) { AddUserMaterial(map, "Elm"); }); }},
+        {"saved conditions", "mpr_tobrin.xml",
+         [](CLibraryManager& m) { return m.SaveMillParam("Flat A", "Ash", Param(2)); }},
+    };
+    std::map<QString, QByteArray> saved;
+    for (const QString& name : Files(User()))
+        saved[name] = ReadBytes(User() + "/" + name);
+    for (const int language : {1033, 1041}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(language));
+            const QString path = User() + "/" + c.file;
+            // The program runs in one language from its start.
+            ASSERT_TRUE(CResourceModule::Load(BuildBinDir() + QStringLiteral("/%1.dll").arg(language)));
+            CLibraryManager m;
+            ASSERT_TRUE(m.LoadLibraries(Data()));
+            Write("data/User/" + c.file, "<written by another copy");
+            const QMap<QString, QByteArray> before = Snapshot(User());
+            const QStringList materials = UserMaterials(m);
+            const std::map<QString, int> spindles = Spindles(m);
+            m_messages.messages.clear();
+
+            EXPECT_FALSE(c.save(m));
+            ASSERT_EQ(m_messages.Ids(), std::vector<int>{4044});
+            const QString text = m_messages.messages[0].text;
+            EXPECT_EQ(text, CResourceModule::LoadString(4044).replace("%s", path));
+            EXPECT_TRUE(text.contains(path));
+            EXPECT_TRUE(text.contains("\"User\"") || text.contains(QString::fromUtf8("「User」")));
+            EXPECT_EQ(Snapshot(User()), before);
+            EXPECT_EQ(UserMaterials(m), materials);
+            EXPECT_EQ(Spindles(m), spindles);
+            EXPECT_NE(FindTool(m, "Mine"), nullptr);
+            EXPECT_EQ(FindTool(m, "Mine")->Diameter, 3.0);
+
+            // Moved out of "User": the save goes on.
+            ASSERT_TRUE(QFile::rename(path, Path("unreadable.xml")));
+            EXPECT_TRUE(c.save(m));
+            ASSERT_TRUE(QFile::remove(Path("unreadable.xml")));
+            ASSERT_TRUE(CResourceModule::Load(BuildBinDir() + QStringLiteral("/1033.dll")));
+            // The next case starts from the files as X left them.
+            ASSERT_TRUE(QDir(User()).removeRecursively());
+            ASSERT_TRUE(QDir().mkpath(User()));
+            for (const auto& [name, bytes] : saved)
+                Write("data/User/" + name, bytes);
+        }
+    }
+}
+
+// What a copy holds after a save is what the next start reads: values the files keep with fewer
+// decimals than they were held with come back rounded, in this session already.
+TEST_F(LibraryManagerTest, RecordsHoldWhatTheFilesHoldAfterASave)
+{
+    WriteTool(User() + "/tol_Mine.xml", Tool("Mine", USER_TOOL_ID));
+    ASSERT_TRUE(manager.LoadLibraries(Data()));
+
+    CToolLibArray edited;
+    EditTools(manager, edited, [](tagTOOLSPEC& t) {
+        if (t.ToolName == "Mine") {
+            t.Diameter = 2.99974;
+            t.EffectLength = 20.00126;
+            t.RadiusAngle = 44.996;
+        }
+    });
+    ASSERT_TRUE(manager.SaveToolEdits(edited, {}));
+    edited.DeleteAll();
+
+    manager.GetCurrentMaterialLib()->m_Spec.MillingParamMap.at("11").RimSpeed = 123.456;
+    manager.GetCurrentMaterialLib()->m_Spec.MillingParamMap.at("11").FeedPerFlute = 0.1234;
+    manager.GetCurrentMaterialLib()->m_Spec.MillingParamMap.at("11").HardnessFactor = 0.12345;
+    manager.GetCurrentMaterialLib()->m_Spec.MillingParamMap.at("11").DwellTime = 0.25;
+    ASSERT_TRUE(manager.SaveMaterialLibs());
+
+    tagMILLPARAM param = Param(5000);
+    param.Rough.XYSpeed = 600.125;
+    param.Rough.XYPitch = 0.3333;
+    param.Finish.DwellTime = 0.25;
+    ASSERT_TRUE(manager.SaveMillParam("Mine", "Wood", param));
+
+    CLibraryManager fresh;
+    ASSERT_TRUE(fresh.LoadLibraries(Data()));
+    const auto mine = [](CLibraryManager& m) {
+        return m.ToolLibs().FindFirst([](const CToolLib& t) { return t.GetToolName() == "Mine"; })->m_Spec;
+    };
+    EXPECT_EQ(mine(manager), mine(fresh));
+    EXPECT_EQ(mine(manager).Diameter, 3.0);
+    EXPECT_EQ(mine(manager).EffectLength, 20.0);
+    EXPECT_EQ(mine(manager).RadiusAngle, 45.0);
+    EXPECT_EQ(manager.GetCurrentMaterialLib()->m_Spec, fresh.GetCurrentMaterialLib()->m_Spec);
+    EXPECT_EQ(manager.GetCurrentMaterialLib()->m_Spec.MillingParamMap.at("11").RimSpeed, 123.5);
+    EXPECT_EQ(manager.GetCurrentMaterialLib()->m_Spec.MillingParamMap.at("11").HardnessFactor, 0.123);
+    EXPECT_EQ(manager.GetCurrentMillParamLib()->m_Spec, fresh.GetCurrentMillParamLib()->m_Spec);
+    const tagMILLPARAM held = manager.GetCurrentMillParamLib()->GetParamMap().at("Mine,Wood");
+    EXPECT_EQ(held.Rough.XYPitch, 0.33);
+    EXPECT_EQ(held.Finish.DwellTime, 0.3);
     EXPECT_TRUE(m_messages.messages.empty());
 }
 

@@ -1,6 +1,8 @@
 #include "common/MessageIds.h"
 #include "libraries/SaveTransaction.h"
 #include "libraries/XmlAccess.h"
+#include "platform/FolderLock.h"
+#include "tests/libraries/NoHardLinks.h"
 
 #include "tests/libraries/ProfileFixture.h"
 
@@ -10,22 +12,66 @@
 
 #include <map>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
+// Saves on a file system without hard links.
 class SaveTransactionTest : public ProfileTest
 {
 protected:
     void TearDown() override { CSaveTransaction::SetFaultForTests({}); }
 
-    // Every entry of the folder, hidden ones included, with its bytes.
+    CNoHardLinks m_noHardLinks;
+
+    // Every entry of the folder, hidden ones included, with its bytes; not the folder's lock file,
+    // which stays for good.
     std::map<QString, QByteArray> Folder()
     {
         std::map<QString, QByteArray> entries;
-        for (const QString& name : QDir(Path(".")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
-            entries[name] = ReadBytes(Path(name));
+        for (const QString& name : QDir(Path(".")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            if (name != QLatin1String(CFolderLock::FILE_NAME))
+                entries[name] = ReadBytes(Path(name));
+        }
         return entries;
     }
+
+    // Makes the folder hold exactly entries (its lock file aside).
+    void SetFolder(const std::map<QString, QByteArray>& entries)
+    {
+        for (const auto& [name, bytes] : Folder())
+            ASSERT_TRUE(QFile::remove(Path(name))) << name.toStdString();
+        for (const auto& [name, bytes] : entries)
+            Write(name, bytes);
+    }
+
+    // Runs body in a forked child, which ends when body returns; true when the child was killed.
+    static bool KilledInChild(const std::function<void()>& body)
+    {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            body();
+            _exit(0);
+        }
+        int status = 0;
+        return pid > 0 && waitpid(pid, &status, 0) == pid && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
 };
+
+// A fault that kills the process at the given step of a save, counting from 0, over every step
+// that tells where the save is; -1 never kills.
+CSaveTransaction::Fault KillAt(int point, bool restoring)
+{
+    return [point, restoring, count = 0](CSaveTransaction::Step step, const QString&) mutable {
+        const bool counted = restoring ? step == CSaveTransaction::Step::Restore
+                                       : step != CSaveTransaction::Step::Prepare && step != CSaveTransaction::Step::Restore;
+        if (counted && count++ == point)
+            raise(SIGKILL);
+        return false;
+    };
+}
 
 // A prepared file the reader refuses never replaces the file there.
 TEST_F(SaveTransactionTest, AFileThatDoesNotReadBackIsNeverPutInPlace)
@@ -76,6 +122,109 @@ TEST_F(SaveTransactionTest, AFailedCommitPutsEverythingBack)
     files.Remove(removed);
     EXPECT_TRUE(files.Commit());
     EXPECT_EQ(Folder(), (std::map<QString, QByteArray>{{"a.xml", "new a"}, {"b.xml", "new b"}}));
+    EXPECT_EQ(CNoHardLinks::Calls(), 0);
+}
+
+// A full disk fails every file of a save: the user hears of the first only, and of nothing the
+// rest of the failed save would say; what comes after the save is heard again.
+TEST_F(SaveTransactionTest, AFailedSaveShowsOneMessageNamingTheFirstFile)
+{
+    CSaveTransaction::SetFaultForTests([](CSaveTransaction::Step step, const QString&) {
+        return step == CSaveTransaction::Step::Prepare;
+    });
+    {
+        CSaveTransaction files;
+        EXPECT_FALSE(files.Write(Path("a.xml"), "a", {}));
+        EXPECT_FALSE(files.Write(Path("b.xml"), "b", {}));
+        ShowErrorMessage(MessageId::XmlWriteFailed, Path("c.xml")); // the caller's own refusal
+        files.Fail();
+        EXPECT_FALSE(files.Commit());
+    }
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>{MessageId::XmlWriteFailed});
+    EXPECT_EQ(m_messages.messages[0].text, Text(MessageId::XmlWriteFailed, " (" + Path("a.xml") + ")"));
+    ShowErrorMessage(MessageId::XmlWriteFailed);
+    EXPECT_EQ(m_messages.messages.size(), 2u);
+    EXPECT_EQ(Folder(), (std::map<QString, QByteArray>{}));
+}
+
+// A save killed at any point, even while a load undoes it, is seen by the next load as all of it
+// or none of it, with nothing of the save left beside the files: none of it up to the moment the
+// journal goes, all of it from then on.
+TEST_F(SaveTransactionTest, ASaveKilledAnywhereIsWhollyUndoneOrWhollyDoneAtTheNextLoad)
+{
+    const std::map<QString, QByteArray> before = {{"a.xml", "old a"}, {"c.xml", "old c"}, {"notes.txt", "mine"}};
+    const std::map<QString, QByteArray> after = {{"a.xml", "new a"}, {"b.xml", "new b"}, {"notes.txt", "mine"}};
+    const auto save = [&] {
+        CSaveTransaction files;
+        files.Write(Path("a.xml"), "new a", {});
+        files.Write(Path("b.xml"), "new b", {});
+        files.Remove(Path("c.xml"));
+        files.Commit();
+    };
+    // The journal placed, the three files, the journal removed, the old copies removed.
+    const int points = 6;
+    for (int point = 0; point <= points; ++point) {
+        // Killed while undoing it: never, or before the first, second or third file goes back.
+        for (int restorePoint = -1; restorePoint < 3; ++restorePoint) {
+            SCOPED_TRACE("killed at " + std::to_string(point) + ", undoing at " + std::to_string(restorePoint));
+            SetFolder(before);
+            const bool killed = KilledInChild([&] {
+                CSaveTransaction::SetFaultForTests(KillAt(point, false));
+                save();
+            });
+            EXPECT_EQ(killed, point < points);
+            if (restorePoint >= 0) {
+                KilledInChild([&] {
+                    CSaveTransaction::SetFaultForTests(KillAt(restorePoint, true));
+                    CSaveTransaction::Recover(Path("."));
+                });
+            }
+            EXPECT_NE(CSaveTransaction::Recover(Path(".")), nullptr);
+            EXPECT_EQ(Folder(), point < points - 1 ? before : after);
+            if (HasFailure())
+                return;
+        }
+    }
+    EXPECT_EQ(CNoHardLinks::Calls(), 0);
+}
+
+// The load removes what a save left and only that: a user's own files stay, whatever they are
+// called, and so does everything while another process holds the folder's lock.
+TEST_F(SaveTransactionTest, ALoadRemovesOnlyWhatADeadSaveLeft)
+{
+    const std::map<QString, QByteArray> own = {
+        {"tol_a.xml", "a"}, {"mpr_x.xml", "x"},   {".tmp-notes", "n"}, {".old-1-2x", "o"},
+        {".tmp-1-", "t"},   {"tmp-3-4", "t"},     {".oldie", "o"},     {".save-journal.bak", "j"},
+        {".tmp--3", "t"},   {"notes.old-1-2", "n"},
+    };
+    std::map<QString, QByteArray> left = own;
+    left[".tmp-12-3"] = "prepared";
+    left[".old-4-5"] = "copy";
+    left[".save-journal-new"] = "save-journal 1\ntol_a.xml .tmp-12-3 .old-4-5\n"; // never placed
+    SetFolder(left);
+
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const CFolderLock lock(QFile::encodeName(Path(".")).toStdString());
+        if (write(ready[1], "y", 1) != 1)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char held = 0;
+    ASSERT_EQ(read(ready[0], &held, 1), 1);
+    close(ready[0]);
+    const auto waited = CSaveTransaction::Recover(Path("."), 20);
+    EXPECT_EQ(waited->State(), FolderLockState::TimedOut);
+    EXPECT_EQ(Folder(), left); // another process's save may still need them
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+
+    EXPECT_EQ(CSaveTransaction::Recover(Path("."))->State(), FolderLockState::Held);
+    EXPECT_EQ(Folder(), own);
 }
 
 } // namespace

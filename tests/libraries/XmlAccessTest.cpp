@@ -212,7 +212,8 @@ TEST_F(XmlAccessTest, SaveRefusesAnythingButARegularFile)
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_TRUE(QFileInfo(dangling).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("created.xml"))));
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System).size(), 5);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+              (QStringList{".lock", "dangling.xml", "fifo.xml", "folder.xml", "link.xml", "target.xml"})); // and the saves' lock
 }
 
 // A replaced file keeps its permissions.

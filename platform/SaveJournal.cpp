@@ -1,0 +1,275 @@
+#include "platform/SaveJournal.h"
+
+#include "platform/EscapedName.h"
+#include "platform/FileDescriptor.h"
+#include "platform/RegularFile.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <sstream>
+
+namespace SaveJournal {
+
+namespace {
+
+constexpr const char* kHeader = "save-journal 1";
+// Stands for an empty name; an escaped name never is one, since '.' is always escaped.
+constexpr const char* kNone = ".";
+// Profiles are small; a larger file is not one the program saves.
+constexpr std::size_t kLargestFile = std::size_t(1) << 30;
+
+std::string PathOf(const std::string& folder, const std::string& name)
+{
+    return folder + '/' + name;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool IsRegular(const std::string& path)
+{
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DigitsFrom(const std::string& text, std::size_t begin, std::size_t end)
+{
+    if (begin >= end)
+        return false;
+    for (std::size_t i = begin; i < end; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+// "<prefix><digits>-<digits>"
+bool HasNumberedName(const std::string& name, const char* prefix)
+{
+    const std::size_t length = std::strlen(prefix);
+    if (name.compare(0, length, prefix) != 0)
+        return false;
+    const std::size_t dash = name.find('-', length);
+    return dash != std::string::npos && DigitsFrom(name, length, dash) && DigitsFrom(name, dash + 1, name.size());
+}
+
+std::string Encode(const std::string& name)
+{
+    return name.empty() ? std::string(kNone) : EscapeName(name, HexCase::Upper);
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The name back from Encode; false for text Encode never makes.
+bool Decode(const std::string& text, std::string& name)
+{
+    name.clear();
+    if (text == kNone)
+        return true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (IsPlainNameByte(c)) {
+            name += static_cast<char>(c);
+            continue;
+        }
+        if (c != '%' || i + 2 >= text.size())
+            return false;
+        const int high = HexValue(text[i + 1]);
+        const int low = HexValue(text[i + 2]);
+        if (high < 0 || low < 0)
+            return false;
+        name += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    // A name holds no slash and is never empty, "." or "..".
+    return !name.empty() && name.find('/') == std::string::npos && name.find('\0') == std::string::npos &&
+           name != "." && name != "..";
+}
+
+} // namespace
+
+bool IsSaveFileName(const std::string& name)
+{
+    return name == FILE_NAME || name == NEW_FILE_NAME || HasNumberedName(name, ".tmp-") ||
+           HasNumberedName(name, ".old-");
+}
+
+void SyncFolder(const std::string& folder)
+{
+    const CFileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.IsOpen())
+        ::fsync(fd.Get()); // some file systems refuse it for folders; their renames are then as safe as they get
+}
+
+bool CopyBackup(const std::string& folder, const std::string& target, std::string& backup)
+{
+    backup.clear();
+    try {
+        const std::string path = PathOf(folder, target);
+        struct stat st{};
+        if (::lstat(path.c_str(), &st) != 0)
+            return errno == ENOENT;
+        std::string bytes;
+        if (!S_ISREG(st.st_mode) || ReadRegularFile(path.c_str(), kLargestFile, bytes, AT_FDCWD, false) != FileReadStatus::Ok)
+            return false;
+        static std::atomic<unsigned> counter{0};
+        for (unsigned attempt = 0; attempt < 100; ++attempt) {
+            const std::string name = ".old-" + std::to_string(::getpid()) + '-' + std::to_string(counter++);
+            const std::string copy = PathOf(folder, name);
+            CFileDescriptor fd(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
+            if (!fd.IsOpen()) {
+                if (errno == EEXIST)
+                    continue;
+                return false;
+            }
+            const bool written = ::fchmod(fd.Get(), st.st_mode & 07777) == 0 &&
+                                 WriteAll(fd.Get(), bytes.data(), bytes.size()) && ::fsync(fd.Get()) == 0;
+            if (::close(fd.Release()) != 0 || !written) {
+                ::unlink(copy.c_str());
+                return false;
+            }
+            backup = name;
+            return true;
+        }
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool Write(const std::string& folder, const std::vector<SaveJournalEntry>& entries,
+           const std::function<bool()>& mayPlace)
+{
+    std::string text = std::string(kHeader) + '\n';
+    for (const SaveJournalEntry& entry : entries)
+        text += Encode(entry.target) + ' ' + Encode(entry.temporary) + ' ' + Encode(entry.backup) + '\n';
+    text += "end " + std::to_string(entries.size()) + '\n';
+
+    const std::string fresh = PathOf(folder, NEW_FILE_NAME);
+    CFileDescriptor fd(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600));
+    if (!fd.IsOpen())
+        return false;
+    const bool written = WriteAll(fd.Get(), text.data(), text.size()) && ::fsync(fd.Get()) == 0;
+    if (::close(fd.Release()) != 0 || !written) {
+        ::unlink(fresh.c_str());
+        return false;
+    }
+    if ((mayPlace && !mayPlace()) || ::rename(fresh.c_str(), PathOf(folder, FILE_NAME).c_str()) != 0) {
+        ::unlink(fresh.c_str());
+        return false;
+    }
+    // The journal must be on disk before any target changes.
+    SyncFolder(folder);
+    return true;
+}
+
+bool Read(const std::string& folder, std::vector<SaveJournalEntry>& entries)
+{
+    entries.clear();
+    std::string text;
+    if (ReadRegularFile(PathOf(folder, FILE_NAME).c_str(), kLargestFile, text, AT_FDCWD, false) != FileReadStatus::Ok)
+        return false;
+    std::istringstream lines(text);
+    std::string line;
+    if (!std::getline(lines, line) || line != kHeader)
+        return false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("end ", 0) == 0) {
+            // Whole only when the count matches and nothing follows.
+            const bool whole = line == "end " + std::to_string(entries.size()) && lines.peek() == EOF &&
+                               !text.empty() && text.back() == '\n';
+            if (!whole)
+                entries.clear();
+            return whole;
+        }
+        std::istringstream fields(line);
+        std::string target, temporary, backup, extra;
+        SaveJournalEntry entry;
+        if (!(fields >> target >> temporary >> backup) || (fields >> extra) || !Decode(target, entry.target) ||
+            entry.target.empty() || !Decode(temporary, entry.temporary) || !Decode(backup, entry.backup)) {
+            entries.clear();
+            return false;
+        }
+        entries.push_back(std::move(entry));
+    }
+    entries.clear();
+    return false;
+}
+
+void RollBack(const std::string& folder, const std::vector<SaveJournalEntry>& entries,
+              const RestoreHook& beforeRestore)
+{
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        const SaveJournalEntry& entry = *it;
+        if (beforeRestore)
+            beforeRestore(entry.target);
+        const std::string target = PathOf(folder, entry.target);
+        const std::string temporary = entry.temporary.empty() ? std::string() : PathOf(folder, entry.temporary);
+        if (!entry.backup.empty()) {
+            // Gone once it was put back.
+            const std::string backup = PathOf(folder, entry.backup);
+            if (Exists(backup))
+                ::rename(backup.c_str(), target.c_str());
+        } else if (!temporary.empty() && !Exists(temporary) && IsRegular(target)) {
+            // A new file: its prepared file is gone once it stands at the target.
+            ::unlink(target.c_str());
+        }
+        if (!temporary.empty())
+            ::unlink(temporary.c_str());
+    }
+    SyncFolder(folder);
+}
+
+bool Remove(const std::string& folder)
+{
+    if (::unlink(PathOf(folder, FILE_NAME).c_str()) != 0 && errno != ENOENT)
+        return false;
+    SyncFolder(folder);
+    return true;
+}
+
+void Recover(const std::string& folder, const RestoreHook& beforeRestore)
+{
+    if (Exists(PathOf(folder, FILE_NAME))) {
+        // A journal that is not whole was never placed by a save (placing is one rename after it was
+        // synced), so it tells nothing to undo.
+        std::vector<SaveJournalEntry> entries;
+        if (Read(folder, entries))
+            RollBack(folder, entries, beforeRestore);
+        if (!Remove(folder))
+            return; // tried again at the next load rather than leaving targets without their copies
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir)
+        return;
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (IsSaveFileName(name))
+            leftovers.push_back(name);
+    }
+    for (const std::string& name : leftovers) {
+        if (IsRegular(PathOf(folder, name)))
+            ::unlink(PathOf(folder, name).c_str());
+    }
+}
+
+} // namespace SaveJournal
