@@ -180,7 +180,7 @@ QString CAbstractParamManager::FormatMessage(int nID, double dValue) const
     QString text = CResourceModule::LoadString(nID);
     const qsizetype at = text.indexOf(QStringLiteral("%s"));
     if (at >= 0)
-        text.replace(at, 2, unit.FormatLength(dValue) + unit.GetUnitText());
+        text.replace(at, 2, unit.FormatHeldLength(dValue) + unit.GetUnitText());
     return text;
 }
 

@@ -47,7 +47,8 @@ public:
     bool IsDepthInvalid() const;
     bool IsSamePoint() const;
 
-    // String nID with its %s replaced by dValue in the current length unit, e.g. "0.2362inch".
+    // String nID with its %s replaced by dValue in the current length unit, e.g. "0.2362inch", with
+    // the digits the unit's decimals round away (a bound never reads as a value it refuses).
     QString FormatMessage(int nID, double dValue) const;
     // The depth a V tool of half angle dToolAngle (degrees) must reach to cut the chamfer width
     // plus the corner radius (1.0 when there is none).

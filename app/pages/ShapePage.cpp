@@ -159,6 +159,15 @@ void CShapePage::UpdateDisplay()
         UpdateData(false);
 }
 
+void CShapePage::ShowHeldValues()
+{
+    if (!m_bCreated)
+        return;
+    CPageExchange px(this, IsInch(), &m_nPendingError);
+    for (const auto& field : m_layout.fields)
+        DisplayDouble(px, field.editId, Value(field.value), field.kind, true);
+}
+
 void CShapePage::UpdateValues()
 {
     if (m_bCreated && m_nPendingError == 0)

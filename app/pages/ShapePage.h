@@ -91,6 +91,9 @@ public:
 
     // The contract's redisplay and read of the fields.
     void UpdateDisplay() override;
+    // Shows every value with the digits its field's decimals round away, after the shape's check
+    // refused one: the fields then never show a number inside a range that a value is refused against.
+    void ShowHeldValues();
     void UpdateValues() override;
     // The values the page's getter table names; zero for those it does not.
     CVector GetStartPoint(int nShapeSpec) override;

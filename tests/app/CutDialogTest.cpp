@@ -186,7 +186,7 @@ TEST_F(CutDialogTest, CutReadsTheFieldsBackAndSaveKeepsTheHiddenDwell)
         Type(dialog, Dlg::IDC_ROUGH_SPINDLE, QStringLiteral("6500.9"));
         Type(dialog, Dlg::IDC_ROUGH_ZPITCH, QStringLiteral("0.75"));
         Leave(dialog);
-        Edit(dialog, Dlg::IDC_FINISH_DWELL)->setText(QStringLiteral("1.5"));
+        Overwrite(dialog, Dlg::IDC_FINISH_DWELL, QStringLiteral("1.5"));
         Click(dialog, Dlg::IDC_SAVE);
         EXPECT_EQ(messages.Ids(), std::vector<int>{Dlg::IDS_SAVED});
         EXPECT_TRUE(dialog.GetDlgItem(Dlg::IDC_LOAD)->isEnabled());
@@ -334,16 +334,16 @@ TEST_F(CutDialogTest, CutAndSaveCheckEveryFieldFirst)
         // Values that were never left (set, loaded, kept) are checked too.
         for (const int button : {Dlg::IDC_SAVE, Dlg::IDOK}) {
             SCOPED_TRACE(button);
-            Edit(dialog, Dlg::IDC_ROUGH_XYPITCH)->setText(QStringLiteral("1.5"));
+            Overwrite(dialog, Dlg::IDC_ROUGH_XYPITCH, QStringLiteral("1.5"));
             Combo(dialog, Dlg::IDC_TOOL)->setFocus();
             QCoreApplication::processEvents();
             messages.messages.clear();
-            Edit(dialog, Dlg::IDC_ROUGH_XYPITCH)->setText(QStringLiteral("50"));
-            Edit(dialog, Dlg::IDC_FINISH_ZPITCH)->setText(QStringLiteral("12x"));
+            Overwrite(dialog, Dlg::IDC_ROUGH_XYPITCH, QStringLiteral("50"));
+            Overwrite(dialog, Dlg::IDC_FINISH_ZPITCH, QStringLiteral("12x"));
             Click(dialog, button);
             ASSERT_EQ(messages.Ids(), std::vector<int>{MessageId::EnterNumber});
             EXPECT_TRUE(Edit(dialog, Dlg::IDC_FINISH_ZPITCH)->hasFocus());
-            Edit(dialog, Dlg::IDC_FINISH_ZPITCH)->setText(QStringLiteral("0.5"));
+            Overwrite(dialog, Dlg::IDC_FINISH_ZPITCH, QStringLiteral("0.5"));
             Click(dialog, button);
             EXPECT_EQ(messages.Ids(), (std::vector<int>{MessageId::EnterNumber, MessageId::EnterNumberInRange}));
             EXPECT_EQ(messages.messages[1].text, RangeText("0.01", "3.00"));
@@ -352,7 +352,7 @@ TEST_F(CutDialogTest, CutAndSaveCheckEveryFieldFirst)
         }
         EXPECT_TRUE(files.requests.empty());
         EXPECT_EQ(CLibraryManager::GetInstance()->GetCurrentMillParamLib(), nullptr);
-        Edit(dialog, Dlg::IDC_ROUGH_XYPITCH)->setText(QStringLiteral("1.5"));
+        Overwrite(dialog, Dlg::IDC_ROUGH_XYPITCH, QStringLiteral("1.5"));
         Click(dialog, Dlg::IDOK);
     });
     EXPECT_EQ(result, Dlg::IDOK);
@@ -555,11 +555,11 @@ TEST_F(CutDialogTest, CutChecksTheFieldsThenTheToolAndStaysOpenWhenTheToolCannot
     // 10 mm deep: the 1 mm tool reaches 6 mm, the 3 mm tool 18 mm.
     const int result = RunCutDialog(Pocket(false, false, 10), [&](Dlg& dialog) {
         Choose(dialog, Dlg::IDC_TOOL, QStringLiteral("Flat 1.0mm"));
-        Edit(dialog, Dlg::IDC_ROUGH_ZPITCH)->setText(QStringLiteral("12x"));
+        Overwrite(dialog, Dlg::IDC_ROUGH_ZPITCH, QStringLiteral("12x"));
         messages.messages.clear();
         Click(dialog, Dlg::IDOK);
         EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::EnterNumber});
-        Edit(dialog, Dlg::IDC_ROUGH_ZPITCH)->setText(QStringLiteral("0.1"));
+        Overwrite(dialog, Dlg::IDC_ROUGH_ZPITCH, QStringLiteral("0.1"));
         Click(dialog, Dlg::IDOK);
         EXPECT_EQ(messages.Ids(), (std::vector<int>{MessageId::EnterNumber, MessageId::ToolCannotCutDepth}));
         EXPECT_FALSE(dialog.IsEnded());
