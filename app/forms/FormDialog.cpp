@@ -139,6 +139,10 @@ bool CFormDialog::CreateForm()
     // Texts in labels come from outside as well (printer data, names): never read as markup.
     for (QLabel* label : form->findChildren<QLabel*>())
         label->setTextFormat(Qt::PlainText);
+    // Any change of the user's marks an edit modified until the program sets its text, an undo
+    // back to that text included (the edit's own flag would drop it there).
+    for (QLineEdit* edit : form->findChildren<QLineEdit*>())
+        connect(edit, &QLineEdit::textEdited, edit, [edit] { edit->setModified(true); });
     setWindowTitle(form->windowTitle());
     setFont(form->font());
     form->setFixedSize(form->size());

@@ -63,7 +63,10 @@ public:
 //   press and before a command (for a command also the check of the control that has the focus),
 //   so a click or Enter acts on what was typed, and a failed check drops the press or command;
 //   Cancel runs no check;
-// - data exchange, and text that comes from outside (printer data, names, paths) shown as plain text.
+// - data exchange, and text that comes from outside (printer data, names, paths) shown as plain text;
+// - an edit is modified (QLineEdit::isModified) from the user's first change of it (typed, pasted,
+//   cut, dropped, undone) until the program sets its text: the dialogs read what the user edited,
+//   whatever it shows, and keep the exact value of what they wrote.
 // A form that is missing, lacks a control the dialog names or has it of another class is message
 // 1305, never a crash.
 class CFormDialog : public QDialog

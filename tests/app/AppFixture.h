@@ -133,7 +133,8 @@ inline void EditAsUser(QLineEdit* field, UserEdit edit, const QString& text)
     if (edit == UserEdit::None)
         return;
     field->setFocus();
-    field->selectAll();
+    // By key: the checks that the focus move started run before it, as before any key.
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     const QString before = field->text();
     if (edit == UserEdit::Pasted) {
         QApplication::clipboard()->setText(text);
