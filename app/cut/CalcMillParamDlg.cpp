@@ -381,8 +381,7 @@ bool CCalcMillParamDlg::CheckEditRange(int editId, double max, double min)
             SetDlgItemText(editId, FormatInFull(*field, m_Shown, CSpeedUnit()));
     }
     MessageService().ShowMessage(message, text, MessageBoxType::Ok);
-    edit->setFocus(Qt::OtherFocusReason);
-    edit->selectAll();
+    SelectField(edit);
     return false;
 }
 

@@ -285,10 +285,7 @@ void CToolSetDlg::ShowToolSpec()
 
 bool CToolSetDlg::FocusEdit(int id)
 {
-    if (auto* edit = GetDlgItemAs<QLineEdit>(id)) {
-        edit->setFocus();
-        edit->selectAll();
-    }
+    SelectField(GetDlgItemAs<QLineEdit>(id));
     return false;
 }
 

@@ -228,6 +228,20 @@ QString CFormDialog::GetDlgItemText(int id) const
     return QString();
 }
 
+void CFormDialog::SelectField(QLineEdit* edit)
+{
+    if (!edit)
+        return;
+    if (m_pForm) {
+        for (QLineEdit* other : m_pForm->findChildren<QLineEdit*>()) {
+            if (other != edit)
+                other->deselect();
+        }
+    }
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+}
+
 void CFormDialog::SetReadOnly(int id, bool readOnly)
 {
     auto* edit = GetDlgItemAs<QLineEdit>(id);

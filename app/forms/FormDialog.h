@@ -11,6 +11,7 @@
 
 class CFormDialog;
 class QAction;
+class QLineEdit;
 class QMenuBar;
 
 // A control that a dialog needs: its id and the widget class it must be or derive from.
@@ -102,6 +103,10 @@ public:
     // narrow for the text shows it shortened, with the whole text as its tool tip.
     void SetDlgItemText(int id, const QString& text);
     QString GetDlgItemText(int id) const;
+    // Gives edit the focus with its whole text selected, and clears the selection of the dialog's
+    // other edits: an edit that lost the focus to a message box keeps its selection otherwise, and
+    // two fields would look chosen at once.
+    void SelectField(QLineEdit* edit);
     // Makes edit id read-only or editable; a read-only edit shows the window's colour behind its
     // text, so the user sees that it cannot be changed.
     void SetReadOnly(int id, bool readOnly);

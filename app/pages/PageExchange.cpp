@@ -60,10 +60,8 @@ bool ReadDouble(CPageExchange& dx, int id, double& target, CPageExchange::Kind k
         if (*dx.m_pPendingError == MessageId::None) {
             *dx.m_pPendingError = MessageId::EnterNumber;
             dx.m_nFailedEdit = id;
-            if (dx.m_bFocusFailed) {
-                edit->setFocus(Qt::OtherFocusReason);
-                edit->selectAll();
-            }
+            if (dx.m_bFocusFailed)
+                dx.m_pPage->SelectField(edit);
         }
         return false;
     }

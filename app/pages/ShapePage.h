@@ -131,8 +131,8 @@ public:
     {
         AtOnce,     // a message now, and the field gets the focus (the page's handlers, Cut)
         AfterEvent, // a message once the current event is over (the page is being left)
-        // After the preview's paint, never inside it, and only once: the same text of the same
-        // field, already reported, leaves the field unread without another message.
+        // After the preview's paint, never inside it, and only once: a field already reported
+        // and not edited since stays unread without another message.
         Preview,
     };
     // Sets how the reads report from now on; the mode it replaces.
@@ -191,6 +191,9 @@ protected:
 
 private:
     void ReportPendingError();
+    // The check of a field the focus left: it is read alone; false, after 61713 and with the focus
+    // back in it, when it is no number.
+    bool OnKillfocusEdit(const NumericField& field);
 
     const Layout m_layout;
     std::vector<double> m_values;
@@ -200,7 +203,6 @@ private:
     bool m_bReportQueued = false;
     bool m_bReadFailed = false;
     int m_nFailedEdit = 0;
-    // The field and text last reported as no number.
+    // The field last reported as no number, until the user edits it.
     int m_nReportedEdit = 0;
-    QString m_strReportedText;
 };

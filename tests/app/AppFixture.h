@@ -111,6 +111,17 @@ private:
     bool m_happened = false;
 };
 
+// The line edits inside window that show selected text, by object name.
+inline QStringList SelectedEdits(const QWidget* window)
+{
+    QStringList names;
+    for (const QLineEdit* edit : window->findChildren<QLineEdit*>()) {
+        if (edit->hasSelectedText())
+            names << edit->objectName();
+    }
+    return names;
+}
+
 // How the user changes a field that shows a value, for the tables of the rule that a field is read
 // when the user edited it, whatever it shows.
 enum class UserEdit

@@ -301,6 +301,46 @@ TEST_F(CutDialogTest, ARefusalShowsTheValueAndTheBoundsAsHeld)
     });
 }
 
+TEST_F(CutDialogTest, AnUnreadableFieldEmptiedOrNotIsReportedOnceWithItsTextSelected)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    CClosingMessageBoxes boxes;
+    RunCutDialog(Pocket(), [&](Dlg& dialog) {
+        QLineEdit* depth = Edit(dialog, Dlg::IDC_ROUGH_ZPITCH);
+        for (const char* typed : {"abc", ""}) {
+            SCOPED_TRACE(typed);
+            const size_t before = boxes.messages.size();
+            depth->setFocus();
+            QTest::keyClick(depth, Qt::Key_A, Qt::ControlModifier);
+            if (*typed)
+                QTest::keyClicks(depth, QString::fromLatin1(typed));
+            else
+                QTest::keyClick(depth, Qt::Key_Backspace);
+            Leave(dialog);
+            ASSERT_TRUE(WaitUntil([&] { return boxes.messages.size() > before && depth->hasFocus(); }));
+            WaitUntil([] { return false; }, 100);
+            EXPECT_EQ(boxes.messages.size(), before + 1);
+            EXPECT_EQ(boxes.Ids().back(), MessageId::EnterNumber);
+            EXPECT_TRUE(depth->hasFocus());
+            EXPECT_EQ(depth->text(), QString::fromLatin1(typed));
+            EXPECT_EQ(depth->selectedText(), depth->text());
+            EXPECT_EQ(SelectedEdits(&dialog), *typed ? QStringList{depth->objectName()} : QStringList{});
+        }
+        // Typed right, the next fields are judged on their own.
+        const size_t reported = boxes.messages.size();
+        QTest::keyClicks(depth, QStringLiteral("1"));
+        Leave(dialog);
+        for (const int id : {Dlg::IDC_ROUGH_XYPITCH, Dlg::IDC_ROUGH_ALLOWANCE}) {
+            Type(dialog, id, QStringLiteral("0.5"));
+            Leave(dialog);
+            EXPECT_LE(SelectedEdits(&dialog).size(), 1) << SelectedEdits(&dialog).join(u' ').toStdString();
+        }
+        EXPECT_EQ(boxes.messages.size(), reported);
+        dialog.EndDialog(Dlg::IDCANCEL);
+    });
+}
+
 TEST_F(CutDialogTest, LeavingAFieldChecksItsRange)
 {
     CLanguageBundleGuard bundle;

@@ -131,9 +131,13 @@ TEST_F(PageBaseTest, AFieldThatIsNoNumberIsReportedOnceAfterThePaintAndKeepsItsT
         watching.preview = main.GetDlgItem(CFenwaDlg::IDC_PREVIEW);
         auto* pocket = ShowPage<CPocketPage>(main, Pocket);
         SetValues(pocket, {{CPocketPage::IDC_LOWER_LEFT_X, 20}, {CPocketPage::IDC_LOWER_LEFT_Y, 6}});
-        Type(pocket, CPocketPage::IDC_LOWER_LEFT_X, QStringLiteral("2x"));
-        Type(pocket, CPocketPage::IDC_LOWER_LEFT_Y, QStringLiteral("abc"));
-        Type(pocket, CPocketPage::IDC_DEPTH, QStringLiteral("3"));
+        // Changed in place, no field left: the preview's read finds them.
+        for (const auto& [id, text] : {std::pair{CPocketPage::IDC_LOWER_LEFT_X, "2x"},
+                                       std::pair{CPocketPage::IDC_LOWER_LEFT_Y, "abc"},
+                                       std::pair{CPocketPage::IDC_DEPTH, "3"}}) {
+            Edit(pocket, id)->selectAll();
+            Edit(pocket, id)->insert(QString::fromLatin1(text));
+        }
         main.GetDlgItem(CFenwaDlg::IDC_CUT)->setFocus();
         main.InvalidatePreview();
         EXPECT_TRUE(WaitUntil([&] { return !watching.messages.empty(); }));
@@ -151,8 +155,8 @@ TEST_F(PageBaseTest, AFieldThatIsNoNumberIsReportedOnceAfterThePaintAndKeepsItsT
         EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_DEPTH), 3.0);
         EXPECT_EQ(pocket->PendingError(), 0);
 
-        // Said once: the next redraws leave the field unread without a word; a change of its
-        // text is reported again.
+        // Said once: leaving it and the next redraws leave the field unread without a word; once
+        // the user changes it, leaving it reports it again.
         main.GetDlgItem(CFenwaDlg::IDC_CUT)->setFocus();
         for (int i = 0; i < 3; ++i) {
             main.InvalidatePreview();
@@ -167,17 +171,6 @@ TEST_F(PageBaseTest, AFieldThatIsNoNumberIsReportedOnceAfterThePaintAndKeepsItsT
         EXPECT_TRUE(WaitUntil([&] { return watching.messages.size() == 2; }));
         EXPECT_EQ(watching.duringPaint, (std::vector<bool>{false, false}));
     });
-}
-
-// The edits of page that show selected text.
-QStringList SelectedFields(CShapePage* page)
-{
-    QStringList names;
-    for (const QLineEdit* edit : page->findChildren<QLineEdit*>()) {
-        if (edit->hasSelectedText())
-            names << edit->objectName();
-    }
-    return names;
 }
 
 TEST_F(PageBaseTest, AnEmptiedFieldAfterAnUnreadableOneIsReportedOnceAndTheNextFieldIsJudgedOnItsOwn)
@@ -207,7 +200,7 @@ TEST_F(PageBaseTest, AnEmptiedFieldAfterAnUnreadableOneIsReportedOnceAndTheNextF
             EXPECT_TRUE(x->hasFocus());
             EXPECT_EQ(x->text(), QString::fromLatin1(typed));
             EXPECT_EQ(x->selectedText(), x->text());
-            EXPECT_EQ(SelectedFields(pocket), *typed ? QStringList{x->objectName()} : QStringList{});
+            EXPECT_EQ(SelectedEdits(pocket), *typed ? QStringList{x->objectName()} : QStringList{});
             EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_LOWER_LEFT_X), 20.0);
         }
         // Once it reads, every other field is judged on its own: no message comes back.
@@ -221,7 +214,7 @@ TEST_F(PageBaseTest, AnEmptiedFieldAfterAnUnreadableOneIsReportedOnceAndTheNextF
             QTest::keyClicks(edit, QStringLiteral("7"));
             QTest::keyClick(edit, Qt::Key_Tab);
             Settle();
-            EXPECT_LE(SelectedFields(pocket).size(), 1) << SelectedFields(pocket).join(u' ').toStdString();
+            EXPECT_LE(SelectedEdits(pocket).size(), 1) << SelectedEdits(pocket).join(u' ').toStdString();
         }
         WaitUntil([] { return false; }, 200);
         EXPECT_EQ(boxes.messages.size(), reported);

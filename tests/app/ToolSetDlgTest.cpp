@@ -279,6 +279,45 @@ TEST_F(ToolSetDlgTest, ARefusedFieldShowsTheValueAsHeld)
     EXPECT_EQ(tools.at(kUserTool).EffectLength, 100.0);
 }
 
+TEST_F(ToolSetDlgTest, AnUnreadableLengthEmptiedOrNotIsReportedOnceWithItsTextSelected)
+{
+    CClosingMessageBoxes boxes;
+    Run([&](CToolSetDlg& dialog) {
+        ClickRow(kUserTool);
+        auto* diameter = dialog.GetDlgItemAs<QLineEdit>(CToolSetDlg::IDC_DIAMETER);
+        for (const char* typed : {"abc", ""}) {
+            SCOPED_TRACE(typed);
+            const size_t before = boxes.messages.size();
+            diameter->setFocus();
+            QTest::keyClick(diameter, Qt::Key_A, Qt::ControlModifier);
+            if (*typed)
+                QTest::keyClicks(diameter, QString::fromLatin1(typed));
+            else
+                QTest::keyClick(diameter, Qt::Key_Backspace);
+            QTest::keyClick(diameter, Qt::Key_Tab);
+            ASSERT_TRUE(WaitUntil([&] { return boxes.messages.size() > before && diameter->hasFocus(); }));
+            WaitUntil([] { return false; }, 100);
+            EXPECT_EQ(boxes.messages.size(), before + 1);
+            EXPECT_EQ(boxes.Ids().back(), MessageId::EnterNumber);
+            EXPECT_TRUE(diameter->hasFocus());
+            EXPECT_EQ(diameter->text(), QString::fromLatin1(typed));
+            EXPECT_EQ(diameter->selectedText(), diameter->text());
+            EXPECT_EQ(SelectedEdits(&dialog), *typed ? QStringList{diameter->objectName()} : QStringList{});
+        }
+        // Typed right, the next fields are judged on their own.
+        const size_t reported = boxes.messages.size();
+        QTest::keyClicks(diameter, QStringLiteral("4"));
+        QTest::keyClick(diameter, Qt::Key_Tab);
+        for (const int id : {CToolSetDlg::IDC_BLADE_LENGTH, CToolSetDlg::IDC_EFFECTIVE_LENGTH}) {
+            TypeAndLeave(Item(dialog, id), QStringLiteral("12"));
+            EXPECT_LE(SelectedEdits(&dialog).size(), 1) << SelectedEdits(&dialog).join(u' ').toStdString();
+        }
+        EXPECT_EQ(boxes.messages.size(), reported);
+        EXPECT_EQ(dialog.Tools()[8]->m_Spec.Diameter, 4.0);
+        Click(Item(dialog, CFormDialog::IDCANCEL));
+    });
+}
+
 TEST_F(ToolSetDlgTest, DrillSpeedsFollowTheLineOfTheShippedDrills)
 {
     // Shipped drills of 1 mm at 60 and 3 mm at 120.
