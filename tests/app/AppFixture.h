@@ -4,6 +4,7 @@
 #include "app/shell/MessageBoxService.h"
 #include "binding/ControlLibraryBinding.h"
 #include "binding/RemoteControlDLLMap.h"
+#include "common/MessageIds.h"
 #include "common/ResourceModule.h"
 #include "libraries/LibraryManager.h"
 #include "libraries/PreferenceInfo.h"
@@ -120,6 +121,33 @@ inline QStringList SelectedEdits(const QWidget* window)
             names << edit->objectName();
     }
     return names;
+}
+
+// Types each unreadable text over field ("abc", then nothing at all) and leaves it with leave:
+// each gives one message 61713, with the focus back in field, its text selected and no other edit
+// of window selected.
+inline void ExpectEachUnreadableTextSaidOnce(const QWidget* window, QLineEdit* field,
+                                             const CRecordingMessageService& boxes, const std::function<void()>& leave)
+{
+    for (const char* typed : {"abc", ""}) {
+        SCOPED_TRACE(typed);
+        const size_t before = boxes.messages.size();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        if (*typed)
+            QTest::keyClicks(field, QString::fromLatin1(typed));
+        else
+            QTest::keyClick(field, Qt::Key_Backspace);
+        leave();
+        ASSERT_TRUE(WaitUntil([&] { return boxes.messages.size() > before && field->hasFocus(); }));
+        WaitUntil([] { return false; }, 100);
+        EXPECT_EQ(boxes.messages.size(), before + 1);
+        EXPECT_EQ(boxes.Ids().back(), MessageId::EnterNumber);
+        EXPECT_TRUE(field->hasFocus());
+        EXPECT_EQ(field->text(), QString::fromLatin1(typed));
+        EXPECT_EQ(field->selectedText(), field->text());
+        EXPECT_EQ(SelectedEdits(window), *typed ? QStringList{field->objectName()} : QStringList{});
+    }
 }
 
 // How the user changes a field that shows a value, for the tables of the rule that a field is read

@@ -308,25 +308,7 @@ TEST_F(CutDialogTest, AnUnreadableFieldEmptiedOrNotIsReportedOnceWithItsTextSele
     CClosingMessageBoxes boxes;
     RunCutDialog(Pocket(), [&](Dlg& dialog) {
         QLineEdit* depth = Edit(dialog, Dlg::IDC_ROUGH_ZPITCH);
-        for (const char* typed : {"abc", ""}) {
-            SCOPED_TRACE(typed);
-            const size_t before = boxes.messages.size();
-            depth->setFocus();
-            QTest::keyClick(depth, Qt::Key_A, Qt::ControlModifier);
-            if (*typed)
-                QTest::keyClicks(depth, QString::fromLatin1(typed));
-            else
-                QTest::keyClick(depth, Qt::Key_Backspace);
-            Leave(dialog);
-            ASSERT_TRUE(WaitUntil([&] { return boxes.messages.size() > before && depth->hasFocus(); }));
-            WaitUntil([] { return false; }, 100);
-            EXPECT_EQ(boxes.messages.size(), before + 1);
-            EXPECT_EQ(boxes.Ids().back(), MessageId::EnterNumber);
-            EXPECT_TRUE(depth->hasFocus());
-            EXPECT_EQ(depth->text(), QString::fromLatin1(typed));
-            EXPECT_EQ(depth->selectedText(), depth->text());
-            EXPECT_EQ(SelectedEdits(&dialog), *typed ? QStringList{depth->objectName()} : QStringList{});
-        }
+        ExpectEachUnreadableTextSaidOnce(&dialog, depth, boxes, [&] { Leave(dialog); });
         // Typed right, the next fields are judged on their own.
         const size_t reported = boxes.messages.size();
         QTest::keyClicks(depth, QStringLiteral("1"));

@@ -183,26 +183,8 @@ TEST_F(PageBaseTest, AnEmptiedFieldAfterAnUnreadableOneIsReportedOnceAndTheNextF
         QLineEdit* x = Edit(pocket, CPocketPage::IDC_LOWER_LEFT_X);
         // Each unreadable text: one message, the field has the focus with its text selected, and
         // keeps its value.
-        for (const char* typed : {"abc", ""}) {
-            SCOPED_TRACE(typed);
-            const size_t before = boxes.messages.size();
-            x->setFocus();
-            x->selectAll();
-            if (*typed)
-                QTest::keyClicks(x, QString::fromLatin1(typed));
-            else
-                QTest::keyClick(x, Qt::Key_Backspace);
-            QTest::keyClick(x, Qt::Key_Tab);
-            ASSERT_TRUE(WaitUntil([&] { return boxes.messages.size() > before && x->hasFocus(); }));
-            Settle();
-            EXPECT_EQ(boxes.messages.size(), before + 1);
-            EXPECT_EQ(boxes.Ids().back(), MessageId::EnterNumber);
-            EXPECT_TRUE(x->hasFocus());
-            EXPECT_EQ(x->text(), QString::fromLatin1(typed));
-            EXPECT_EQ(x->selectedText(), x->text());
-            EXPECT_EQ(SelectedEdits(pocket), *typed ? QStringList{x->objectName()} : QStringList{});
-            EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_LOWER_LEFT_X), 20.0);
-        }
+        ExpectEachUnreadableTextSaidOnce(pocket, x, boxes, [&] { QTest::keyClick(x, Qt::Key_Tab); });
+        EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_LOWER_LEFT_X), 20.0);
         // Once it reads, every other field is judged on its own: no message comes back.
         const size_t reported = boxes.messages.size();
         QTest::keyClicks(x, QStringLiteral("5"));

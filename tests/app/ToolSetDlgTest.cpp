@@ -285,25 +285,7 @@ TEST_F(ToolSetDlgTest, AnUnreadableLengthEmptiedOrNotIsReportedOnceWithItsTextSe
     Run([&](CToolSetDlg& dialog) {
         ClickRow(kUserTool);
         auto* diameter = dialog.GetDlgItemAs<QLineEdit>(CToolSetDlg::IDC_DIAMETER);
-        for (const char* typed : {"abc", ""}) {
-            SCOPED_TRACE(typed);
-            const size_t before = boxes.messages.size();
-            diameter->setFocus();
-            QTest::keyClick(diameter, Qt::Key_A, Qt::ControlModifier);
-            if (*typed)
-                QTest::keyClicks(diameter, QString::fromLatin1(typed));
-            else
-                QTest::keyClick(diameter, Qt::Key_Backspace);
-            QTest::keyClick(diameter, Qt::Key_Tab);
-            ASSERT_TRUE(WaitUntil([&] { return boxes.messages.size() > before && diameter->hasFocus(); }));
-            WaitUntil([] { return false; }, 100);
-            EXPECT_EQ(boxes.messages.size(), before + 1);
-            EXPECT_EQ(boxes.Ids().back(), MessageId::EnterNumber);
-            EXPECT_TRUE(diameter->hasFocus());
-            EXPECT_EQ(diameter->text(), QString::fromLatin1(typed));
-            EXPECT_EQ(diameter->selectedText(), diameter->text());
-            EXPECT_EQ(SelectedEdits(&dialog), *typed ? QStringList{diameter->objectName()} : QStringList{});
-        }
+        ExpectEachUnreadableTextSaidOnce(&dialog, diameter, boxes, [&] { QTest::keyClick(diameter, Qt::Key_Tab); });
         // Typed right, the next fields are judged on their own.
         const size_t reported = boxes.messages.size();
         QTest::keyClicks(diameter, QStringLiteral("4"));
