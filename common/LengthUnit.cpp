@@ -19,6 +19,11 @@ QString CLengthUnit::FormatHeldLength(double mm) const
     return FormatHeld(m_bInch ? mm / MM_PER_INCH : mm, m_nDecimals);
 }
 
+QString CLengthUnit::FormatBoundLength(double mm, bool upper) const
+{
+    return FormatBound(m_bInch ? mm / MM_PER_INCH : mm, m_nDecimals, upper);
+}
+
 QString CLengthUnit::FormatNumber(double value) const
 {
     return FormatFixed(value, m_nDecimals);

@@ -14,6 +14,9 @@ public:
     QString FormatLength(double mm) const;
     // mm in this unit with the unit's decimals and more where the value needs them (FormatHeld).
     QString FormatHeldLength(double mm) const;
+    // A bound of a check in this unit (FormatBound): the unit's decimals unless their rounding
+    // would put a refused value inside the range.
+    QString FormatBoundLength(double mm, bool upper) const;
     // A number already in this unit (or an angle) with the unit's decimals, never a negative zero.
     QString FormatNumber(double value) const;
     // How many leading characters of a typed number are kept: millimetre entries keep four integer

@@ -82,3 +82,11 @@ QString FormatHeld(double value, int decimals)
         text.chop(1);
     return text;
 }
+
+QString FormatBound(double bound, int decimals, bool upper)
+{
+    const QString text = FormatFixed(bound, decimals);
+    double shown = 0.0;
+    ParseDouble(text, shown);
+    return (upper ? shown <= bound : shown >= bound) ? text : FormatHeld(bound, decimals);
+}

@@ -58,3 +58,7 @@ QString FormatFixed(double value, int decimals);
 // value with at least the given decimals and up to four more, as many as it needs: where a check
 // refuses a value, the user sees the digits that the usual decimals round away.
 QString FormatHeld(double value, int decimals);
+// A bound of a check with the given decimals where their rounding leans to the side the check
+// accepts (down for an upper bound, up for a lower one), else as FormatHeld: a value the check
+// refuses never shows inside the range a message gives.
+QString FormatBound(double bound, int decimals, bool upper);

@@ -373,8 +373,8 @@ bool CCalcMillParamDlg::CheckEditRange(int editId, double max, double min)
         const Quantity quantity = field ? field->quantity : Quantity::Dwell;
         message = MessageId::EnterNumberInRange;
         text = CResourceModule::LoadString(message)
-                   .replace(QStringLiteral("%1"), FormatBound(quantity, min))
-                   .replace(QStringLiteral("%2"), FormatBound(quantity, max));
+                   .replace(QStringLiteral("%1"), FormatBound(quantity, min, false))
+                   .replace(QStringLiteral("%2"), FormatBound(quantity, max, true));
         // A value the dialog wrote shows the digits its decimals round away, so the field never
         // shows a number inside the range it is refused against.
         if (field && IsUntouched(*field))

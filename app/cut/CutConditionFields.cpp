@@ -184,9 +184,10 @@ bool Bounds(Quantity quantity, const CMachineLib* machine, const CToolLib* tool,
     return true;
 }
 
-QString FormatBound(Quantity quantity, double bound)
+QString FormatBound(Quantity quantity, double bound, bool upper)
 {
-    return quantity == Quantity::Spindle ? QString::asprintf("%d", TruncateToInt(bound)) : FormatHeld(bound, 2);
+    return quantity == Quantity::Spindle ? QString::asprintf("%d", TruncateToInt(bound))
+                                         : ::FormatBound(bound, 2, upper);
 }
 
 } // namespace CutConditionFields

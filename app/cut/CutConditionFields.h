@@ -55,8 +55,8 @@ void Store(const Field& field, double value, tagMILLPARAM& p, const CSpeedUnit& 
 // the tool's sizes; false without the machine or the tool that the quantity needs.
 bool Bounds(Quantity quantity, const CMachineLib* machine, const CToolLib* tool, const CSpeedUnit& unit,
             double* lower, double* upper);
-// A bound as the range message shows it: spindle speeds without decimals, the others with two and
-// the digits those round away.
-QString FormatBound(Quantity quantity, double bound);
+// A bound as the range message shows it: spindle speeds without decimals, the others with two, or
+// with the digits those round away where the two would read as a value the check refuses.
+QString FormatBound(Quantity quantity, double bound, bool upper);
 
 } // namespace CutConditionFields
