@@ -14,6 +14,16 @@ QString CLengthUnit::FormatLength(double mm) const
     return FormatNumber(m_bInch ? mm / MM_PER_INCH : mm);
 }
 
+QString CLengthUnit::FormatHeldLength(double mm) const
+{
+    return FormatHeld(m_bInch ? mm / MM_PER_INCH : mm, m_nDecimals);
+}
+
+QString CLengthUnit::FormatBoundLength(double mm, bool upper) const
+{
+    return FormatBound(m_bInch ? mm / MM_PER_INCH : mm, m_nDecimals, upper);
+}
+
 QString CLengthUnit::FormatNumber(double value) const
 {
     return FormatFixed(value, m_nDecimals);
@@ -36,4 +46,17 @@ int CLengthUnit::GetMaxInputLength(const QString& text) const
     if (d >= 1 && d <= 4)
         return std::min(n, d + 3);
     return std::min(n, 4);
+}
+
+int CLengthUnit::GetMaxAngleInputLength(const QString& text) const
+{
+    if (!m_bInch)
+        return GetMaxInputLength(text);
+    const int n = static_cast<int>(text.size());
+    const int d = static_cast<int>(text.indexOf(QLatin1Char('.')));
+    // A leading "-" counts as a character, as in a length.
+    const int integers = text.startsWith(QLatin1Char('-')) ? 4 : 3;
+    if (d >= 1 && d <= integers)
+        return std::min(n, d + 5);
+    return std::min(n, integers);
 }

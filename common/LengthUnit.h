@@ -12,15 +12,19 @@ public:
     QString GetUnitText() const;
     // mm in this unit, with its decimals.
     QString FormatLength(double mm) const;
+    // mm in this unit with the unit's decimals and more where the value needs them (FormatHeld).
+    QString FormatHeldLength(double mm) const;
+    // A bound of a check in this unit (FormatBound): the unit's decimals unless their rounding
+    // would put a refused value inside the range.
+    QString FormatBoundLength(double mm, bool upper) const;
     // A number already in this unit (or an angle) with the unit's decimals, never a negative zero.
     QString FormatNumber(double value) const;
-    // Whether a field's text is what FormatLength shows for mm. Such a text was not typed: read
-    // back it would give mm rounded to the unit's decimals, so the field keeps mm as it is.
-    bool IsShownLength(const QString& text, double mm) const { return text == FormatLength(mm); }
-
     // How many leading characters of a typed number are kept: millimetre entries keep four integer
     // digits and two decimals, inch entries two integer digits and four decimals.
     int GetMaxInputLength(const QString& text) const;
+    // The same for an angle in degrees, which is no length: three integer digits (330) in both
+    // units, with the unit's decimals.
+    int GetMaxAngleInputLength(const QString& text) const;
 
     bool m_bInch;
     int m_nDecimals;

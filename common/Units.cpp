@@ -73,3 +73,20 @@ QString FormatFixed(double value, int decimals)
         text.remove(0, 1);
     return text;
 }
+
+QString FormatHeld(double value, int decimals)
+{
+    constexpr int kMoreDecimals = 4;
+    QString text = FormatFixed(value, decimals + kMoreDecimals);
+    for (int i = 0; i < kMoreDecimals && text.endsWith(QLatin1Char('0')); ++i)
+        text.chop(1);
+    return text;
+}
+
+QString FormatBound(double bound, int decimals, bool upper)
+{
+    const QString text = FormatFixed(bound, decimals);
+    double shown = 0.0;
+    ParseDouble(text, shown);
+    return (upper ? shown <= bound : shown >= bound) ? text : FormatHeld(bound, decimals);
+}

@@ -55,3 +55,10 @@ bool ParseDouble(const QString& text, double& value);
 // value with the given decimals ("%.*f") in the C locale. A value that rounds to zero shows no
 // sign: ParseDouble refuses "-0.00", so a shown value must never read that way.
 QString FormatFixed(double value, int decimals);
+// value with at least the given decimals and up to four more, as many as it needs: where a check
+// refuses a value, the user sees the digits that the usual decimals round away.
+QString FormatHeld(double value, int decimals);
+// A bound of a check with the given decimals where their rounding leans to the side the check
+// accepts (down for an upper bound, up for a lower one), else as FormatHeld: a value the check
+// refuses never shows inside the range a message gives.
+QString FormatBound(double bound, int decimals, bool upper);

@@ -48,9 +48,9 @@ int CAbstractParamManager::Fail(int id, QString& strMessage)
     return id;
 }
 
-int CAbstractParamManager::FailWithLength(int id, double dValue, QString& strMessage) const
+int CAbstractParamManager::FailWithLength(int id, double dValue, bool bUpperBound, QString& strMessage) const
 {
-    strMessage = FormatMessage(id, dValue);
+    strMessage = FormatMessage(id, dValue, bUpperBound);
     return id;
 }
 
@@ -174,13 +174,13 @@ bool CAbstractParamManager::IsSamePoint() const
     return std::hypot(m_vEnd.x - m_vStart.x, m_vEnd.y - m_vStart.y) == 0.0;
 }
 
-QString CAbstractParamManager::FormatMessage(int nID, double dValue) const
+QString CAbstractParamManager::FormatMessage(int nID, double dValue, bool bUpperBound) const
 {
     const CLengthUnit unit(CPreferenceInfo::GetInstance()->Unit == 1);
     QString text = CResourceModule::LoadString(nID);
     const qsizetype at = text.indexOf(QStringLiteral("%s"));
     if (at >= 0)
-        text.replace(at, 2, unit.FormatLength(dValue) + unit.GetUnitText());
+        text.replace(at, 2, unit.FormatBoundLength(dValue, bUpperBound) + unit.GetUnitText());
     return text;
 }
 

@@ -47,8 +47,10 @@ public:
     bool IsDepthInvalid() const;
     bool IsSamePoint() const;
 
-    // String nID with its %s replaced by dValue in the current length unit, e.g. "0.2362inch".
-    QString FormatMessage(int nID, double dValue) const;
+    // String nID with its %s replaced by dValue in the current length unit, e.g. "0.2362inch"; a
+    // bound (upper, or lower) whose rounding would read as a value it refuses shows the digits
+    // the unit's decimals round away.
+    QString FormatMessage(int nID, double dValue, bool bUpperBound = true) const;
     // The depth a V tool of half angle dToolAngle (degrees) must reach to cut the chamfer width
     // plus the corner radius (1.0 when there is none).
     double GetChamferMinDepth(double dToolAngle) const;
@@ -111,8 +113,8 @@ protected:
 
     // The checks' failure: string id with its plain text in strMessage.
     static int Fail(int id, QString& strMessage);
-    // String id with its %s replaced by dValue, as FormatMessage.
-    int FailWithLength(int id, double dValue, QString& strMessage) const;
+    // String id with its %s replaced by the bound dValue, as FormatMessage.
+    int FailWithLength(int id, double dValue, bool bUpperBound, QString& strMessage) const;
     // A chamfer width outside (0, 5] mm fails with the message that names the range in the unit
     // shown; 0 otherwise.
     static int CheckChamferWidth(double dWidth, QString& strMessage);

@@ -379,12 +379,15 @@ bool CCalcMillParamDlg::CheckEditRange(int editId, double max, double min)
         const Quantity quantity = field ? field->quantity : Quantity::Dwell;
         message = MessageId::EnterNumberInRange;
         text = CResourceModule::LoadString(message)
-                   .replace(QStringLiteral("%1"), FormatBound(quantity, min))
-                   .replace(QStringLiteral("%2"), FormatBound(quantity, max));
+                   .replace(QStringLiteral("%1"), FormatBound(quantity, min, false))
+                   .replace(QStringLiteral("%2"), FormatBound(quantity, max, true));
+        // A value the dialog wrote shows the digits its decimals round away, so the field never
+        // shows a number inside the range it is refused against.
+        if (field && IsUntouched(*field))
+            SetDlgItemText(editId, FormatInFull(*field, m_Shown, CSpeedUnit()));
     }
     MessageService().ShowMessage(message, text, MessageBoxType::Ok);
-    edit->setFocus(Qt::OtherFocusReason);
-    edit->selectAll();
+    SelectField(edit);
     return false;
 }
 
@@ -398,15 +401,16 @@ bool CCalcMillParamDlg::CheckAllFields()
     return true;
 }
 
-bool CCalcMillParamDlg::IsShown(const Field& field) const
+bool CCalcMillParamDlg::IsUntouched(const Field& field) const
 {
-    return GetDlgItemText(field.id) == Format(field, m_Shown, CSpeedUnit());
+    const QLineEdit* edit = Edit(field.id);
+    return edit && !edit->isModified();
 }
 
 bool CCalcMillParamDlg::FieldNumber(int editId, double* value) const
 {
     const Field* field = Find(editId);
-    if (field && IsShown(*field)) {
+    if (field && IsUntouched(*field)) {
         *value = Value(*field, m_Shown, CSpeedUnit());
         return true;
     }
@@ -417,8 +421,8 @@ void CCalcMillParamDlg::ReadFields(tagMILLPARAM& p) const
 {
     const CSpeedUnit unit;
     for (const Field& field : All()) {
-        // A field still showing the conditions as the dialog wrote them keeps their exact values.
-        if (IsShown(field)) {
+        // A field the user has not edited since the dialog wrote it keeps the exact value.
+        if (IsUntouched(field)) {
             Keep(field, m_Shown, p);
             continue;
         }

@@ -133,8 +133,8 @@ private:
     void RefreshConditions();
     // The fields, as shown, into p (finishing dwell included).
     void ReadFields(tagMILLPARAM& p) const;
-    // Whether the field still shows what ShowConditions wrote into it.
-    bool IsShown(const CutConditionFields::Field& field) const;
+    // Whether the user has not edited the field since ShowConditions wrote it.
+    bool IsUntouched(const CutConditionFields::Field& field) const;
     // The number of edit editId: the exact value shown, or the text as typed; false when the
     // typed text is no number.
     bool FieldNumber(int editId, double* value) const;

@@ -65,21 +65,36 @@ const Field* Find(int id)
     return it == kFields.end() ? nullptr : &*it;
 }
 
-QString Format(const Field& field, const tagMILLPARAM& p, const CSpeedUnit& unit)
+namespace {
+
+// The decimals a field shows; 0 for the spindle speed, an integer.
+int Decimals(Quantity quantity)
 {
-    const tagMILLCONDITION& c = field.finish ? p.Finish : p.Rough;
-    switch (field.quantity) {
+    switch (quantity) {
     case Quantity::Spindle:
-        return QString::asprintf("%d", c.Spindle);
+        return 0;
     case Quantity::Feed:
     case Quantity::Dwell:
-        return FormatFixed(Value(field, p, unit), 1);
-    case Quantity::DepthOfCut:
-    case Quantity::PathInterval:
-    case Quantity::Allowance:
-        return FormatFixed(Value(field, p, unit), 2);
+        return 1;
+    default:
+        return 2;
     }
-    return QString();
+}
+
+} // namespace
+
+QString Format(const Field& field, const tagMILLPARAM& p, const CSpeedUnit& unit)
+{
+    if (field.quantity == Quantity::Spindle)
+        return QString::asprintf("%d", (field.finish ? p.Finish : p.Rough).Spindle);
+    return FormatFixed(Value(field, p, unit), Decimals(field.quantity));
+}
+
+QString FormatInFull(const Field& field, const tagMILLPARAM& p, const CSpeedUnit& unit)
+{
+    if (field.quantity == Quantity::Spindle)
+        return Format(field, p, unit);
+    return FormatHeld(Value(field, p, unit), Decimals(field.quantity));
 }
 
 double Value(const Field& field, const tagMILLPARAM& p, const CSpeedUnit& unit)
@@ -169,10 +184,10 @@ bool Bounds(Quantity quantity, const CMachineLib* machine, const CToolLib* tool,
     return true;
 }
 
-QString FormatBound(Quantity quantity, double bound)
+QString FormatBound(Quantity quantity, double bound, bool upper)
 {
     return quantity == Quantity::Spindle ? QString::asprintf("%d", TruncateToInt(bound))
-                                         : QString::asprintf("%.2f", bound);
+                                         : ::FormatBound(bound, 2, upper);
 }
 
 } // namespace CutConditionFields

@@ -40,6 +40,8 @@ const Field* Find(int id);
 // The text field shows for p: feeds "%.1f" (per second when the unit says so), spindle "%d",
 // lengths "%.2f", dwell "%.1f"; never a negative zero.
 QString Format(const Field& field, const tagMILLPARAM& p, const CSpeedUnit& unit);
+// The same with the digits those decimals round away (FormatHeld).
+QString FormatInFull(const Field& field, const tagMILLPARAM& p, const CSpeedUnit& unit);
 // The value of p that field shows, not rounded: a feed in the unit shown.
 double Value(const Field& field, const tagMILLPARAM& p, const CSpeedUnit& unit);
 // Puts field's value of shown into p as it is, as a field still showing it is read back: a feed
@@ -53,7 +55,8 @@ void Store(const Field& field, double value, tagMILLPARAM& p, const CSpeedUnit& 
 // the tool's sizes; false without the machine or the tool that the quantity needs.
 bool Bounds(Quantity quantity, const CMachineLib* machine, const CToolLib* tool, const CSpeedUnit& unit,
             double* lower, double* upper);
-// A bound as the range message shows it: spindle speeds without decimals, the others with two.
-QString FormatBound(Quantity quantity, double bound);
+// A bound as the range message shows it: spindle speeds without decimals, the others with two, or
+// with the digits those round away where the two would read as a value the check refuses.
+QString FormatBound(Quantity quantity, double bound, bool upper);
 
 } // namespace CutConditionFields

@@ -286,35 +286,37 @@ void CToolSetDlg::ShowToolSpec()
 
 bool CToolSetDlg::FocusEdit(int id)
 {
-    if (auto* edit = GetDlgItemAs<QLineEdit>(id)) {
-        edit->setFocus();
-        edit->selectAll();
-    }
+    SelectField(GetDlgItemAs<QLineEdit>(id));
     return false;
+}
+
+bool CToolSetDlg::IsEdited(int id) const
+{
+    const auto* edit = GetDlgItemAs<QLineEdit>(id);
+    return edit && edit->isModified();
 }
 
 bool CToolSetDlg::ReadEditValue(int id, double held, double* value)
 {
     if (!IsEditable(id))
         return false;
-    auto* edit = GetDlgItemAs<QLineEdit>(id);
-    const CLengthUnit unit(m_bInch);
-    const QString text = edit->text();
-    // Still what the dialog showed: not typed, so not cut or rounded.
-    if (unit.IsShownLength(text, held)) {
+    // Not touched since the dialog showed it: the value stays exactly as held, in any unit.
+    if (!IsEdited(id)) {
         *value = held;
         return true;
     }
+    auto* edit = GetDlgItemAs<QLineEdit>(id);
+    const CLengthUnit unit(m_bInch);
+    const QString text = edit->text();
     double typed = 0.0;
     if (!ParseDouble(text.left(unit.GetMaxInputLength(text)), typed)) {
         MessageService().ShowMessage(MessageId::EnterNumber, CResourceModule::LoadString(MessageId::EnterNumber),
                                      MessageBoxType::Ok);
-        edit->setText(text);
+        // The text stays as typed, and counts as typed.
         return FocusEdit(id);
     }
+    // Shown again as held by the caller once it takes the value; a refused one stays as typed.
     *value = m_bInch ? typed * MM_PER_INCH : typed;
-    // Shown as the held value will be, so reading it again keeps the value exact.
-    edit->setText(unit.FormatLength(*value));
     return true;
 }
 
@@ -334,8 +336,7 @@ bool CToolSetDlg::OnKillfocusDiameter()
         MessageService().ShowMessage(MessageId::BladeDiameterTooLarge, text, MessageBoxType::Ok);
         return FocusEdit(IDC_DIAMETER);
     }
-    // What the field showed is not a change, whatever the unit rounded.
-    if (FormatLength(value) != FormatLength(spec.Diameter)) {
+    if (value != spec.Diameter) {
         spec.Diameter = value;
         if (drill)
             spec.DrillSpeed_Tobrin = RoundDrillSpeed(DrillSpeed(value));
@@ -352,7 +353,7 @@ bool CToolSetDlg::OnKillfocusLength(int id, double tagTOOLSPEC::*field)
     double value = 0.0;
     if (!ReadEditValue(id, m_EditTool.m_Spec.*field, &value))
         return false;
-    if (FormatLength(value) != FormatLength(m_EditTool.m_Spec.*field)) {
+    if (value != m_EditTool.m_Spec.*field) {
         m_EditTool.m_Spec.*field = value;
         StoreEditedTool();
     }
@@ -366,9 +367,8 @@ bool CToolSetDlg::OnKillfocusFlutes()
         return true;
     const QString text = GetDlgItemText(IDC_FLUTES);
     // Shown, not typed: 100 flutes would be cut to 10 by the inch input length.
-    const int flutes = text == FlutesText(m_EditTool.m_Spec.Flute)
-                           ? m_EditTool.m_Spec.Flute
-                           : LeadingInteger(text.left(CLengthUnit(m_bInch).GetMaxInputLength(text)));
+    const int flutes = IsEdited(IDC_FLUTES) ? LeadingInteger(text.left(CLengthUnit(m_bInch).GetMaxInputLength(text)))
+                                            : m_EditTool.m_Spec.Flute;
     if (flutes != m_EditTool.m_Spec.Flute) {
         m_EditTool.m_Spec.Flute = flutes;
         StoreEditedTool();
@@ -384,11 +384,11 @@ bool CToolSetDlg::OnKillfocusTipAngle()
     // No message: what reads as a number counts, anything else is 0.
     const QString text = GetDlgItemText(IDC_TIP_ANGLE);
     double angle = m_EditTool.m_Spec.RadiusAngle;
-    if (text != TipAngleText(angle)) {
+    if (IsEdited(IDC_TIP_ANGLE)) {
         angle = 0.0;
         ParseDouble(CutTipAngle(text), angle);
     }
-    if (TipAngleText(angle) != TipAngleText(m_EditTool.m_Spec.RadiusAngle)) {
+    if (angle != m_EditTool.m_Spec.RadiusAngle) {
         m_EditTool.m_Spec.RadiusAngle = angle;
         StoreEditedTool();
     }
@@ -553,6 +553,16 @@ bool CToolSetDlg::ValidateEdits()
         FillToolList(i);
         LoadSelectedTool();
         ShowToolSpec();
+        // The refused value as held, with the digits its usual decimals round away, so the field
+        // never shows a number inside the range it is refused against.
+        if (failure->id == IDC_TIP_ANGLE) {
+            SetDlgItemText(failure->id, FormatHeld(m_EditTool.m_Spec.RadiusAngle, 1));
+        } else {
+            for (const LengthField& length : kLengthFields) {
+                if (length.id == failure->id)
+                    SetDlgItemText(failure->id, unit.FormatHeldLength(m_EditTool.m_Spec.*length.field));
+            }
+        }
         const QString text = CResourceModule::LoadString(MessageId::EnterValueOf)
                                  .replace(QStringLiteral("%s"), failure->rangeText);
         MessageService().ShowMessage(MessageId::EnterValueOf, text, MessageBoxType::Ok);

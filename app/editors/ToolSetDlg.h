@@ -55,9 +55,11 @@ private:
     void LoadSelectedTool();
     void StoreEditedTool();
     void ShowToolSpec();
-    // Reads a length typed into edit id into *value (mm); an edit that still shows held gives held.
-    // False when the edit is read-only or its text is no number (then after prompt 61713, with the
-    // focus back on the edit).
+    // Whether the user edited edit id since the dialog last wrote it.
+    bool IsEdited(int id) const;
+    // Reads a length typed into edit id into *value (mm); an edit the user has not edited since the
+    // dialog wrote it gives held, exactly. False when the edit is read-only or its text is no number
+    // (then after prompt 61713, with the focus back on the edit).
     bool ReadEditValue(int id, double held, double* value);
     bool ValidateEdits();
 

@@ -146,6 +146,10 @@ bool CFormDialog::CreateForm()
     // Texts in labels come from outside as well (printer data, names): never read as markup.
     for (QLabel* label : form->findChildren<QLabel*>())
         label->setTextFormat(Qt::PlainText);
+    // Any change of the user's marks an edit modified until the program sets its text, an undo
+    // back to that text included (the edit's own flag would drop it there).
+    for (QLineEdit* edit : form->findChildren<QLineEdit*>())
+        connect(edit, &QLineEdit::textEdited, edit, [edit] { edit->setModified(true); });
     setWindowTitle(form->windowTitle());
     setFont(form->font());
     form->setFixedSize(form->size());
@@ -249,6 +253,20 @@ QString CFormDialog::GetDlgItemText(int id) const
     if (auto* combo = qobject_cast<QComboBox*>(item))
         return combo->currentText();
     return QString();
+}
+
+void CFormDialog::SelectField(QLineEdit* edit)
+{
+    if (!edit)
+        return;
+    if (m_pForm) {
+        for (QLineEdit* other : m_pForm->findChildren<QLineEdit*>()) {
+            if (other != edit)
+                other->deselect();
+        }
+    }
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
 }
 
 void CFormDialog::SetReadOnly(int id, bool readOnly)

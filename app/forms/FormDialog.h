@@ -11,6 +11,7 @@
 
 class CFormDialog;
 class QAction;
+class QLineEdit;
 class QMenuBar;
 
 // A control that a dialog uses: its id and the widget class it must be or derive from. An optional
@@ -72,7 +73,10 @@ public:
 //   press and before a command (for a command also the check of the control that has the focus),
 //   so a click or Enter acts on what was typed, and a failed check drops the press or command;
 //   Cancel runs no check;
-// - data exchange, and text that comes from outside (printer data, names, paths) shown as plain text.
+// - data exchange, and text that comes from outside (printer data, names, paths) shown as plain text;
+// - an edit is modified (QLineEdit::isModified) from the user's first change of it (typed, pasted,
+//   cut, dropped, undone) until the program sets its text: the dialogs read what the user edited,
+//   whatever it shows, and keep the exact value of what they wrote.
 // A form that is missing, lacks a control the dialog needs or has one it uses of another class is
 // message 1305, never a crash.
 class CFormDialog : public QDialog
@@ -116,6 +120,10 @@ public:
     // narrow for the text shows it shortened, with the whole text as its tool tip.
     void SetDlgItemText(int id, const QString& text);
     QString GetDlgItemText(int id) const;
+    // Gives edit the focus with its whole text selected, and clears the selection of the dialog's
+    // other edits: an edit that lost the focus to a message box keeps its selection otherwise, and
+    // two fields would look chosen at once.
+    void SelectField(QLineEdit* edit);
     // Makes edit id read-only or editable; a read-only edit shows the window's colour behind its
     // text, so the user sees that it cannot be changed.
     void SetReadOnly(int id, bool readOnly);

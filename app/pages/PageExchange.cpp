@@ -27,12 +27,17 @@ QString ShownText(const CPageExchange& dx, double value, CPageExchange::Kind kin
     return kind == CPageExchange::Kind::Angle ? unit.FormatNumber(value) : unit.FormatLength(value);
 }
 
-void DisplayDouble(CPageExchange& dx, int id, double value, CPageExchange::Kind kind)
+void DisplayDouble(CPageExchange& dx, int id, double value, CPageExchange::Kind kind, bool inFull)
 {
     auto* edit = dx.m_pPage->GetDlgItemAs<QLineEdit>(id);
     if (!edit)
         return;
-    edit->setText(ShownText(dx, value, kind));
+    if (!inFull) {
+        edit->setText(ShownText(dx, value, kind));
+        return;
+    }
+    const CLengthUnit unit(dx.m_bInch);
+    edit->setText(kind == CPageExchange::Kind::Angle ? FormatHeld(value, unit.m_nDecimals) : unit.FormatHeldLength(value));
 }
 
 bool ReadDouble(CPageExchange& dx, int id, double& target, CPageExchange::Kind kind)
@@ -40,14 +45,14 @@ bool ReadDouble(CPageExchange& dx, int id, double& target, CPageExchange::Kind k
     auto* edit = dx.m_pPage->GetDlgItemAs<QLineEdit>(id);
     if (!edit || edit->isReadOnly())
         return true;
-    const QString full = edit->text();
-    // The field still shows what the program wrote: the value stays exactly as held. The input
-    // length rule is for what the user types, not for a value of another unit's range.
-    if (full == ShownText(dx, target, kind))
+    // What the program wrote and the user has not touched keeps the value exactly as held, in
+    // any unit; the input length rule is for what the user types.
+    if (!edit->isModified())
         return true;
-    // Three integer digits of an angle (330) would be cut to two by the inch rule.
-    const CLengthUnit limitUnit(dx.m_bInch && kind != CPageExchange::Kind::Angle);
-    QString text = full.left(limitUnit.GetMaxInputLength(full));
+    const QString full = edit->text();
+    const CLengthUnit limitUnit(dx.m_bInch);
+    QString text = full.left(kind == CPageExchange::Kind::Angle ? limitUnit.GetMaxAngleInputLength(full)
+                                                                 : limitUnit.GetMaxInputLength(full));
     if (kind == CPageExchange::Kind::LengthNoMinus)
         text = ClearNegativeText(text);
     double x = 0.0;
@@ -55,18 +60,18 @@ bool ReadDouble(CPageExchange& dx, int id, double& target, CPageExchange::Kind k
         if (*dx.m_pPendingError == MessageId::None) {
             *dx.m_pPendingError = MessageId::EnterNumber;
             dx.m_nFailedEdit = id;
-            if (dx.m_bFocusFailed) {
-                edit->setFocus(Qt::OtherFocusReason);
-                edit->selectAll();
-            }
+            if (dx.m_bFocusFailed)
+                dx.m_pPage->SelectField(edit);
         }
         return false;
     }
     target = x * Factor(dx, kind);
-    // Shown as held, which the next read then leaves alone.
+    // Shown as held; either way the field counts as written by the program from now on.
     const QString shown = ShownText(dx, target, kind);
     if (shown != full)
         edit->setText(shown);
+    else
+        edit->setModified(false);
     return true;
 }
 

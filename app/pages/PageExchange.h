@@ -35,15 +35,17 @@ struct CPageExchange
 // The text a field shows for value (mm, or degrees): whole, never a negative zero.
 QString ShownText(const CPageExchange& dx, double value, CPageExchange::Kind kind);
 
-// Shows value (mm, or degrees) in edit id; nothing when the page has no such edit.
-void DisplayDouble(CPageExchange& dx, int id, double value, CPageExchange::Kind kind);
+// Shows value (mm, or degrees) in edit id; nothing when the page has no such edit. In full, the
+// digits that the field's decimals round away are shown too (FormatHeld).
+void DisplayDouble(CPageExchange& dx, int id, double value, CPageExchange::Kind kind, bool inFull = false);
 
-// Reads edit id into target. A field that still shows ShownText of target is not read: target
-// keeps its exact value in any unit. Otherwise the text is typed: it is cut to the unit's input
-// length first (an angle always keeps the millimetre length, which takes three integer digits); a
-// no-minus field reads "-..." as 0. A text that is not a number leaves target as it was: the first
-// such edit of an exchange keeps its text, gets the focus (when the exchange says so) and sets the
-// pending error 61713. A number read is shown again as held.
+// Reads edit id into target when the user has edited it since the program last wrote it (typed,
+// pasted, cut, dropped or undone, even back to the text the program wrote): an untouched field
+// leaves target exactly as held, in any unit. An edited text is read whatever it shows: it is cut
+// to the unit's input length first (an angle keeps three integer digits in both units); a no-minus
+// field reads "-..." as 0. A text that is not a number leaves target as it was: the first such edit
+// of an exchange keeps its text, gets the focus (when the exchange says so) and sets the pending
+// error 61713. A number read is shown again as held.
 // Missing and read-only edits are skipped. False when the text was not a number.
 bool ReadDouble(CPageExchange& dx, int id, double& target, CPageExchange::Kind kind);
 

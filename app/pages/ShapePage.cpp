@@ -145,11 +145,40 @@ bool CShapePage::OnInitDialog()
             connect(edit, &QLineEdit::textChanged, edit, [edit] { FitText(edit); });
             FitText(edit);
         }
-        OnKillFocus(field.editId, [this] {
-            InvalidateOwner();
-            return true;
-        });
+        if (auto* edit = GetDlgItemAs<QLineEdit>(field.editId)) {
+            // A field reported as no number is reported again once the user changes it.
+            connect(edit, &QLineEdit::textEdited, this, [this, id = field.editId] {
+                if (m_nReportedEdit == id)
+                    m_nReportedEdit = 0;
+            });
+        }
+        OnKillFocus(field.editId, [this, field] { return OnKillfocusEdit(field); });
     }
+    return true;
+}
+
+bool CShapePage::OnKillfocusEdit(const NumericField& field)
+{
+    // The field left is read now, on its own: a text that is no number is said once, before any
+    // other field is checked, and the focus goes back to it.
+    if (m_nPendingError == 0) {
+        CPageExchange px(this, IsInch(), &m_nPendingError);
+        px.m_bFocusFailed = false;
+        if (!ReadDouble(px, field.editId, Value(field.value), field.kind)) {
+            m_bReadFailed = true;
+            // Said already and not changed since: the user may go on, the field stays unread.
+            if (field.editId == m_nReportedEdit) {
+                m_nPendingError = 0;
+                InvalidateOwner();
+                return true;
+            }
+            m_nFailedEdit = field.editId;
+            ReportPendingError();
+            InvalidateOwner();
+            return false;
+        }
+    }
+    InvalidateOwner();
     return true;
 }
 
@@ -183,6 +212,15 @@ void CShapePage::UpdateDisplay()
         UpdateData(false);
 }
 
+void CShapePage::ShowHeldValues()
+{
+    if (!m_bCreated)
+        return;
+    CPageExchange px(this, IsInch(), &m_nPendingError);
+    for (const auto& field : m_layout.fields)
+        DisplayDouble(px, field.editId, Value(field.value), field.kind, true);
+}
+
 void CShapePage::UpdateValues()
 {
     if (m_bCreated && m_nPendingError == 0)
@@ -206,8 +244,7 @@ void CShapePage::DoDataExchange(CDataExchange& dx)
             m_nReportedEdit = 0;
         } else {
             m_nFailedEdit = px.m_nFailedEdit;
-            if (m_readReport == ReadReport::Preview && m_nFailedEdit == m_nReportedEdit &&
-                GetDlgItemText(m_nFailedEdit) == m_strReportedText) {
+            if (m_readReport == ReadReport::Preview && m_nFailedEdit == m_nReportedEdit) {
                 // Said already: a box taking the focus would otherwise redraw the preview and
                 // bring up the next box.
                 m_nPendingError = 0;
@@ -232,14 +269,10 @@ void CShapePage::ReportPendingError()
     if (m_nPendingError == 0)
         return;
     m_nReportedEdit = m_nFailedEdit;
-    m_strReportedText = GetDlgItemText(m_nFailedEdit);
     MessageService().ShowMessage(m_nPendingError, CResourceModule::LoadString(m_nPendingError), MessageBoxType::Ok);
     m_nPendingError = 0;
-    // The box took the focus; the field that could not be read gets it back.
-    if (auto* edit = GetDlgItemAs<QLineEdit>(m_nFailedEdit)) {
-        edit->setFocus(Qt::OtherFocusReason);
-        edit->selectAll();
-    }
+    // The box took the focus; the field that could not be read gets it back, alone selected.
+    SelectField(GetDlgItemAs<QLineEdit>(m_nFailedEdit));
 }
 
 double CShapePage::ValueOf(Getter getter) const

@@ -91,6 +91,9 @@ public:
 
     // The contract's redisplay and read of the fields.
     void UpdateDisplay() override;
+    // Shows every value with the digits its field's decimals round away, after the shape's check
+    // refused one: the fields then never show a number inside a range that a value is refused against.
+    void ShowHeldValues();
     void UpdateValues() override;
     // The values the page's getter table names; zero for those it does not.
     CVector GetStartPoint(int nShapeSpec) override;
@@ -128,8 +131,8 @@ public:
     {
         AtOnce,     // a message now, and the field gets the focus (the page's handlers, Cut)
         AfterEvent, // a message once the current event is over (the page is being left)
-        // After the preview's paint, never inside it, and only once: the same text of the same
-        // field, already reported, leaves the field unread without another message.
+        // After the preview's paint, never inside it, and only once: a field already reported
+        // and not edited since stays unread without another message.
         Preview,
     };
     // Sets how the reads report from now on; the mode it replaces.
@@ -193,6 +196,9 @@ protected:
 
 private:
     void ReportPendingError();
+    // The check of a field the focus left: it is read alone; false, after 61713 and with the focus
+    // back in it, when it is no number.
+    bool OnKillfocusEdit(const NumericField& field);
 
     const Layout m_layout;
     std::vector<double> m_values;
@@ -202,7 +208,6 @@ private:
     bool m_bReportQueued = false;
     bool m_bReadFailed = false;
     int m_nFailedEdit = 0;
-    // The field and text last reported as no number.
+    // The field last reported as no number, until the user edits it.
     int m_nReportedEdit = 0;
-    QString m_strReportedText;
 };

@@ -192,6 +192,8 @@ void CFenwaDlg::OnCut()
         MessageService().ShowMessage(id, message, MessageBoxType::Ok);
         if (id == MessageId::ReorderRectangleCorners && m_pLeftView)
             m_pLeftView->ReorderCorners();
+        else
+            page->ShowHeldValues();
         return;
     }
     // The shape is valid; the cut dialog takes it from here.

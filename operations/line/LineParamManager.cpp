@@ -14,7 +14,7 @@ int CLineParamManager::Validate(QString& strMessage)
             return id;
         const double largest = CLibraryManager::GetInstance()->GetLargestToolDiameter();
         if (IsGrooveTooWide(largest))
-            return FailWithLength(MessageId::GrooveWidthTooLarge, largest, strMessage);
+            return FailWithLength(MessageId::GrooveWidthTooLarge, largest, true, strMessage);
     }
     if (IsDepthInvalid())
         return Fail(MessageId::DepthNotPositive, strMessage);

@@ -30,7 +30,7 @@ int CPocketParamManager::ValidateShape(QString& strMessage) const
         if (IsCornerOrderReversed())
             return Fail(MessageId::ReorderRectangleCorners, strMessage);
         if (IsSmallerThanShank())
-            return FailWithLength(MessageId::SideTooShort, m_dShankDiameter, strMessage);
+            return FailWithLength(MessageId::SideTooShort, m_dShankDiameter, false, strMessage);
         return 0;
     case ShapeType::Circle:
         return IsZeroRadius() ? Fail(MessageId::CircleDiameterZero, strMessage) : 0;
@@ -45,7 +45,7 @@ int CPocketParamManager::ValidateChamferEdge(QString& strMessage) const
         return id;
     const double limit = GetCornerRLimit();
     if (IsCornerRTooLarge(limit))
-        return FailWithLength(MessageId::CornerRadiusTooLarge, limit, strMessage);
+        return FailWithLength(MessageId::CornerRadiusTooLarge, limit, true, strMessage);
     return 0;
 }
 

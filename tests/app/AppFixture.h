@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/shell/FenwaDlg.h"
+#include "app/shell/MessageBoxService.h"
 #include "binding/ControlLibraryBinding.h"
 #include "binding/RemoteControlDLLMap.h"
+#include "common/MessageIds.h"
 #include "common/ResourceModule.h"
 #include "libraries/LibraryManager.h"
 #include "libraries/PreferenceInfo.h"
@@ -14,11 +16,16 @@
 #include "tests/support/PrivateScheduler.h"
 #include "tests/support/RecordingMessageService.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -103,6 +110,110 @@ private:
     bool m_bMustAppear;
     QTimer m_timer;
     bool m_happened = false;
+};
+
+// The line edits inside window that show selected text, by object name.
+inline QStringList SelectedEdits(const QWidget* window)
+{
+    QStringList names;
+    for (const QLineEdit* edit : window->findChildren<QLineEdit*>()) {
+        if (edit->hasSelectedText())
+            names << edit->objectName();
+    }
+    return names;
+}
+
+// Types each unreadable text over field ("abc", then nothing at all) and leaves it with leave:
+// each gives one message 61713, with the focus back in field, its text selected and no other edit
+// of window selected.
+inline void ExpectEachUnreadableTextSaidOnce(const QWidget* window, QLineEdit* field,
+                                             const CRecordingMessageService& boxes, const std::function<void()>& leave)
+{
+    for (const char* typed : {"abc", ""}) {
+        SCOPED_TRACE(typed);
+        const size_t before = boxes.messages.size();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        if (*typed)
+            QTest::keyClicks(field, QString::fromLatin1(typed));
+        else
+            QTest::keyClick(field, Qt::Key_Backspace);
+        leave();
+        ASSERT_TRUE(WaitUntil([&] { return boxes.messages.size() > before && field->hasFocus(); }));
+        WaitUntil([] { return false; }, 100);
+        EXPECT_EQ(boxes.messages.size(), before + 1);
+        EXPECT_EQ(boxes.Ids().back(), MessageId::EnterNumber);
+        EXPECT_TRUE(field->hasFocus());
+        EXPECT_EQ(field->text(), QString::fromLatin1(typed));
+        EXPECT_EQ(field->selectedText(), field->text());
+        EXPECT_EQ(SelectedEdits(window), *typed ? QStringList{field->objectName()} : QStringList{});
+    }
+}
+
+// How the user changes a field that shows a value, for the tables of the rule that a field is read
+// when the user edited it, whatever it shows.
+enum class UserEdit
+{
+    None,
+    Retyped,         // its text selected and typed over
+    TypedThenUndone, // typed over, then undone back to what it showed
+    Pasted,          // its text selected and the clipboard pasted over it
+};
+
+inline const char* EditName(UserEdit edit)
+{
+    static const char* const names[] = {"untouched", "retyped", "typed then undone", "pasted"};
+    return names[static_cast<int>(edit)];
+}
+
+// Does edit to field with text, as the user does from the keyboard; the focus stays in the field.
+inline void EditAsUser(QLineEdit* field, UserEdit edit, const QString& text)
+{
+    if (edit == UserEdit::None)
+        return;
+    field->setFocus();
+    // By key: the checks that the focus move started run before it, as before any key.
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    const QString before = field->text();
+    if (edit == UserEdit::Pasted) {
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QTest::keyClicks(field, text);
+    }
+    EXPECT_EQ(field->text(), text);
+    if (edit == UserEdit::TypedThenUndone) {
+        for (int i = 0; i < 10 && field->text() != before; ++i)
+            QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(field->text(), before);
+    }
+}
+
+// Shows every message in the program's own box, which takes the focus from the window as it does
+// for the user, and closes it with OK once it is up; the window it came from is then active again,
+// as a window manager makes it. Keeps each message as the recorder does.
+class CClosingMessageBoxes : public CRecordingMessageService
+{
+public:
+    int ShowMessage(int id, const QString& text, unsigned type) override
+    {
+        CRecordingMessageService::ShowMessage(id, text, type);
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&closer] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->isVisible()) {
+                closer.stop();
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+        closer.start(10);
+        QWidget* window = QApplication::activeWindow();
+        const int result = CMessageBoxService().ShowMessage(id, text, type);
+        // After the box's caller has gone on, as the window manager's word comes.
+        if (window)
+            QTimer::singleShot(0, window, [window] { window->activateWindow(); });
+        return result;
+    }
 };
 
 // A start of the program in a world of its own: a settings file, a data folder, the built language

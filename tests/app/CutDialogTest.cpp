@@ -188,7 +188,7 @@ TEST_F(CutDialogTest, CutReadsTheFieldsBackAndSaveKeepsTheHiddenDwell)
         Type(dialog, Dlg::IDC_ROUGH_SPINDLE, QStringLiteral("6500.9"));
         Type(dialog, Dlg::IDC_ROUGH_ZPITCH, QStringLiteral("0.75"));
         Leave(dialog);
-        Edit(dialog, Dlg::IDC_FINISH_DWELL)->setText(QStringLiteral("1.5"));
+        Overwrite(dialog, Dlg::IDC_FINISH_DWELL, QStringLiteral("1.5"));
         Click(dialog, Dlg::IDC_SAVE);
         EXPECT_EQ(messages.Ids(), std::vector<int>{Dlg::IDS_SAVED});
         EXPECT_TRUE(dialog.GetDlgItem(Dlg::IDC_LOAD)->isEnabled());
@@ -217,14 +217,15 @@ TEST_F(CutDialogTest, CutReadsTheFieldsBackAndSaveKeepsTheHiddenDwell)
     prefs->SpeedUnit = 0;
 }
 
-TEST_F(CutDialogTest, FieldsLeftAsShownGiveTheConditionsExactlyNotAsRounded)
+TEST_F(CutDialogTest, AFieldIsReadWhenTheUserEditedItWhateverItShows)
 {
     CLanguageBundleGuard bundle;
     UseMachine(QStringLiteral("Halvo"), DEVICE_NAME_HALVO);
     prefs->SpeedUnit = 1;
     prefs->UseSavedSetting = 1;
     const QString material = CLibraryManager::GetInstance()->GetCurrentMaterialLib()->GetMaterialMap().begin()->first;
-    // Feeds that per second need more than one decimal, lengths more than two, a dwell more than one.
+    // Feeds that per second need more than one decimal, lengths more than two, a dwell more than one
+    // (a pocket takes no dwell: its field is off).
     tagMILLPARAM saved;
     saved.Rough = {9000, 250, 250, 1.125, 0.3333, 0.125, 0.25};
     saved.Finish = {10000, 130, 130, 0.9, 0.4, 0, 0};
@@ -234,23 +235,99 @@ TEST_F(CutDialogTest, FieldsLeftAsShownGiveTheConditionsExactlyNotAsRounded)
     CLibraryManager::GetInstance()->GetCurrentMillParamLib()->AddParam(QStringLiteral("Flat 3.0mm"), material, saved);
     CLibraryManager::GetInstance()->SetCurrentTool(11, QStringLiteral("Flat 3.0mm"));
     files.answer = dir.filePath(QStringLiteral("job.prn"));
-    tagMILLPARAM cut;
-    const int result = RunCutDialog(Pocket(), [&](Dlg& dialog) {
-        ASSERT_EQ(dialog.GetDlgItemText(Dlg::IDC_ROUGH_FEED), QStringLiteral("4.2"));
-        // Visiting a field changes nothing.
-        Edit(dialog, Dlg::IDC_ROUGH_XYPITCH)->setFocus();
-        Leave(dialog);
-        Click(dialog, Dlg::IDC_TO_FILE);
-        Click(dialog, Dlg::IDOK);
-        cut = dialog.m_MillParam;
-    });
-    EXPECT_EQ(result, Dlg::IDOK);
-    tagMILLPARAM expected = saved;
-    expected.Finish.DwellTime = 0.0;
-    EXPECT_EQ(cut.Rough, expected.Rough);
-    EXPECT_EQ(cut.Finish, expected.Finish);
+    // Each field that a pocket uses, changed to the text it shows.
+    const struct
+    {
+        int id;
+        const char* shown;
+    } fields[] = {
+        {Dlg::IDC_ROUGH_FEED, "4.2"}, {Dlg::IDC_ROUGH_ZPITCH, "0.33"}, {Dlg::IDC_ROUGH_XYPITCH, "1.13"},
+        {Dlg::IDC_ROUGH_ALLOWANCE, "0.13"}};
+    tagMILLPARAM typed = saved;
+    typed.Rough = {9000, 252, 252, 1.13, 0.33, 0.13, 0.25};
+    for (const UserEdit edit : {UserEdit::None, UserEdit::Retyped, UserEdit::TypedThenUndone, UserEdit::Pasted}) {
+        SCOPED_TRACE(EditName(edit));
+        tagMILLPARAM cut;
+        const int result = RunCutDialog(Pocket(), [&](Dlg& dialog) {
+            for (const auto& f : fields) {
+                ASSERT_EQ(dialog.GetDlgItemText(f.id), QString::fromLatin1(f.shown));
+                EditAsUser(Edit(dialog, f.id), edit, QString::fromLatin1(f.shown));
+                Leave(dialog);
+            }
+            Click(dialog, Dlg::IDC_TO_FILE);
+            Click(dialog, Dlg::IDOK);
+            cut = dialog.m_MillParam;
+        });
+        EXPECT_EQ(result, Dlg::IDOK);
+        tagMILLPARAM expected = edit == UserEdit::None ? saved : typed;
+        expected.Finish.DwellTime = 0.0;
+        EXPECT_EQ(cut.Rough, expected.Rough);
+        EXPECT_EQ(cut.Finish, expected.Finish);
+    }
     EXPECT_TRUE(messages.messages.empty());
     prefs->SpeedUnit = 0;
+}
+
+TEST_F(CutDialogTest, ARefusalShowsTheValueAndTheBoundsAsHeld)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    CLibraryManager* libraries = CLibraryManager::GetInstance();
+    // A tool of 0.1181 inch, shown 3.00 mm wide; a saved depth of cut just beyond its 10 mm edge.
+    CToolLib* tool = libraries->ToolLibs().FindFirst([](const CToolLib& t) { return t.GetToolName() == QStringLiteral("Flat 3.0mm"); });
+    ASSERT_NE(tool, nullptr);
+    tool->m_Spec.Diameter = 0.1181 * 25.4;
+    const QString material = libraries->GetCurrentMaterialLib()->GetMaterialMap().begin()->first;
+    tagMILLPARAM saved;
+    saved.Rough = {5000, 300, 300, 1.0, 10.004, 0.1, 0};
+    saved.Finish = {5000, 300, 300, 1.0, 1.0, 0, 0};
+    ASSERT_TRUE(libraries->SaveMillParam(QStringLiteral("Flat 3.0mm"), material, saved));
+    // The save holds what its file keeps (10.00); held more exactly, as calculated values are.
+    libraries->GetCurrentMillParamLib()->AddParam(QStringLiteral("Flat 3.0mm"), material, saved);
+    prefs->UseSavedSetting = 1;
+    libraries->SetCurrentTool(tool->m_Spec.ToolID, QStringLiteral("Flat 3.0mm"));
+    RunCutDialog(Pocket(), [&](Dlg& dialog) {
+        // A path interval typed as the tool's width shows: beyond the tool as held.
+        Type(dialog, Dlg::IDC_ROUGH_XYPITCH, QStringLiteral("3.00"));
+        Leave(dialog);
+        ASSERT_EQ(messages.Ids(), std::vector<int>{MessageId::EnterNumberInRange});
+        EXPECT_EQ(messages.messages[0].text, RangeText("0.01", "2.99974"));
+        Type(dialog, Dlg::IDC_ROUGH_XYPITCH, QStringLiteral("2.99"));
+        Leave(dialog);
+        // A saved value that shows inside its range, 10.00 to "10.00", shows as held when refused.
+        messages.messages.clear();
+        ASSERT_EQ(dialog.GetDlgItemText(Dlg::IDC_ROUGH_ZPITCH), QStringLiteral("10.00"));
+        Click(dialog, Dlg::IDOK);
+        ASSERT_EQ(messages.Ids(), std::vector<int>{MessageId::EnterNumberInRange});
+        EXPECT_EQ(messages.messages[0].text, RangeText("0.01", "10.00"));
+        EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_ROUGH_ZPITCH), QStringLiteral("10.004"));
+        EXPECT_TRUE(Edit(dialog, Dlg::IDC_ROUGH_ZPITCH)->hasFocus());
+        SaveScreenshot(dialog, 1033, QStringLiteral("cut-refused-depth-of-cut"));
+        EXPECT_FALSE(dialog.IsEnded());
+        dialog.EndDialog(Dlg::IDCANCEL);
+    });
+}
+
+TEST_F(CutDialogTest, AnUnreadableFieldEmptiedOrNotIsReportedOnceWithItsTextSelected)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    CClosingMessageBoxes boxes;
+    RunCutDialog(Pocket(), [&](Dlg& dialog) {
+        QLineEdit* depth = Edit(dialog, Dlg::IDC_ROUGH_ZPITCH);
+        ExpectEachUnreadableTextSaidOnce(&dialog, depth, boxes, [&] { Leave(dialog); });
+        // Typed right, the next fields are judged on their own.
+        const size_t reported = boxes.messages.size();
+        QTest::keyClicks(depth, QStringLiteral("1"));
+        Leave(dialog);
+        for (const int id : {Dlg::IDC_ROUGH_XYPITCH, Dlg::IDC_ROUGH_ALLOWANCE}) {
+            Type(dialog, id, QStringLiteral("0.5"));
+            Leave(dialog);
+            EXPECT_LE(SelectedEdits(&dialog).size(), 1) << SelectedEdits(&dialog).join(u' ').toStdString();
+        }
+        EXPECT_EQ(boxes.messages.size(), reported);
+        dialog.EndDialog(Dlg::IDCANCEL);
+    });
 }
 
 TEST_F(CutDialogTest, LeavingAFieldChecksItsRange)
@@ -339,16 +416,16 @@ TEST_F(CutDialogTest, CutAndSaveCheckEveryFieldFirst)
         // Values that were never left (set, loaded, kept) are checked too.
         for (const int button : {Dlg::IDC_SAVE, Dlg::IDOK}) {
             SCOPED_TRACE(button);
-            Edit(dialog, Dlg::IDC_ROUGH_XYPITCH)->setText(QStringLiteral("1.5"));
+            Overwrite(dialog, Dlg::IDC_ROUGH_XYPITCH, QStringLiteral("1.5"));
             Combo(dialog, Dlg::IDC_TOOL)->setFocus();
             QCoreApplication::processEvents();
             messages.messages.clear();
-            Edit(dialog, Dlg::IDC_ROUGH_XYPITCH)->setText(QStringLiteral("50"));
-            Edit(dialog, Dlg::IDC_FINISH_ZPITCH)->setText(QStringLiteral("12x"));
+            Overwrite(dialog, Dlg::IDC_ROUGH_XYPITCH, QStringLiteral("50"));
+            Overwrite(dialog, Dlg::IDC_FINISH_ZPITCH, QStringLiteral("12x"));
             Click(dialog, button);
             ASSERT_EQ(messages.Ids(), std::vector<int>{MessageId::EnterNumber});
             EXPECT_TRUE(Edit(dialog, Dlg::IDC_FINISH_ZPITCH)->hasFocus());
-            Edit(dialog, Dlg::IDC_FINISH_ZPITCH)->setText(QStringLiteral("0.5"));
+            Overwrite(dialog, Dlg::IDC_FINISH_ZPITCH, QStringLiteral("0.5"));
             Click(dialog, button);
             EXPECT_EQ(messages.Ids(), (std::vector<int>{MessageId::EnterNumber, MessageId::EnterNumberInRange}));
             EXPECT_EQ(messages.messages[1].text, RangeText("0.01", "3.00"));
@@ -357,7 +434,7 @@ TEST_F(CutDialogTest, CutAndSaveCheckEveryFieldFirst)
         }
         EXPECT_TRUE(files.requests.empty());
         EXPECT_EQ(CLibraryManager::GetInstance()->GetCurrentMillParamLib(), nullptr);
-        Edit(dialog, Dlg::IDC_ROUGH_XYPITCH)->setText(QStringLiteral("1.5"));
+        Overwrite(dialog, Dlg::IDC_ROUGH_XYPITCH, QStringLiteral("1.5"));
         Click(dialog, Dlg::IDOK);
     });
     EXPECT_EQ(result, Dlg::IDOK);
@@ -621,11 +698,11 @@ TEST_F(CutDialogTest, CutChecksTheFieldsThenTheToolAndStaysOpenWhenTheToolCannot
     // 10 mm deep: the 1 mm tool reaches 6 mm, the 3 mm tool 18 mm.
     const int result = RunCutDialog(Pocket(false, false, 10), [&](Dlg& dialog) {
         Choose(dialog, Dlg::IDC_TOOL, QStringLiteral("Flat 1.0mm"));
-        Edit(dialog, Dlg::IDC_ROUGH_ZPITCH)->setText(QStringLiteral("12x"));
+        Overwrite(dialog, Dlg::IDC_ROUGH_ZPITCH, QStringLiteral("12x"));
         messages.messages.clear();
         Click(dialog, Dlg::IDOK);
         EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::EnterNumber});
-        Edit(dialog, Dlg::IDC_ROUGH_ZPITCH)->setText(QStringLiteral("0.1"));
+        Overwrite(dialog, Dlg::IDC_ROUGH_ZPITCH, QStringLiteral("0.1"));
         Click(dialog, Dlg::IDOK);
         EXPECT_EQ(messages.Ids(), (std::vector<int>{MessageId::EnterNumber, MessageId::ToolCannotCutDepth}));
         EXPECT_FALSE(dialog.IsEnded());

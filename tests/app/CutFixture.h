@@ -161,6 +161,13 @@ protected:
         edit->selectAll();
         QTest::keyClicks(edit, text);
     }
+    // Puts text over what field id holds as a paste does, without moving the focus.
+    static void Overwrite(Dlg& dialog, int id, const QString& text)
+    {
+        QLineEdit* edit = Edit(dialog, id);
+        edit->selectAll();
+        edit->insert(text);
+    }
     // Leaves the focused field with Tab and lets its check run.
     static void Leave(Dlg& dialog)
     {

@@ -47,8 +47,13 @@ TEST_F(PageBaseTest, FieldsAreReadAndShownByTheRulesOfTheirUnitAndKind)
         {1, Pocket, CPocketPage::IDC_DEPTH, "123", 12 * 25.4, "12.0000"},
         {1, CutOut, CCutOutPage::IDC_ROUNDING_X, "-0.5", -12.7, "-0.5000"},
         {1, Line, CLinePage::IDC_START_EXTENSION, "-2", -50.8, "-2.0000"},
-        // An angle is degrees in both units, and keeps its third digit in inches.
+        // An angle is degrees in both units: in inches it takes three integer digits and four
+        // decimals, as it shows.
         {1, Hole, CHolePage::IDC_ANGLE, "330", 330.0, "330.0000"},
+        {1, Hole, CHolePage::IDC_ANGLE, "45.1234", 45.1234, "45.1234"},
+        {1, Hole, CHolePage::IDC_ANGLE, "-359.99999", -359.9999, "-359.9999"},
+        {1, Hole, CHolePage::IDC_ANGLE, "1234.5", 123.0, "123.0000"},
+        {0, Hole, CHolePage::IDC_ANGLE, "45.1234", 45.12, "45.12"},
         {0, Hole, CHolePage::IDC_ANGLE, "-30", -30.0, "-30.00"},
     };
     for (const auto& c : cases) {
@@ -126,9 +131,13 @@ TEST_F(PageBaseTest, AFieldThatIsNoNumberIsReportedOnceAfterThePaintAndKeepsItsT
         watching.preview = main.GetDlgItem(CFenwaDlg::IDC_PREVIEW);
         auto* pocket = ShowPage<CPocketPage>(main, Pocket);
         SetValues(pocket, {{CPocketPage::IDC_LOWER_LEFT_X, 20}, {CPocketPage::IDC_LOWER_LEFT_Y, 6}});
-        Type(pocket, CPocketPage::IDC_LOWER_LEFT_X, QStringLiteral("2x"));
-        Type(pocket, CPocketPage::IDC_LOWER_LEFT_Y, QStringLiteral("abc"));
-        Type(pocket, CPocketPage::IDC_DEPTH, QStringLiteral("3"));
+        // Changed in place, no field left: the preview's read finds them.
+        for (const auto& [id, text] : {std::pair{CPocketPage::IDC_LOWER_LEFT_X, "2x"},
+                                       std::pair{CPocketPage::IDC_LOWER_LEFT_Y, "abc"},
+                                       std::pair{CPocketPage::IDC_DEPTH, "3"}}) {
+            Edit(pocket, id)->selectAll();
+            Edit(pocket, id)->insert(QString::fromLatin1(text));
+        }
         main.GetDlgItem(CFenwaDlg::IDC_CUT)->setFocus();
         main.InvalidatePreview();
         EXPECT_TRUE(WaitUntil([&] { return !watching.messages.empty(); }));
@@ -146,8 +155,8 @@ TEST_F(PageBaseTest, AFieldThatIsNoNumberIsReportedOnceAfterThePaintAndKeepsItsT
         EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_DEPTH), 3.0);
         EXPECT_EQ(pocket->PendingError(), 0);
 
-        // Said once: the next redraws leave the field unread without a word; a change of its
-        // text is reported again.
+        // Said once: leaving it and the next redraws leave the field unread without a word; once
+        // the user changes it, leaving it reports it again.
         main.GetDlgItem(CFenwaDlg::IDC_CUT)->setFocus();
         for (int i = 0; i < 3; ++i) {
             main.InvalidatePreview();
@@ -161,6 +170,38 @@ TEST_F(PageBaseTest, AFieldThatIsNoNumberIsReportedOnceAfterThePaintAndKeepsItsT
         main.InvalidatePreview();
         EXPECT_TRUE(WaitUntil([&] { return watching.messages.size() == 2; }));
         EXPECT_EQ(watching.duringPaint, (std::vector<bool>{false, false}));
+    });
+}
+
+TEST_F(PageBaseTest, AnEmptiedFieldAfterAnUnreadableOneIsReportedOnceAndTheNextFieldIsJudgedOnItsOwn)
+{
+    CLanguageBundleGuard bundle;
+    CClosingMessageBoxes boxes;
+    WithMainWindow([&](CFenwaDlg& main) {
+        auto* pocket = ShowPage<CPocketPage>(main, Pocket);
+        SetValues(pocket, {{CPocketPage::IDC_LOWER_LEFT_X, 20}});
+        QLineEdit* x = Edit(pocket, CPocketPage::IDC_LOWER_LEFT_X);
+        // Each unreadable text: one message, the field has the focus with its text selected, and
+        // keeps its value.
+        ExpectEachUnreadableTextSaidOnce(pocket, x, boxes, [&] { QTest::keyClick(x, Qt::Key_Tab); });
+        EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_LOWER_LEFT_X), 20.0);
+        // Once it reads, every other field is judged on its own: no message comes back.
+        const size_t reported = boxes.messages.size();
+        QTest::keyClicks(x, QStringLiteral("5"));
+        QTest::keyClick(x, Qt::Key_Tab);
+        for (const int id : {CPocketPage::IDC_LOWER_LEFT_Y, CPocketPage::IDC_UPPER_RIGHT_X, CPocketPage::IDC_DEPTH}) {
+            QLineEdit* edit = Edit(pocket, id);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("7"));
+            QTest::keyClick(edit, Qt::Key_Tab);
+            Settle();
+            EXPECT_LE(SelectedEdits(pocket).size(), 1) << SelectedEdits(pocket).join(u' ').toStdString();
+        }
+        WaitUntil([] { return false; }, 200);
+        EXPECT_EQ(boxes.messages.size(), reported);
+        EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_LOWER_LEFT_X), 5.0);
+        EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_DEPTH), 7.0);
     });
 }
 
@@ -556,6 +597,61 @@ TEST_F(CutTest, WithoutACurrentMachineCutSays1305)
         main.OnCut();
         EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::RequiredFileMissing});
     });
+}
+
+TEST_F(CutTest, AFieldIsReadWhenTheUserEditedItWhateverItShowsAndARefusedValueShowsInFull)
+{
+    CLanguageBundleGuard bundle;
+    LoadProfiles();
+    CUnitGuard unit(0);
+    // 0.1969 inch is 5.00126 mm, shown 5.00 in millimetres: above the chamfer width's 5 mm.
+    const double typedInInches = 0.1969 * 25.4;
+    const struct
+    {
+        UserEdit edit;
+        double held;
+    } cases[] = {
+        {UserEdit::None, typedInInches},
+        {UserEdit::Retyped, 5.0},
+        // An undo is an edit too: the text it leaves is read, as shown.
+        {UserEdit::TypedThenUndone, 5.0},
+        {UserEdit::Pasted, 5.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(EditName(c.edit));
+        messages.messages.clear();
+        WithMainWindow([&](CFenwaDlg& main) {
+            auto* chamfer = ShowPage<CChamferPage>(main, Chamfer);
+            SetValues(chamfer, {{CChamferPage::IDC_END_X, 20}, {CChamferPage::IDC_TOOL_UP_HEIGHT, 2}});
+            SwitchUnit(main, chamfer, 1);
+            Type(chamfer, CChamferPage::IDC_CHAMFER_WIDTH, QStringLiteral("0.1969"));
+            SwitchUnit(main, chamfer, 0);
+            QLineEdit* width = Edit(chamfer, CChamferPage::IDC_CHAMFER_WIDTH);
+            ASSERT_EQ(width->text(), QStringLiteral("5.00"));
+            EditAsUser(width, c.edit, QStringLiteral("5.00"));
+            QTest::keyClick(width, Qt::Key_Tab);
+            chamfer->UpdateValues();
+            EXPECT_DOUBLE_EQ(chamfer->FieldValue(CChamferPage::IDC_CHAMFER_WIDTH), c.held);
+
+            const TWhenShown<CCalcMillParamDlg> cutDialog(
+                [](CCalcMillParamDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); }, 5000, false);
+            main.OnCut();
+            if (c.held == 5.0) {
+                EXPECT_TRUE(messages.messages.empty() || messages.Ids()[0] != MessageId::ChamferWidthRangeMm);
+                return;
+            }
+            ASSERT_EQ(messages.Ids(), std::vector<int>{MessageId::ChamferWidthRangeMm});
+            // The field shows what is refused, not a number inside "0.01 - 5 mm"; it still holds
+            // the value exactly.
+            EXPECT_EQ(width->text(), QStringLiteral("5.00126"));
+            chamfer->UpdateValues();
+            EXPECT_DOUBLE_EQ(chamfer->FieldValue(CChamferPage::IDC_CHAMFER_WIDTH), c.held);
+            if (c.edit == UserEdit::None) {
+                Settle();
+                SaveScreenshot(main, 1033, QStringLiteral("page-3-chamfer-width-refused"));
+            }
+        });
+    }
 }
 
 } // namespace

@@ -217,6 +217,89 @@ TEST_F(ToolSetDlgTest, ADrillIsAtMostThreeMillimetresWideInTheUnitShown)
     }
 }
 
+TEST_F(ToolSetDlgTest, AFieldIsReadWhenTheUserEditedItWhateverItShows)
+{
+    // Held as typed in inches (0.1181 and 0.7874 inch), shown 3.00 and 20.00 in millimetres; a tip
+    // angle with more decimals than the one shown.
+    tagTOOLSPEC& held = HeldTool(kUserTool);
+    held.ToolType = TOOL_TYPE_CHAMFER;
+    held.Diameter = 0.1181 * 25.4;
+    held.EffectLength = 0.7874 * 25.4;
+    held.RadiusAngle = 45.04;
+    const tagTOOLSPEC before = held;
+    const struct
+    {
+        int id;
+        double tagTOOLSPEC::*field;
+        const char* typed;
+        double read;
+    } fields[] = {
+        {CToolSetDlg::IDC_DIAMETER, &tagTOOLSPEC::Diameter, "3", 3.0},
+        {CToolSetDlg::IDC_EFFECTIVE_LENGTH, &tagTOOLSPEC::EffectLength, "20.00", 20.0},
+        {CToolSetDlg::IDC_TIP_ANGLE, &tagTOOLSPEC::RadiusAngle, "45.0", 45.0},
+    };
+    for (const UserEdit edit : {UserEdit::None, UserEdit::Retyped, UserEdit::TypedThenUndone, UserEdit::Pasted}) {
+        SCOPED_TRACE(EditName(edit));
+        Run([&](CToolSetDlg& dialog) {
+            ClickRow(kUserTool);
+            EXPECT_EQ(Text(dialog, CToolSetDlg::IDC_DIAMETER), QStringLiteral("3.00"));
+            for (const auto& f : fields) {
+                auto* field = dialog.GetDlgItemAs<QLineEdit>(f.id);
+                EditAsUser(field, edit, QString::fromLatin1(f.typed));
+                QTest::keyClick(field, Qt::Key_Tab);
+                QTest::qWait(10);
+            }
+            Click(Item(dialog, CFormDialog::IDCANCEL));
+        });
+        for (const auto& f : fields)
+            EXPECT_EQ(tools.at(kUserTool).*f.field, edit == UserEdit::None ? before.*f.field : f.read) << f.typed;
+    }
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(ToolSetDlgTest, ARefusedFieldShowsTheValueAsHeld)
+{
+    // 100.004 mm shows as 100.00, inside "0.01 - 100.00mm".
+    HeldTool(kUserTool).EffectLength = 100.004;
+    Run([&](CToolSetDlg& dialog) {
+        ClickRow(kUserTool);
+        EXPECT_EQ(Text(dialog, CToolSetDlg::IDC_EFFECTIVE_LENGTH), QStringLiteral("100.00"));
+        Click(Item(dialog, CFormDialog::IDOK));
+        ASSERT_EQ(messages.Ids(), std::vector<int>{MessageId::EnterValueOf});
+        EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("0.01 - 100.00mm")));
+        EXPECT_EQ(Text(dialog, CToolSetDlg::IDC_EFFECTIVE_LENGTH), QStringLiteral("100.004"));
+        EXPECT_TRUE(Item(dialog, CToolSetDlg::IDC_EFFECTIVE_LENGTH)->hasFocus());
+        SaveScreenshot(dialog, 1033, QStringLiteral("tools-refused-length"));
+        // Left as shown, it keeps the value; typed within the range, OK takes it.
+        QTest::keyClick(Item(dialog, CToolSetDlg::IDC_EFFECTIVE_LENGTH), Qt::Key_Tab);
+        EXPECT_EQ(dialog.Tools()[8]->m_Spec.EffectLength, 100.004);
+        TypeAndLeave(Item(dialog, CToolSetDlg::IDC_EFFECTIVE_LENGTH), QStringLiteral("100"));
+        Click(Item(dialog, CFormDialog::IDCANCEL));
+    });
+    EXPECT_EQ(tools.at(kUserTool).EffectLength, 100.0);
+}
+
+TEST_F(ToolSetDlgTest, AnUnreadableLengthEmptiedOrNotIsReportedOnceWithItsTextSelected)
+{
+    CClosingMessageBoxes boxes;
+    Run([&](CToolSetDlg& dialog) {
+        ClickRow(kUserTool);
+        auto* diameter = dialog.GetDlgItemAs<QLineEdit>(CToolSetDlg::IDC_DIAMETER);
+        ExpectEachUnreadableTextSaidOnce(&dialog, diameter, boxes, [&] { QTest::keyClick(diameter, Qt::Key_Tab); });
+        // Typed right, the next fields are judged on their own.
+        const size_t reported = boxes.messages.size();
+        QTest::keyClicks(diameter, QStringLiteral("4"));
+        QTest::keyClick(diameter, Qt::Key_Tab);
+        for (const int id : {CToolSetDlg::IDC_BLADE_LENGTH, CToolSetDlg::IDC_EFFECTIVE_LENGTH}) {
+            TypeAndLeave(Item(dialog, id), QStringLiteral("12"));
+            EXPECT_LE(SelectedEdits(&dialog).size(), 1) << SelectedEdits(&dialog).join(u' ').toStdString();
+        }
+        EXPECT_EQ(boxes.messages.size(), reported);
+        EXPECT_EQ(dialog.Tools()[8]->m_Spec.Diameter, 4.0);
+        Click(Item(dialog, CFormDialog::IDCANCEL));
+    });
+}
+
 TEST_F(ToolSetDlgTest, DrillSpeedsFollowTheLineOfTheShippedDrills)
 {
     // Shipped drills of 1 mm at 60 and 3 mm at 120.
