@@ -226,7 +226,21 @@ void CFormDialog::SetDlgItemText(int id, const QString& text)
         label->setText(shown);
         label->setToolTip(shown == text ? QString() : text);
     } else if (auto* edit = qobject_cast<QLineEdit*>(item)) {
+        // The field the user is in keeps what is selected in it (all of it after Tab), so that
+        // what is typed next still replaces it.
+        const bool focused = edit->hasFocus();
+        const bool same = edit->text() == text;
+        const bool allSelected = edit->hasSelectedText() && edit->selectedText() == edit->text();
+        const int start = edit->selectionStart();
+        const int length = edit->selectionLength();
+        const int cursor = edit->cursorPosition();
         edit->setText(text);
+        if (focused && allSelected)
+            edit->selectAll();
+        else if (focused && same && length > 0)
+            edit->setSelection(start, length);
+        else if (focused && same)
+            edit->setCursorPosition(cursor);
     } else if (auto* button = qobject_cast<QAbstractButton*>(item)) {
         button->setText(text);
     } else if (auto* group = qobject_cast<QGroupBox*>(item)) {

@@ -300,6 +300,37 @@ TEST_F(ToolSetDlgTest, AnUnreadableLengthEmptiedOrNotIsReportedOnceWithItsTextSe
     });
 }
 
+TEST_F(ToolSetDlgTest, TabSelectsTheNextFieldSoWhatIsTypedReplacesIt)
+{
+    // Tab selects the text of the field it enters; the check of the field left, run once the focus
+    // has moved, shows the tool again and must leave that selection, or the digits typed next go
+    // after the old text and are lost (12 after "10.00" leaves 10).
+    Run([&](CToolSetDlg& dialog) {
+        ClickRow(kUserTool);
+        auto* diameter = dialog.GetDlgItemAs<QLineEdit>(CToolSetDlg::IDC_DIAMETER);
+        diameter->setFocus();
+        diameter->selectAll();
+        QTest::keyClicks(diameter, QStringLiteral("4"));
+        for (const int id : {CToolSetDlg::IDC_BLADE_LENGTH, CToolSetDlg::IDC_EFFECTIVE_LENGTH}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::qWait(10);
+            auto* field = dialog.GetDlgItemAs<QLineEdit>(id);
+            ASSERT_TRUE(field->hasFocus());
+            EXPECT_EQ(field->selectedText(), field->text());
+            EXPECT_EQ(SelectedEdits(&dialog), QStringList{field->objectName()});
+            QTest::keyClicks(field, id == CToolSetDlg::IDC_BLADE_LENGTH ? QStringLiteral("12") : QStringLiteral("20"));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::qWait(10);
+        EXPECT_EQ(Text(dialog, CToolSetDlg::IDC_BLADE_LENGTH), QStringLiteral("12.00"));
+        Click(Item(dialog, CFormDialog::IDCANCEL));
+    });
+    EXPECT_EQ(tools.at(kUserTool).Diameter, 4.0);
+    EXPECT_EQ(tools.at(kUserTool).BladeLength, 12.0);
+    EXPECT_EQ(tools.at(kUserTool).EffectLength, 20.0);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
 TEST_F(ToolSetDlgTest, DrillSpeedsFollowTheLineOfTheShippedDrills)
 {
     // Shipped drills of 1 mm at 60 and 3 mm at 120.
