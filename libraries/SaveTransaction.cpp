@@ -16,12 +16,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Keeps messages from the user while it lives: the reader's own messages while a prepared file is
-// read back (a refusal is reported once, as a failed write of the target), and whatever the rest
-// of a failed save would show after its one message.
-class CQuietMessages : public CSilencedMessages
-{
-};
 
 namespace {
 
@@ -91,7 +85,7 @@ void CSaveTransaction::Fail()
 {
     m_failed = true;
     if (!m_quiet)
-        m_quiet = std::make_unique<CQuietMessages>();
+        m_quiet = std::make_unique<CSilencedMessages>();
 }
 
 bool CSaveTransaction::Refuse(const QString& path)
@@ -146,7 +140,8 @@ bool CSaveTransaction::Write(const QString& path, const QByteArray& bytes, const
     SplitPath(temporary, folder, entry.temporary);
     bool readable = false;
     {
-        const CQuietMessages quiet;
+        // A refusal of the read-back is reported once, as a failed write of the target.
+        const CSilencedMessages quiet;
         readable = !readBack || readBack(QFile::decodeName(temporary.c_str()));
     }
     if (!readable) {

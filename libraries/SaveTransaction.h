@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-class CQuietMessages;
+class CSilencedMessages;
 
 // The files one user action changes, saved as one: every new file is first prepared beside its
 // target and read back, and only when all are ready are they put in place, removals last. When
@@ -101,5 +101,6 @@ private:
     bool m_failed = false;
     std::string m_folder;
     std::unique_ptr<CFolderLock> m_lock;
-    std::unique_ptr<CQuietMessages> m_quiet;
+    // Set at the first failure: the rest of a failed save shows nothing after its one message.
+    std::unique_ptr<CSilencedMessages> m_quiet;
 };
