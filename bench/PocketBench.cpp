@@ -1,3 +1,4 @@
+#include "bench/BenchRun.h"
 #include "libraries/MillParam.h"
 #include "operations/PrintStream.h"
 #include "operations/pocket/PocketParamManager.h"
@@ -165,7 +166,7 @@ void BM_PocketJobAgainstBareWrite(benchmark::State& state)
     state.counters["ratio"] = generate / bare;
     state.SetBytesProcessed(static_cast<long long>(job.size()) * state.iterations());
 }
-BENCHMARK(BM_PocketJobAgainstBareWrite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PocketJobAgainstBareWrite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(3));
 
 // Peak memory of the generator for a tenth of the depth and for the whole depth: ten times the
 // levels, the same rings.

@@ -1,12 +1,14 @@
-// One repaint of the main window's preview after a field changed: the active page's fields are read,
-// the picture is drawn and the shape's labels are written on it. Measured on the picture with the
-// most labels of all (a cut-out rectangle by its centre and sides), in the running main window on a
-// machine of a private demo print system.
+// One repaint of the main window's preview after the user changed a field: from the Tab that leaves
+// the retyped field, through its check that reads it, to the preview drawn with the active page's
+// fields and the shape's labels written on it. Measured on the picture with the most labels of all
+// (a cut-out rectangle by its centre and sides), in the running main window on a machine of a
+// private demo print system.
 #include "app/pages/CutOutPage.h"
 #include "app/pages/LeftDlgView.h"
 #include "app/pages/MillingSheet.h"
 #include "app/pages/ShapeSpec.h"
 #include "app/shell/FenwaDlg.h"
+#include "bench/BenchRun.h"
 #include "bench/BenchWorld.h"
 #include "common/ResourceModule.h"
 #include "libraries/PreferenceInfo.h"
@@ -21,7 +23,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 
@@ -30,6 +35,19 @@
 namespace {
 
 constexpr unsigned int kMeasuredPicture = 1720;
+
+// Counts the paints of one widget.
+class CPaintCounter : public QObject
+{
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
 
 // The largest number of labels any preview picture carries.
 std::size_t LargestLabelTable()
@@ -57,13 +75,14 @@ void BM_PreviewRepaintAfterFieldChange(benchmark::State& state)
     CPreferenceInfo::GetInstance()->SetSelectDevice(QStringLiteral("Demo-Tobrin"));
 
     CFenwaDlg main;
-    bool measured = false;
+    const char* failure = "the main window was not shown";
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         // Drawn only once the window is on the screen.
         if (!main.isVisible() || !main.windowHandle() || !main.windowHandle()->isExposed())
             return;
         poll.stop();
+        failure = nullptr;
         CMillingSheet* sheet = main.GetLeftView()->GetSheet();
         sheet->SetActivePage(1);
         auto* page = dynamic_cast<CCutOutPage*>(sheet->GetActivePage());
@@ -72,23 +91,54 @@ void BM_PreviewRepaintAfterFieldChange(benchmark::State& state)
         emit shape->activated(shape->currentIndex());
         auto* width = page->GetDlgItemAs<QLineEdit>(CCutOutPage::IDC_WIDTH);
         QWidget* preview = main.GetDlgItem(CFenwaDlg::IDC_PREVIEW);
+        CPaintCounter counter;
+        preview->installEventFilter(&counter);
         int i = 0;
+        QElapsedTimer clock;
         for (auto _ : state) {
-            width->setText(QString::number(20 + (++i % 50)));
-            preview->repaint();
+            // The user goes back into the field; what that starts (the check of the field left
+            // before, a repaint) is done before the user types, as it is for a user.
+            width->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(width, Qt::Key_A, Qt::ControlModifier);
+            for (int n = 0; n < 3; ++n)
+                QCoreApplication::processEvents();
+            // A new width typed over the field's text: an edit of the user's, read when it is left.
+            QTest::keyClicks(width, QString::number(20 + (++i % 50)));
+            if (!width->isModified()) {
+                failure = "the width typed was not taken as the user's edit";
+                break;
+            }
+            counter.paints = 0;
+            // Then leaves it with Tab: its check reads it and the preview is drawn anew.
+            clock.start();
+            QTest::keyClick(width, Qt::Key_Tab);
+            for (int n = 0; n < 1000 && counter.paints == 0; ++n)
+                QCoreApplication::processEvents();
+            state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) * 1e-9);
+            if (counter.paints == 0) {
+                failure = "the preview was not repainted when the field was left";
+                break;
+            }
         }
-        measured = page->UpdateControls() == static_cast<int>(kMeasuredPicture) &&
-                   page->FieldValue(CCutOutPage::IDC_WIDTH) == 20 + i % 50;
+        preview->removeEventFilter(&counter);
+        if (!failure && (page->UpdateControls() != static_cast<int>(kMeasuredPicture) ||
+                         page->FieldValue(CCutOutPage::IDC_WIDTH) != 20 + i % 50))
+            failure = "the preview was not drawn from the width typed";
         main.close();
     });
     poll.start(10);
     main.DoModal();
     CResourceModule::Unload();
-    if (!measured || world.messages.count != 0)
-        state.SkipWithError("the preview was not repainted from the page without a message");
+    if (!failure && world.messages.count != 0)
+        failure = "a message was shown";
+    if (failure)
+        state.SkipWithError(failure);
 }
 
 } // namespace
 
 // A fixed count: the window and its print system are set up once.
-BENCHMARK(BM_PreviewRepaintAfterFieldChange)->Unit(benchmark::kMillisecond)->Iterations(500);
+BENCHMARK(BM_PreviewRepaintAfterFieldChange)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(BenchIterations(500));

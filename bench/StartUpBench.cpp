@@ -3,6 +3,7 @@
 // are the four queues of a private demo print system (scripts/demo-printers).
 #include "app/shell/FenwaApp.h"
 #include "app/shell/FenwaDlg.h"
+#include "bench/BenchRun.h"
 #include "bench/BenchWorld.h"
 #include "binding/RemoteControlDLLMap.h"
 #include "common/ResourceModule.h"
@@ -69,4 +70,4 @@ void BM_StartUpToMainWindow(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_StartUpToMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StartUpToMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(20));

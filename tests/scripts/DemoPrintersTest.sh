@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Copies of the program sharing the demo print system (scripts/demo-printers acquire/release), with
+# sleeping processes standing in for the copies.
+#   DemoPrintersTest.sh <demo-printers> shared|killed
+set -euo pipefail
+demo_printers=$1
+case_name=$2
+work=$(mktemp -d)
+folder=$work/demo
+socket=$folder/cups.sock
+copies=()
+
+cleanup() {
+  "$demo_printers" stop "$folder" || true
+  for pid in "${copies[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Starts a stand-in for a copy of the program; its pid in $copy.
+start_copy() {
+  sleep 600 &
+  copy=$!
+  copies+=("$copy")
+}
+
+scheduler() { pgrep -f -- "-c $folder/conf/cupsd.conf" || true; }
+
+expect_queues() {
+  local queues
+  queues=$(CUPS_SERVER=$socket lpstat -e 2>&1) || fail "$1: the demo scheduler does not answer: $queues"
+  [ "$(sort <<<"$queues" | tr '\n' ' ')" = "Demo-Drumo Demo-Halvo Demo-Tobrin Demo-Vesko " ] ||
+    fail "$1: the demo queues are not listed: $queues"
+}
+
+expect_stopped() {
+  [ -z "$(scheduler)" ] || fail "$1: the demo scheduler still runs"
+}
+
+case $case_name in
+  shared)
+    # Two copies starting at the same moment get one system; it stays until the second one leaves.
+    start_copy; first=$copy
+    start_copy; second=$copy
+    "$demo_printers" acquire "$folder" "$first" >"$work/first.out" &
+    a=$!
+    "$demo_printers" acquire "$folder" "$second" >"$work/second.out" &
+    b=$!
+    wait "$a" || fail "the first copy did not get the system"
+    wait "$b" || fail "the second copy did not get the system"
+    [ "$(cat "$work/first.out")" = "$socket" ] && [ "$(cat "$work/second.out")" = "$socket" ] ||
+      fail "the copies were not given the demo socket"
+    [ "$(scheduler | wc -l)" = 1 ] || fail "not exactly one demo scheduler runs: $(scheduler)"
+    running=$(scheduler)
+
+    "$demo_printers" release "$folder" "$first"
+    expect_queues "after the first copy left"
+    [ "$(scheduler)" = "$running" ] || fail "the scheduler was restarted when the first copy left"
+
+    "$demo_printers" release "$folder" "$second"
+    expect_stopped "after the last copy left"
+    ;;
+  killed)
+    # A copy killed before it could leave is not counted.
+    start_copy; killed=$copy
+    start_copy; survivor=$copy
+    "$demo_printers" acquire "$folder" "$killed" >/dev/null
+    "$demo_printers" acquire "$folder" "$survivor" >/dev/null
+    kill -9 "$killed"
+    wait "$killed" 2>/dev/null || true
+    "$demo_printers" release "$folder" "$survivor"
+    expect_stopped "after the only live copy left"
+
+    # A scheduler that died is replaced by the next copy; the one still using it keeps it.
+    start_copy; first=$copy
+    "$demo_printers" acquire "$folder" "$first" >/dev/null
+    dead=$(scheduler)
+    kill -9 "$dead"
+    while kill -0 "$dead" 2>/dev/null; do sleep 0.05; done
+    start_copy; second=$copy
+    "$demo_printers" acquire "$folder" "$second" >/dev/null
+    expect_queues "after the scheduler died and a copy started"
+    "$demo_printers" release "$folder" "$second"
+    expect_queues "while the first copy still uses the new scheduler"
+    "$demo_printers" release "$folder" "$first"
+    expect_stopped "after the last copy left"
+    ;;
+  *)
+    fail "unknown case $case_name"
+    ;;
+esac
