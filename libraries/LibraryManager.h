@@ -164,8 +164,16 @@ private:
     // Stages the current machine's material libraries, with the user materials of edited when
     // given.
     bool StageMaterialLibs(PendingSave& save, const CMaterialMap* edited, QStringList* failed);
-    // Stages the file of lib with its conditions moved by records, when that changes it.
-    bool StageConditionMoves(PendingSave& save, CMillParamLib* lib, const CUserModParamArray& records);
+    // The moves of one conditions file, made from the materials of its machine.
+    using ConditionMoves = std::function<CUserModParamArray(const CMaterialMap& materials)>;
+    static constexpr int kEveryMachine = 0;
+    // Stages every conditions file of "User" as it is on disk now (another copy's new files
+    // included) whose machine is machineID (or any, with kEveryMachine), with its conditions moved
+    // by the records movesFor makes, when that changes it.
+    bool StageConditionMoves(PendingSave& save, int machineID, const ConditionMoves& movesFor);
+    // The materials of machineID as held, with those another copy saved since; the current
+    // machine's when there are none.
+    CMaterialMap MaterialsOfMachine(int machineID, const CMaterialLibArray& onDisk) const;
     bool StageToolRenames(PendingSave& save, const CUserModParamArray& toolRenames);
     bool StageMaterialRenames(PendingSave& save, const CUserModParamArray& materialRenames);
     // Puts the files in place and then reads the records again; false, with nothing changed, when
