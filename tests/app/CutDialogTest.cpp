@@ -650,6 +650,7 @@ TEST_F(CutDialogTest, LastMaterialUsedIsFoundInEveryInterfaceLanguage)
             EXPECT_EQ(Combo(dialog, Dlg::IDC_MATERIAL)->currentData().toInt(),
                       CLibraryManager::GetInstance()->GetCurrentMaterialLib()->GetMaterialMap().at(
                           CResourceModule::LoadString(2007)).MaterialID);
+            SaveScreenshot(dialog, c.shown, QStringLiteral("dialog-1010-cut-last-material-from-another-language"));
         });
         EXPECT_TRUE(m_dialogShown);
     }
