@@ -37,3 +37,15 @@ void StoreConditions(CParamMap& map, const QString& toolName, const CMaterialMap
         map.erase(other);
     map.insert_or_assign(key, param);
 }
+
+QString MaterialShownAs(const CMaterialMap& materials, const QString& name)
+{
+    if (name.isEmpty() || materials.contains(name))
+        return name;
+    for (const auto& [shown, material] : materials) {
+        if (material.MaterialID != USER_MATERIAL_ID &&
+            CResourceModule::LoadStringInEveryLanguage(material.StringID).contains(name))
+            return shown;
+    }
+    return QString();
+}

@@ -26,3 +26,8 @@ QStringList SavedConditionKeys(const CParamMap& map, const QString& toolName,
 // pair has one entry. A new entry takes the name shown now.
 void StoreConditions(CParamMap& map, const QString& toolName, const CMaterialMap& materials,
                      const QString& name, const tagMILLPARAM& param);
+
+// The name materials gives now to the material kept as name (the last one used, say): name itself
+// when materials has it, else the shipped material that goes by name in another language bundle;
+// empty when there is none.
+QString MaterialShownAs(const CMaterialMap& materials, const QString& name);

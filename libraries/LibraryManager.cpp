@@ -7,6 +7,7 @@
 #include "common/ResourceModule.h"
 #include "libraries/ConditionKeys.h"
 #include "libraries/FileSearch.h"
+#include "libraries/KeptEntries.h"
 #include "libraries/PrinterList.h"
 #include "libraries/ProfileName.h"
 #include "libraries/XmlAccess.h"
@@ -233,12 +234,13 @@ CParamMap MovedConditions(CParamMap map, const CUserModParamArray& records, cons
     return map;
 }
 
-// The materials of the conditions' own machine; the current ones when it has none.
-const CMaterialLib* MaterialLibOfConditions(const CLibraryManager& manager, const CMillParamLib& lib)
+// Deletes the records of its array when it goes.
+template <class Array>
+struct TOwnedRecords
 {
-    const CMaterialLib* materials = manager.GetMaterialLibByMachineID(lib.m_Spec.MachineID);
-    return materials ? materials : manager.GetCurrentMaterialLib();
-}
+    Array array;
+    ~TOwnedRecords() { array.DeleteAll(); }
+};
 
 // True when path names a file directly inside folder.
 bool InFolder(const QString& path, const QString& folder)
@@ -734,6 +736,7 @@ bool CLibraryManager::StageMaterialLibs(PendingSave& save, const CMaterialMap* e
             tagMATERIALSPEC merged = state == OnDisk::Read ? disk : mine;
             merged.MaterialMap = ApplyChanges(onto.MaterialMap, base.MaterialMap, mine.MaterialMap);
             merged.MillingParamMap = ApplyChanges(onto.MillingParamMap, base.MillingParamMap, mine.MillingParamMap);
+            DropKeptEntriesOfChangedKeys(merged.UnreadMaterials, onto.MaterialMap, merged.MaterialMap);
             staged = StageMaterialProfile(save.files, path, merged);
         }
         if (!staged) {
@@ -955,8 +958,10 @@ bool CLibraryManager::SaveMillParam(const QString& toolName, const QString& mate
         break;
     }
     const CMaterialLib* materials = GetCurrentMaterialLib();
+    const CParamMap before = next.ParamMap;
     StoreConditions(next.ParamMap, toolName, materials ? materials->m_Spec.MaterialMap : CMaterialMap(),
                     materialName, param);
+    DropKeptEntriesOfChangedKeys(next.UnreadParams, before, next.ParamMap);
 
     PendingSave save;
     save.conditions = true;
@@ -982,45 +987,76 @@ void CLibraryManager::UpdateUserMaterials(const CMaterialMap& edited)
     }
 }
 
-bool CLibraryManager::StageConditionMoves(PendingSave& save, CMillParamLib* lib,
-                                          const CUserModParamArray& records)
+bool CLibraryManager::StageConditionMoves(PendingSave& save, int machineID, const ConditionMoves& movesFor)
 {
     save.conditions = true;
-    if (!lib || records.isEmpty())
+    QString userFolder;
+    if (!UserFolder(userFolder))
         return true;
-    // The moves apply to the file as it is now, so conditions another copy saved under an old
-    // name move as well.
-    const QString path = lib->GetFilePath();
-    const CMaterialLib* materialLib = MaterialLibOfConditions(*this, *lib);
-    const CMaterialMap materials = materialLib ? materialLib->m_Spec.MaterialMap : CMaterialMap();
-    const bool movesHeld = MovedConditions(lib->GetParamMap(), records, materials) != lib->m_Spec.ParamMap;
-    tagMILLPARAMSPEC spec;
-    switch (ReadConditionsOnDisk(path, spec)) {
-    case OnDisk::Nothing:
-        return true;
-    case OnDisk::Unreadable:
-        if (!movesHeld)
-            return true;
-        UnreadableRefused(path);
-        save.files.Fail();
-        return false;
-    case OnDisk::NotRegular:
-        if (movesHeld) {
-            SaveRefused(path);
-            save.files.Fail();
-        }
-        return true;
-    case OnDisk::Read:
-        break;
+    // The moves apply to every conditions file as it is now, so conditions another copy saved
+    // under an old name move as well, also in a file it made after this copy read the folder.
+    QStringList paths = FindFiles(userFolder, QStringLiteral("mpr_*.xml"));
+    for (const CMillParamLib* lib : m_MillParamLibs) {
+        if (lib && InFolder(lib->GetFilePath(), userFolder) && !paths.contains(lib->GetFilePath()))
+            paths.append(lib->GetFilePath());
     }
-    const CParamMap moved = MovedConditions(spec.ParamMap, records, materials);
-    // Conditions that do not move are not written: their file stays as it is.
-    if (moved == spec.ParamMap)
-        return true;
-    spec.ParamMap = moved;
-    if (!StageMillParamProfile(save.files, path, spec))
-        save.files.Fail();
+    TOwnedRecords<CMaterialLibArray> materialsOnDisk;
+    {
+        const CSilencedMessages silence;
+        ReadMaterialLibs(m_strDataFolder, materialsOnDisk.array);
+    }
+    for (const QString& path : std::as_const(paths)) {
+        const CMillParamLib* held =
+            m_MillParamLibs.FindFirst([&path](const CMillParamLib& lib) { return lib.GetFilePath() == path; });
+        tagMILLPARAMSPEC spec;
+        const OnDisk state = ReadConditionsOnDisk(path, spec);
+        const int machine = state == OnDisk::Read ? spec.MachineID : held ? held->m_Spec.MachineID : 0;
+        if (machineID != kEveryMachine && machine != machineID)
+            continue;
+        const CMaterialMap materials = MaterialsOfMachine(machine, materialsOnDisk.array);
+        const CUserModParamArray records = movesFor(materials);
+        const bool movesHeld = held && MovedConditions(held->GetParamMap(), records, materials) != held->m_Spec.ParamMap;
+        switch (state) {
+        case OnDisk::Nothing:
+            continue;
+        case OnDisk::Unreadable:
+            if (!movesHeld)
+                continue;
+            UnreadableRefused(path);
+            save.files.Fail();
+            return false;
+        case OnDisk::NotRegular:
+            if (movesHeld) {
+                SaveRefused(path);
+                save.files.Fail();
+            }
+            continue;
+        case OnDisk::Read:
+            break;
+        }
+        const CParamMap moved = MovedConditions(spec.ParamMap, records, materials);
+        // Conditions that do not move are not written: their file stays as it is.
+        if (moved == spec.ParamMap)
+            continue;
+        DropKeptEntriesOfChangedKeys(spec.UnreadParams, spec.ParamMap, moved);
+        spec.ParamMap = moved;
+        if (!StageMillParamProfile(save.files, path, spec))
+            save.files.Fail();
+    }
     return true;
+}
+
+CMaterialMap CLibraryManager::MaterialsOfMachine(int machineID, const CMaterialLibArray& onDisk) const
+{
+    const CMaterialLib* held = GetMaterialLibByMachineID(machineID);
+    const CMaterialLib* read = onDisk.FindByMachineID(machineID);
+    if (!held && !read)
+        held = GetCurrentMaterialLib();
+    CMaterialMap materials = held ? held->m_Spec.MaterialMap : CMaterialMap();
+    // What is held wins; materials another copy added since join.
+    if (read)
+        materials.insert(read->m_Spec.MaterialMap.begin(), read->m_Spec.MaterialMap.end());
+    return materials;
 }
 
 bool CLibraryManager::RenameMillParamKeys(const CUserModParamArray& records)
@@ -1030,28 +1066,22 @@ bool CLibraryManager::RenameMillParamKeys(const CUserModParamArray& records)
     if (!mayProceed)
         return false;
     PendingSave save;
-    return StageConditionMoves(save, GetCurrentMillParamLib(), records) && Finish(save);
+    return StageConditionMoves(save, m_nCurrentMillParamMachineID, [&records](const CMaterialMap&) { return records; }) &&
+           Finish(save);
 }
 
 bool CLibraryManager::StageToolRenames(PendingSave& save, const CUserModParamArray& toolRenames)
 {
     if (toolRenames.isEmpty())
         return true;
-    for (CMillParamLib* lib : m_MillParamLibs) {
-        if (!lib)
-            continue;
-        const CMaterialLib* materials = MaterialLibOfConditions(*this, *lib);
-        if (!materials)
-            continue;
+    return StageConditionMoves(save, kEveryMachine, [&toolRenames](const CMaterialMap& materials) {
         CUserModParamArray records;
         for (const tagUserModParam& rename : toolRenames) {
-            for (const auto& [material, param] : materials->m_Spec.MaterialMap)
+            for (const auto& [material, param] : materials)
                 records.append({rename.OldToolName, rename.NewToolName, material, material});
         }
-        if (!StageConditionMoves(save, lib, records))
-            return false;
-    }
-    return true;
+        return records;
+    });
 }
 
 bool CLibraryManager::RenameToolsInMillParams(const CUserModParamArray& toolRenames)
@@ -1068,15 +1098,26 @@ bool CLibraryManager::StageMaterialRenames(PendingSave& save, const CUserModPara
 {
     if (materialRenames.isEmpty())
         return true;
-    CUserModParamArray records;
-    for (const tagUserModParam& rename : materialRenames) {
-        for (const CToolLib* tool : m_ToolLibs) {
-            if (tool)
-                records.append({tool->GetToolName(), tool->GetToolName(), rename.OldMaterialName,
-                                rename.NewMaterialName});
+    // The tools held, with those another copy saved since.
+    QStringList tools;
+    TOwnedRecords<CToolLibArray> toolsOnDisk;
+    {
+        const CSilencedMessages silence;
+        ReadToolLibs(m_strDataFolder, toolsOnDisk.array);
+    }
+    for (const CToolLibArray* array : {&m_ToolLibs, &toolsOnDisk.array}) {
+        for (const CToolLib* tool : *array) {
+            if (tool && !tools.contains(tool->GetToolName()))
+                tools.append(tool->GetToolName());
         }
     }
-    return StageConditionMoves(save, GetCurrentMillParamLib(), records);
+    CUserModParamArray records;
+    for (const tagUserModParam& rename : materialRenames) {
+        for (const QString& tool : std::as_const(tools))
+            records.append({tool, tool, rename.OldMaterialName, rename.NewMaterialName});
+    }
+    return StageConditionMoves(save, m_nCurrentMillParamMachineID,
+                               [&records](const CMaterialMap&) { return records; });
 }
 
 bool CLibraryManager::RenameMaterialsInMillParams(const CUserModParamArray& materialRenames)

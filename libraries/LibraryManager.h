@@ -95,7 +95,8 @@ public:
     // last read) onto each file as it is on disk now. An entry both copies changed takes the later
     // save's value; whatever else another copy saved stays. A file the merge needs that cannot be
     // read stops the save with 4044 naming it. Once saved, the records of what the save touched
-    // are read again from the files, as the next start would read them.
+    // are read again from the files, as the next start would read them. Entries of a file that its
+    // reader left out stay in it as they stand, unless the save writes an entry under their key.
 
     // Writes the material libraries of the current machine into "User" under their file names;
     // each then points at its user copy. failed, when given, receives the MachineName of each
@@ -131,14 +132,19 @@ public:
     // materials missing there are added, those edited no longer has are removed. Not saved.
     void UpdateUserMaterials(const CMaterialMap& edited);
 
-    // Moves the current cutting conditions to their new keys and writes them. Conditions moved
-    // onto a key that has some replace them. True when nothing had to be written or the write
-    // succeeded.
+    // Renames reach every cutting-condition file of "User" as it is on disk under the lock, also
+    // one another copy made or changed after this copy read the folder.
+    //
+    // Moves the current machine's cutting conditions to their new keys and writes them. Conditions
+    // moved onto a key that has some replace them. True when nothing had to be written or the
+    // write succeeded.
     bool RenameMillParamKeys(const CUserModParamArray& records);
     // The tool dialog's renames, in the cutting conditions of every machine, each for every
-    // material of that machine's material library. Tools are shared by all machines.
+    // material of that machine's material library (with those another copy saved since). Tools
+    // are shared by all machines.
     bool RenameToolsInMillParams(const CUserModParamArray& toolRenames);
-    // The material dialog's renames, for every tool.
+    // The material dialog's renames, in the current machine's conditions, for every tool (with
+    // those another copy saved since).
     bool RenameMaterialsInMillParams(const CUserModParamArray& materialRenames);
 
     // The records; the dialogs read them directly.
@@ -164,8 +170,16 @@ private:
     // Stages the current machine's material libraries, with the user materials of edited when
     // given.
     bool StageMaterialLibs(PendingSave& save, const CMaterialMap* edited, QStringList* failed);
-    // Stages the file of lib with its conditions moved by records, when that changes it.
-    bool StageConditionMoves(PendingSave& save, CMillParamLib* lib, const CUserModParamArray& records);
+    // The moves of one conditions file, made from the materials of its machine.
+    using ConditionMoves = std::function<CUserModParamArray(const CMaterialMap& materials)>;
+    static constexpr int kEveryMachine = 0;
+    // Stages every conditions file of "User" as it is on disk now (another copy's new files
+    // included) whose machine is machineID (or any, with kEveryMachine), with its conditions moved
+    // by the records movesFor makes, when that changes it.
+    bool StageConditionMoves(PendingSave& save, int machineID, const ConditionMoves& movesFor);
+    // The materials of machineID as held, with those another copy saved since; the current
+    // machine's when there are none.
+    CMaterialMap MaterialsOfMachine(int machineID, const CMaterialLibArray& onDisk) const;
     bool StageToolRenames(PendingSave& save, const CUserModParamArray& toolRenames);
     bool StageMaterialRenames(PendingSave& save, const CUserModParamArray& materialRenames);
     // Puts the files in place and then reads the records again; false, with nothing changed, when

@@ -114,11 +114,10 @@ bool ReadMaterialProfile(const QString& path, tagMATERIALSPEC& spec,
     bool allMade = true;
     for (const QDomElement& entry : ChildElements(materialTable, QStringLiteral("MaterialInfo"))) {
         tagMATERIALPARAM material;
-        if (!ReadMaterialInfo(entry, spec.MillingParamMap, material)) {
-            allMade = false;
-            continue;
-        }
-        spec.MaterialMap.emplace(material.MaterialName, material);
+        const bool made = ReadMaterialInfo(entry, spec.MillingParamMap, material);
+        allMade &= made;
+        if (!made || !spec.MaterialMap.emplace(material.MaterialName, material).second)
+            spec.UnreadMaterials.append(KeepEntry(material.MaterialName, entry));
     }
     if (!allMade)
         ShowErrorMessage(MessageId::MaterialProfileUnreadable, InParentheses(spec.MachineName));
@@ -160,6 +159,11 @@ bool StageMaterialProfile(CSaveTransaction& files, const QString& path, const ta
                                   FormatProfileNumber("%d", material.MeltKey, false));
         writer.CreateChildElement(element, kHardKey,
                                   FormatProfileNumber("%d", material.HardKey, false));
+    }
+    if (!WriteKeptEntries(materialTable, spec.UnreadMaterials)) {
+        ShowErrorMessage(MessageId::XmlWriteFailed, InParentheses(path));
+        files.Fail();
+        return false;
     }
     return writer.Stage(files, path, [&spec](const QString& prepared) {
         tagMATERIALSPEC back;

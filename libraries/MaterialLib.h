@@ -8,7 +8,8 @@
 
 // Reads the material library at path into spec. False without a message when its MachineName is
 // one of userMachineNames (exact comparison); false after a reported failure; true otherwise, also
-// when single materials were reported and left out.
+// when single materials were reported and left out. A material left out (or a second one of a
+// name) is kept in UnreadMaterials, which the writers put back as it stands.
 bool ReadMaterialProfile(const QString& path, tagMATERIALSPEC& spec,
                          const QStringList& userMachineNames);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "libraries/KeptEntries.h"
 #include "libraries/MaterialParam.h"
 #include "libraries/OrdinalMap.h"
 
@@ -21,6 +22,7 @@ struct tagMATERIALSPEC
     int MachineID = 0;
     CMaterialMap MaterialMap;
     CMillingParamMap MillingParamMap;
+    CKeptEntries UnreadMaterials; // MaterialInfo entries the reader left out, by MaterialName
     QString FilePath;         // not part of the file
 
     bool operator==(const tagMATERIALSPEC&) const = default;

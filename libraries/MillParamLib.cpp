@@ -77,11 +77,10 @@ bool ReadMillParamProfile(const QString& path, tagMILLPARAMSPEC& spec)
         bool complete = !toolName.isEmpty() && !materialName.isEmpty();
         complete &= ReadCondition(entry, kRough, param.Rough);
         complete &= ReadCondition(entry, kFinish, param.Finish);
-        if (!complete) {
+        if (!complete)
             incompleteKeys.append(key);
-            continue;
-        }
-        spec.ParamMap.emplace(key, param);
+        if (!complete || !spec.ParamMap.emplace(key, param).second)
+            spec.UnreadParams.append(KeepEntry(key, entry));
     }
     if (!incompleteKeys.isEmpty())
         ShowErrorMessage(MessageId::MillParamProfileUnreadable, KeysSuffix(incompleteKeys));
@@ -111,6 +110,11 @@ bool StageMillParamProfile(CSaveTransaction& files, const QString& path, const t
         writer.CreateChildElement(entry, kMaterialName, key.mid(comma + 1));
         WriteCondition(writer, entry, kRough, param.Rough);
         WriteCondition(writer, entry, kFinish, param.Finish);
+    }
+    if (!WriteKeptEntries(root, spec.UnreadParams)) {
+        ShowErrorMessage(MessageId::XmlWriteFailed, InParentheses(path));
+        files.Fail();
+        return false;
     }
     return writer.Stage(files, path, [&spec](const QString& prepared) {
         tagMILLPARAMSPEC back;

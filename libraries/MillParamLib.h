@@ -6,8 +6,9 @@
 #include <QString>
 
 // Reads the cutting-condition library at path into spec. An entry with a missing value is
-// reported (4035 with its key) and left out; the other entries still load. False after a
-// reported failure of the file as a whole.
+// reported (4035 with its key) and left out; the other entries still load. An entry left out (or a
+// second one of a key) is kept in UnreadParams, which the writers put back as it stands. False after
+// a reported failure of the file as a whole.
 bool ReadMillParamProfile(const QString& path, tagMILLPARAMSPEC& spec);
 
 // Writes spec to path, replacing the file only when the whole library could be written and reads

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "libraries/KeptEntries.h"
 #include "libraries/MillParam.h"
 #include "libraries/OrdinalMap.h"
 
@@ -19,6 +20,7 @@ struct tagMILLPARAMSPEC
     QString MachineName;
     int MachineID = 0;
     CParamMap ParamMap;
+    CKeptEntries UnreadParams; // entries the reader left out, by their key
     QString FilePath;         // not part of the file
 
     bool operator==(const tagMILLPARAMSPEC&) const = default;

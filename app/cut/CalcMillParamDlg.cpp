@@ -131,6 +131,12 @@ bool CCalcMillParamDlg::InitControls()
             materials->SetSelectedMaterial(material);
     }
     const CMaterialMap materialMap = materials->GetMaterialMap();
+    // The last material used is kept by the name it had then, maybe in another interface language.
+    const QString shown = MaterialShownAs(materialMap, material);
+    if (!shown.isEmpty() && shown != material) {
+        material = shown;
+        materials->SetSelectedMaterial(material);
+    }
     for (const bool user : {false, true}) {
         for (const auto& [name, param] : materialMap) {
             if ((param.MaterialID == USER_MATERIAL_ID) == user)

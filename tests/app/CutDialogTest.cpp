@@ -619,6 +619,44 @@ TEST_F(CutDialogTest, SavedConditionsServeEveryInterfaceLanguage)
     EXPECT_EQ(messages.Ids(), (std::vector<int>{Dlg::IDS_SAVED, Dlg::IDS_SAVED}));
 }
 
+// The last material used is kept by the name the interface showed (as settings written before
+// hold it) and found again after a start in the other language, in both directions.
+TEST_F(CutDialogTest, LastMaterialUsedIsFoundInEveryInterfaceLanguage)
+{
+    AddQueue(QStringLiteral("Halvo"), DEVICE_NAME_HALVO);
+    files.answer = dir.filePath(QStringLiteral("job.prn"));
+    const struct
+    {
+        int saved;
+        int shown;
+    } cases[] = {{1041, 1033}, {1033, 1041}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        {
+            CLanguageBundleGuard bundle(c.saved);
+            LoadMachine(QStringLiteral("Halvo"), DEVICE_NAME_HALVO);
+            const QString balsa = CResourceModule::LoadString(2007);
+            EXPECT_EQ(RunCutDialog(Pocket(), [&](Dlg& dialog) {
+                          Choose(dialog, Dlg::IDC_MATERIAL, balsa);
+                          Click(dialog, Dlg::IDOK);
+                      }),
+                      Dlg::IDOK);
+            EXPECT_EQ(prefs->GetSelectMaterial(), balsa);
+        }
+        CLanguageBundleGuard bundle(c.shown);
+        LoadMachine(QStringLiteral("Halvo"), DEVICE_NAME_HALVO);
+        RunCutDialog(Pocket(), [&](Dlg& dialog) {
+            EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_MATERIAL), CResourceModule::LoadString(2007));
+            EXPECT_EQ(Combo(dialog, Dlg::IDC_MATERIAL)->currentData().toInt(),
+                      CLibraryManager::GetInstance()->GetCurrentMaterialLib()->GetMaterialMap().at(
+                          CResourceModule::LoadString(2007)).MaterialID);
+            SaveScreenshot(dialog, c.shown, QStringLiteral("dialog-1010-cut-last-material-from-another-language"));
+        });
+        EXPECT_TRUE(m_dialogShown);
+    }
+    EXPECT_TRUE(messages.messages.empty());
+}
+
 TEST_F(CutDialogTest, StockerChoiceAlwaysNamesAPlaceOfTheMachine)
 {
     CLanguageBundleGuard bundle;

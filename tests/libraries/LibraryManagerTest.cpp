@@ -1255,6 +1255,126 @@ TEST_F(TwoCopiesTest, AnUnreadableFileStopsTheSaveWithOneMessageNamingIt)
     }
 }
 
+// A material rename reaches conditions another copy saved after this copy read the folder: in a
+// file this copy never held, and for a tool it never knew.
+TEST_F(TwoCopiesTest, MaterialRenamesReachConditionsTheOtherCopySavedSince)
+{
+    ASSERT_TRUE(MaterialOk(x, [](CMaterialMap& map) { AddUserMaterial(map, "Ash"); }));
+    ASSERT_TRUE(ToolOk(y, [](tagTOOLSPEC&) { return true; }, {}, {Tool("New", USER_TOOL_ID, 2.0)}));
+    ASSERT_TRUE(y.SaveMillParam("Flat A", "Ash", Param(1)));
+    ASSERT_TRUE(y.SaveMillParam("New", "Ash", Param(2)));
+    ASSERT_EQ(x.GetCurrentMillParamLib(), nullptr);
+
+    ASSERT_TRUE(MaterialOk(
+        x,
+        [](CMaterialMap& map) {
+            map.erase("Ash");
+            AddUserMaterial(map, "Beech");
+        },
+        {{"", "", "Ash", "Beech"}}));
+    EXPECT_EQ(LibraryManagerTest::Spindles("mpr_tobrin.xml"),
+              (std::map<QString, int>{{"Flat A,Beech", 1}, {"New,Beech", 2}}));
+    EXPECT_TRUE(m_messages.messages.empty());
+    ExpectSameAsAFreshStart(x);
+}
+
+// A tool rename reaches the conditions of every machine as the files hold them now: files another
+// copy made after this copy read the folder, another machine's included, for materials that copy
+// added there.
+TEST_F(TwoCopiesTest, ToolRenamesReachConditionFilesTheOtherCopyMadeSince)
+{
+    const QString foam = CResourceModule::LoadString(2000);
+    ASSERT_TRUE(y.SaveMillParam("Mine", foam, Param(1)));
+    CLibraryManager vesko;
+    vesko.SelectMachineByDriver(DEVICE_NAME_VESKO);
+    ASSERT_TRUE(vesko.LoadLibraries(Data()));
+    ASSERT_TRUE(MaterialOk(vesko, [](CMaterialMap& map) { AddUserMaterial(map, "Wood"); }));
+    ASSERT_TRUE(vesko.SaveMillParam("Mine", "Wood", Param(2)));
+    ASSERT_TRUE(vesko.SaveMillParam("Mine", foam, Param(3)));
+
+    ASSERT_TRUE(ToolOk(x, [](tagTOOLSPEC& t) { RenameTool(t, "Mine", "Yours"); return true; },
+                       {{"Mine", "Yours", "", ""}}));
+    EXPECT_EQ(LibraryManagerTest::Spindles("mpr_tobrin.xml"), (std::map<QString, int>{{"Yours," + foam, 1}}));
+    EXPECT_EQ(LibraryManagerTest::Spindles("mpr_vesko.xml"),
+              (std::map<QString, int>{{"Yours," + foam, 3}, {"Yours,Wood", 2}}));
+    EXPECT_TRUE(m_messages.messages.empty());
+    ExpectSameAsAFreshStart(x);
+}
+
+// Entries the reader leaves out (reported at the start) are kept as the file holds them by every
+// save that merges onto the file and does not change them; an entry the user saves under the same
+// name replaces them.
+TEST_F(TwoCopiesTest, EntriesTheReaderLeftOutSurviveUnrelatedSaves)
+{
+    // The first MeltKey after `after` in the file at path made empty, or the first Spindle.
+    const auto spoil = [this](const QString& path, const QByteArray& after, const QByteArray& element) {
+        QByteArray text = ReadBytes(path);
+        const qsizetype from = text.indexOf(after);
+        ASSERT_GE(from, 0);
+        const qsizetype start = text.indexOf("<" + element + ">", from);
+        const qsizetype end = text.indexOf("</" + element + ">", start);
+        ASSERT_GE(start, 0);
+        text.remove(start + element.size() + 2, end - start - element.size() - 2);
+        Write(QDir(Path(QString())).relativeFilePath(path), text);
+    };
+    const QString materialsFile = User() + "/mtl_tobrin.xml";
+    const QString conditionsFile = User() + "/mpr_tobrin.xml";
+    WriteMaterials(materialsFile, kTobrin, 11, {"Bad", "Good"});
+    spoil(materialsFile, "<MaterialName>Bad</MaterialName>", "MeltKey");
+    WriteMillParams(conditionsFile, kTobrin, 11, {{"Flat A,Good", 1}, {"Flat B,Good", 2}});
+    spoil(conditionsFile, "<ToolName>Flat B</ToolName>", "Spindle");
+    ASSERT_TRUE(x.LoadLibraries(Data()));
+    ASSERT_EQ(m_messages.Ids(), (std::vector<int>{4033, 4035}));
+    m_messages.messages.clear();
+    tagMATERIALSPEC materials;
+    tagMILLPARAMSPEC conditions;
+    ASSERT_TRUE(ReadMaterialProfile(materialsFile, materials, {}));
+    ASSERT_TRUE(ReadMillParamProfile(conditionsFile, conditions));
+    ASSERT_EQ(materials.UnreadMaterials.size(), 1);
+    ASSERT_EQ(conditions.UnreadParams.size(), 1);
+    m_messages.messages.clear();
+
+    // Another copy's saves, and this copy's own: an added material, saved conditions, a renamed
+    // material and a renamed tool.
+    ASSERT_TRUE(MaterialOk(y, [](CMaterialMap& map) { AddUserMaterial(map, "Ash"); }));
+    ASSERT_TRUE(y.SaveMillParam("Flat A", "Ash", Param(3)));
+    ASSERT_TRUE(MaterialOk(x, [](CMaterialMap& map) { AddUserMaterial(map, "Elm"); }));
+    ASSERT_TRUE(x.SaveMillParam("Flat A", "Elm", Param(4)));
+    ASSERT_TRUE(MaterialOk(
+        x,
+        [](CMaterialMap& map) {
+            map.erase("Good");
+            AddUserMaterial(map, "Fine");
+        },
+        {{"", "", "Good", "Fine"}}));
+    ASSERT_TRUE(ToolOk(x, [](tagTOOLSPEC& t) { RenameTool(t, "Mine", "Yours"); return true; },
+                       {{"Mine", "Yours", "", ""}}));
+    EXPECT_TRUE(m_messages.messages.empty());
+
+    tagMATERIALSPEC materialsNow;
+    tagMILLPARAMSPEC conditionsNow;
+    ASSERT_TRUE(ReadMaterialProfile(materialsFile, materialsNow, {}));
+    ASSERT_TRUE(ReadMillParamProfile(conditionsFile, conditionsNow));
+    EXPECT_EQ(materialsNow.UnreadMaterials, materials.UnreadMaterials);
+    EXPECT_EQ(conditionsNow.UnreadParams, conditions.UnreadParams);
+    EXPECT_EQ(UserMaterials(x), (QStringList{"Ash", "Elm", "Fine"}));
+    EXPECT_EQ(LibraryManagerTest::Spindles("mpr_tobrin.xml"),
+              (std::map<QString, int>{{"Flat A,Ash", 3}, {"Flat A,Elm", 4}, {"Flat A,Fine", 1}}));
+    EXPECT_EQ(x.GetCurrentMaterialLib()->m_Spec.UnreadMaterials, materials.UnreadMaterials);
+    EXPECT_EQ(x.GetCurrentMillParamLib()->m_Spec.UnreadParams, conditions.UnreadParams);
+    m_messages.messages.clear();
+
+    // The user's own Bad and Flat B on Good replace what could not be read.
+    ASSERT_TRUE(MaterialOk(x, [](CMaterialMap& map) { AddUserMaterial(map, "Bad"); }));
+    ASSERT_TRUE(x.SaveMillParam("Flat B", "Good", Param(5)));
+    CLibraryManager fresh;
+    ASSERT_TRUE(fresh.LoadLibraries(Data()));
+    EXPECT_TRUE(m_messages.messages.empty());
+    EXPECT_EQ(UserMaterials(fresh), (QStringList{"Ash", "Bad", "Elm", "Fine"}));
+    EXPECT_EQ(Spindles(fresh), (std::map<QString, int>{{"Flat A,Ash", 3}, {"Flat A,Elm", 4}, {"Flat A,Fine", 1},
+                                                        {"Flat B,Good", 5}}));
+}
+
 // What a copy holds after a save is what the next start reads: values the files keep with fewer
 // decimals than they were held with come back rounded, in this session already.
 TEST_F(LibraryManagerTest, RecordsHoldWhatTheFilesHoldAfterASave)

@@ -113,6 +113,34 @@ TEST_F(MaterialProfileTest, BadMaterialsAreReportedAndLeftOut)
     EXPECT_EQ(lib.GetMaterialMap().begin()->first, QStringLiteral("Cork"));
 }
 
+// What the reader leaves out (a material it cannot make, a second one of a name) is kept and
+// written back as the same element, after the materials it made.
+TEST_F(MaterialProfileTest, LeftOutMaterialsAreWrittenBackAsTheyStand)
+{
+    const QByteArray text = Library(Class("1", "1", "300") + Class("1", "2", "200"),
+                                    Material("Mine", "0", "9999", "1", "1") +
+                                        Material("Bad", "0", "9999", "", "1") + // MeltKey empty
+                                        Material("Mine", "0", "9999", "1", "2") +
+                                        Material("c", "2010", "11", "1", "1"));
+    tagMATERIALSPEC spec;
+    ASSERT_TRUE(ReadMaterialProfile(Write(QStringLiteral("m.xml"), text), spec, {}));
+    ASSERT_EQ(spec.UnreadMaterials.size(), 2);
+    EXPECT_EQ(spec.UnreadMaterials[0].Key, QStringLiteral("Bad"));
+    EXPECT_EQ(spec.UnreadMaterials[1].Key, QStringLiteral("Mine"));
+    EXPECT_EQ(spec.MaterialMap.at(QStringLiteral("Mine")).HardKey, 1);
+
+    const QString path = Path(QStringLiteral("written.xml"));
+    ASSERT_TRUE(WriteMaterialProfile(path, spec));
+    const QByteArray bytes = ReadBytes(path);
+    EXPECT_LT(bytes.indexOf("<MaterialName>Cork<"), bytes.indexOf("<MaterialName>Bad<"));
+    m_messages.messages.clear();
+    tagMATERIALSPEC back;
+    ASSERT_TRUE(ReadMaterialProfile(path, back, {}));
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>{4033});
+    back.FilePath = spec.FilePath;
+    EXPECT_EQ(back, spec);
+}
+
 TEST_F(MaterialProfileTest, FileFailures)
 {
     const QByteArray good = Library(Class("1", "1", "300"), Material("c", "2010", "11", "1", "1"));

@@ -85,6 +85,30 @@ TEST_F(MillParamProfileTest, IncompleteEntriesAreDroppedAlone)
     EXPECT_EQ(map.count(QStringLiteral("F,Wood")), 1u);
 }
 
+// What the reader leaves out (an incomplete entry, a second one of a key) is kept and written back
+// as the same element, after the entries it read.
+TEST_F(MillParamProfileTest, LeftOutEntriesAreWrittenBackAsTheyStand)
+{
+    const QByteArray text = Library(Entry("B", nullptr) + Entry("A", "Wood", "1") + Entry("A", "Wood", "2") +
+                                    Entry("C", "Cork", Block("Rough", ""), Block("Finish", "1")));
+    tagMILLPARAMSPEC spec;
+    ASSERT_TRUE(ReadMillParamProfile(Write(QStringLiteral("m.xml"), text), spec));
+    QStringList keys;
+    for (const tagKEPTENTRY& entry : spec.UnreadParams)
+        keys << entry.Key;
+    EXPECT_EQ(keys, (QStringList{"B", "A,Wood", "C,Cork"}));
+    EXPECT_EQ(spec.ParamMap.at(QStringLiteral("A,Wood")).Rough.Spindle, 1);
+
+    const QString path = Path(QStringLiteral("written.xml"));
+    ASSERT_TRUE(WriteMillParamProfile(path, spec));
+    m_messages.messages.clear();
+    tagMILLPARAMSPEC back;
+    ASSERT_TRUE(ReadMillParamProfile(path, back));
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>{4035});
+    back.FilePath = spec.FilePath;
+    EXPECT_EQ(back, spec);
+}
+
 TEST_F(MillParamProfileTest, FileFailures)
 {
     const QByteArray good = Library(Entry("A", "Wood"));
