@@ -155,21 +155,25 @@ TEST_F(PageBaseTest, AFieldThatIsNoNumberIsReportedOnceAfterThePaintAndKeepsItsT
         EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_DEPTH), 3.0);
         EXPECT_EQ(pocket->PendingError(), 0);
 
-        // Said once: leaving it and the next redraws leave the field unread without a word; once
-        // the user changes it, leaving it reports it again.
+        // Leaving it reads the other edited fields: the second one is said in its turn, once.
+        main.GetDlgItem(CFenwaDlg::IDC_CUT)->setFocus();
+        EXPECT_TRUE(WaitUntil([&] { return watching.messages.size() == 2; }));
+        EXPECT_TRUE(Edit(pocket, CPocketPage::IDC_LOWER_LEFT_Y)->hasFocus());
+        // Each said once: leaving them and the next redraws leave them unread without a word; once
+        // the user changes one, leaving it says it again.
         main.GetDlgItem(CFenwaDlg::IDC_CUT)->setFocus();
         for (int i = 0; i < 3; ++i) {
             main.InvalidatePreview();
             Settle();
         }
-        EXPECT_EQ(watching.messages.size(), 1u);
+        EXPECT_EQ(watching.messages.size(), 2u);
         EXPECT_TRUE(pocket->HasUnreadField());
         EXPECT_TRUE(main.GetDlgItem(CFenwaDlg::IDC_CUT)->hasFocus());
         Type(pocket, CPocketPage::IDC_LOWER_LEFT_X, QStringLiteral("2y"));
         main.GetDlgItem(CFenwaDlg::IDC_CUT)->setFocus();
         main.InvalidatePreview();
-        EXPECT_TRUE(WaitUntil([&] { return watching.messages.size() == 2; }));
-        EXPECT_EQ(watching.duringPaint, (std::vector<bool>{false, false}));
+        EXPECT_TRUE(WaitUntil([&] { return watching.messages.size() == 3; }));
+        EXPECT_EQ(watching.duringPaint, (std::vector<bool>{false, false, false}));
     });
 }
 
