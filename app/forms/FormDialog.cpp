@@ -399,9 +399,11 @@ void CFormDialog::reject()
 bool CFormDialog::eventFilter(QObject* watched, QEvent* event)
 {
     auto* widget = qobject_cast<QWidget*>(watched);
-    // The window losing the focus reads what was typed, as leaving a field does.
-    if (widget && widget == window() && event->type() == QEvent::WindowDeactivate && !m_fields.isEmpty())
-        ReadFieldsLater();
+    // The window losing the focus reads what was typed, as leaving a field does; not to the box of a
+    // read, which has said what it had to.
+    if (widget && widget == window() && event->type() == QEvent::WindowDeactivate && !m_fields.isEmpty() &&
+        !m_bReading && !m_bEnded)
+        ReadFieldsLater(true);
     // The dialog's own controls: also those of a dialog shown inside another window (a page).
     if (!widget || (widget != this && !isAncestorOf(widget)))
         return QDialog::eventFilter(watched, event);
@@ -445,13 +447,16 @@ bool CFormDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void CFormDialog::ReadFieldsLater()
+void CFormDialog::ReadFieldsLater(bool windowLeft)
 {
+    m_bWindowLeft = m_bWindowLeft || windowLeft;
     if (std::exchange(m_bReadQueued, true))
         return;
     QTimer::singleShot(0, this, [this] {
         m_bReadQueued = false;
-        ReadFields(ReadCause::Input);
+        // Still away: the field the user is in is left too.
+        const bool left = std::exchange(m_bWindowLeft, false) && !window()->isActiveWindow();
+        ReadFields(left ? ReadCause::WindowLeft : ReadCause::Input);
     });
 }
 
@@ -465,7 +470,8 @@ bool CFormDialog::ReadFields(ReadCause cause, QWidget* target)
     if (m_bReading || (modal && modal != window()))
         return true;
     const QList<int> left = std::exchange(m_leftFields, {});
-    const QWidget* focus = QApplication::focusWidget();
+    // The field the user is in: the window's, also while another window has the focus.
+    const QWidget* focus = window()->focusWidget();
     m_bReading = true;
     bool passed = true;
     for (const SField& field : m_fields) {
@@ -476,7 +482,8 @@ bool CFormDialog::ReadFields(ReadCause cause, QWidget* target)
         const auto* edit = qobject_cast<QLineEdit*>(control);
         // Edited, and not read since.
         const bool edited = edit && edit->isModified() && !m_read.contains(field.id);
-        if (!edited && !left.contains(field.id) && !(focused && cause != ReadCause::Input))
+        const bool command = cause == ReadCause::Command || cause == ReadCause::Commit;
+        if (!edited && !left.contains(field.id) && !(focused && command))
             continue;
         // The field an input goes to reacts to it itself, and the one the user is in is read when
         // the user leaves it (an input to the window around it is none of another control).

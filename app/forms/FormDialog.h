@@ -174,15 +174,16 @@ private:
     // What a read of the fields is for.
     enum class ReadCause
     {
-        Input,   // an input to another control than the field, the focus moved, the window left
-        Command, // a command: the field the user is in is read too
+        Input,      // an input to another control than the field, the focus moved
+        WindowLeft, // the window lost the focus: the field the user is in is read too
+        Command,    // a command: the field the user is in is read too
         Commit,  // OK: also fields said to be unreadable are read, and said again
     };
     // Reads the fields by the rule of the class comment; target is the control an input goes to.
     // False when a read failed.
     bool ReadFields(ReadCause cause, QWidget* target = nullptr);
-    // Reads the fields once the current event is over.
-    void ReadFieldsLater();
+    // Reads the fields once the current event is over; windowLeft: because the window lost the focus.
+    void ReadFieldsLater(bool windowLeft = false);
 
     struct SField
     {
@@ -207,6 +208,7 @@ private:
     QSet<int> m_read;
     bool m_bReading = false;
     bool m_bReadQueued = false;
+    bool m_bWindowLeft = false;
     bool m_bEnded = false;
     bool m_bFiltering = false;
 };

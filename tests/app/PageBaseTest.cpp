@@ -594,6 +594,47 @@ TEST_F(CutTest, AFieldThatIsNoNumberEndsTheCutBeforeTheCheck)
     });
 }
 
+// Two unreadable fields, each said once when left, however often the user moves between them and
+// the preview repaints; Cut says the first again. The boxes are real ones, taking the focus and
+// giving it back, and each is closed.
+TEST_F(CutTest, TwoUnreadableFieldsAreEachSaidOnceAndCutSaysTheFirstAgain)
+{
+    CLanguageBundleGuard bundle;
+    LoadProfiles();
+    CClosingMessageBoxes boxes;
+    WithMainWindow([&](CFenwaDlg& main) {
+        auto* pocket = ShowPage<CPocketPage>(main, Pocket);
+        SetValues(pocket, {{CPocketPage::IDC_LOWER_LEFT_X, 20}, {CPocketPage::IDC_LOWER_LEFT_Y, 6}});
+        QLineEdit* x = Edit(pocket, CPocketPage::IDC_LOWER_LEFT_X);
+        QLineEdit* y = Edit(pocket, CPocketPage::IDC_LOWER_LEFT_Y);
+        const auto click = [](QWidget* widget) {
+            QTest::mouseClick(widget, Qt::LeftButton);
+            WaitUntil([] { return false; }, 50);
+        };
+        Type(pocket, CPocketPage::IDC_LOWER_LEFT_X, QStringLiteral("abc"));
+        click(y);
+        EXPECT_EQ(boxes.messages.size(), 1u);
+        EXPECT_TRUE(x->hasFocus());
+        // Said: the user may go on.
+        click(y);
+        EXPECT_TRUE(y->hasFocus());
+        QTest::keyClick(y, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(y, QStringLiteral("xyz"));
+        for (QLineEdit* field : {x, y, x, y})
+            click(field);
+        EXPECT_EQ(boxes.messages.size(), 2u);
+        click(main.GetDlgItem(CFenwaDlg::IDC_CUT));
+        EXPECT_TRUE(WaitUntil([&] { return x->hasFocus(); }));
+        WaitUntil([] { return false; }, 200);
+        EXPECT_EQ(boxes.Ids(), std::vector<int>(3, MessageId::EnterNumber));
+        EXPECT_EQ(Text(pocket, CPocketPage::IDC_LOWER_LEFT_X), QStringLiteral("abc"));
+        EXPECT_EQ(Text(pocket, CPocketPage::IDC_LOWER_LEFT_Y), QStringLiteral("xyz"));
+        EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_LOWER_LEFT_X), 20.0);
+        EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_LOWER_LEFT_Y), 6.0);
+        EXPECT_EQ(QApplication::activeModalWidget(), &main);
+    });
+}
+
 TEST_F(CutTest, WithoutACurrentMachineCutSays1305)
 {
     CLanguageBundleGuard bundle;
