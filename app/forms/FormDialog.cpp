@@ -480,8 +480,10 @@ bool CFormDialog::ReadFields(ReadCause cause, QWidget* target)
         QWidget* control = field.control;
         const bool focused = control == focus;
         const auto* edit = qobject_cast<QLineEdit*>(control);
-        // Edited, and not read since.
-        const bool edited = edit && edit->isModified() && !m_read.contains(field.id);
+        const bool edited = edit && edit->isModified();
+        // Read already, and its text has not changed since.
+        if (edited && m_read.contains(field.id))
+            continue;
         const bool command = cause == ReadCause::Command || cause == ReadCause::Commit;
         if (!edited && !left.contains(field.id) && !(focused && command))
             continue;

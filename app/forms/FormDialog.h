@@ -74,8 +74,9 @@ public:
 //   field that the user edited or that the focus left is read, in the order the dialog named them.
 //   A field the focus leaves is read once the focus has moved, so two fields that both fail cannot
 //   take the focus from each other. A read that fails drops the input or command that started it;
-//   the field the user is in is read only for commands. A field said to be unreadable stays quiet
-//   until its text changes, except at OK, which reads every field again; Cancel reads none;
+//   the field the user is in is read for commands and when the window loses the focus. A field
+//   said to be unreadable stays quiet until its text changes, except at OK, which reads it again
+//   with every other edited field; Cancel reads none;
 // - data exchange, and text that comes from outside (printer data, names, paths) shown as plain text;
 // - an edit is modified (QLineEdit::isModified) from the user's first change of it (typed, pasted,
 //   cut, dropped, undone) until the program sets its text: the dialogs read what the user edited,

@@ -6,7 +6,6 @@
 #include "app/pages/ShapeSpec.h"
 #include "binding/RemoteControlDLLMap.h"
 #include "common/MessageIds.h"
-#include "common/MessageService.h"
 #include "common/Messages.h"
 #include "common/ResourceModule.h"
 #include "common/Units.h"

@@ -19,6 +19,37 @@
 
 #include <map>
 
+// Turns the mouse wheel one notch over widget as the user does (a combo box takes the focus and
+// moves its choice): up for the entry above, else the one below.
+inline void Wheel(QWidget* widget, bool up)
+{
+    const QPointF local = QRectF(widget->rect()).center();
+    QWheelEvent wheel(local, widget->mapToGlobal(local), QPoint(), QPoint(0, up ? 120 : -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::instance()->notify(widget, &wheel);
+    QTest::qWait(10);
+}
+
+// Drops text at the start of edit, as a drag from another program does; the focus stays where
+// it is.
+inline void Drop(QWidget* widget, const QString& text)
+{
+    auto* edit = qobject_cast<QLineEdit*>(widget);
+    ASSERT_NE(edit, nullptr);
+    edit->deselect();
+    QMimeData data;
+    data.setText(text);
+    const QPoint at(1, edit->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &drop);
+    QTest::qWait(10);
+}
+
 // The editors over a data folder of their own: the shipped profiles as "Lib", an empty "User", the
 // library manager loaded from it for the Tobrin machine, a language bundle, and a recorder of the
 // messages.
@@ -155,37 +186,6 @@ protected:
         edit->insert(text);
         ASSERT_EQ(edit->text(), text);
         QTest::keyClick(edit, Qt::Key_Tab);
-        QTest::qWait(10);
-    }
-
-    // Turns the mouse wheel one notch over widget as the user does (a combo box takes the focus and
-    // moves its choice): up for the entry above, else the one below.
-    static void Wheel(QWidget* widget, bool up)
-    {
-        const QPointF local = QRectF(widget->rect()).center();
-        QWheelEvent wheel(local, widget->mapToGlobal(local), QPoint(), QPoint(0, up ? 120 : -120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QSpontaneKeyEvent::setSpontaneous(&wheel);
-        QApplication::instance()->notify(widget, &wheel);
-        QTest::qWait(10);
-    }
-
-    // Drops text at the start of edit, as a drag from another program does; the focus stays where
-    // it is.
-    static void Drop(QWidget* widget, const QString& text)
-    {
-        auto* edit = qobject_cast<QLineEdit*>(widget);
-        ASSERT_NE(edit, nullptr);
-        edit->deselect();
-        QMimeData data;
-        data.setText(text);
-        const QPoint at(1, edit->height() / 2);
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(edit, &enter);
-        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(edit, &move);
-        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(edit, &drop);
         QTest::qWait(10);
     }
 
