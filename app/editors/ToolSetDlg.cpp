@@ -165,13 +165,19 @@ bool CToolSetDlg::OnInitDialog()
     OnCommand(IDC_DELETE, [this] { OnDeleteTool(); });
     OnCommand(IDOK, [this] { OnBnClickedOk(); });
     OnSelChange(IDC_TYPE, [this] { OnSelchangeToolType(); });
+    // The fields in the order of the form.
     OnKillFocus(IDC_NAME, [this] { return OnKillfocusToolName(); });
     OnKillFocus(IDC_DIAMETER, [this] { return OnKillfocusDiameter(); });
-    for (const LengthField& length : kLengthFields) {
-        if (length.id != IDC_DIAMETER)
-            OnKillFocus(length.id, [this, length] { return OnKillfocusLength(length.id, length.field); });
-    }
+    const auto lengthField = [this](int id) {
+        for (const LengthField& length : kLengthFields) {
+            if (length.id == id)
+                OnKillFocus(id, [this, length] { return OnKillfocusLength(length.id, length.field); });
+        }
+    };
+    lengthField(IDC_BLADE_LENGTH);
+    lengthField(IDC_EFFECTIVE_LENGTH);
     OnKillFocus(IDC_FLUTES, [this] { return OnKillfocusFlutes(); });
+    lengthField(IDC_TIP_WIDTH);
     OnKillFocus(IDC_TIP_ANGLE, [this] { return OnKillfocusTipAngle(); });
     return true;
 }
@@ -249,10 +255,15 @@ bool CToolSetDlg::IsEditable(int id) const
     return edit && edit->isEnabled() && !edit->isReadOnly();
 }
 
-void CToolSetDlg::ShowToolSpec()
+void CToolSetDlg::ShowToolSpec(int readField)
 {
     const tagTOOLSPEC& spec = m_EditTool.m_Spec;
-    SetDlgItemText(IDC_NAME, spec.ToolName);
+    // After a field is read, the others the user edited keep their text: they are read in turn.
+    const auto show = [this, readField](int id, const QString& text) {
+        if (readField == 0 || id == readField || !IsEdited(id))
+            SetDlgItemText(id, text);
+    };
+    show(IDC_NAME, spec.ToolName);
     static constexpr int kPictures[] = {BMP_STRAIGHT_TOOL, BMP_CHAMFER_TOOL, BMP_DRILL};
     const bool knownType = spec.ToolType >= TOOL_TYPE_STRAIGHT && spec.ToolType <= TOOL_TYPE_DRILL;
     GetDlgItemAs<QComboBox>(IDC_TYPE)->setCurrentIndex(knownType ? spec.ToolType - TOOL_TYPE_STRAIGHT : 0);
@@ -260,9 +271,9 @@ void CToolSetDlg::ShowToolSpec()
         SetStaticBitmap(GetDlgItemAs<QLabel>(IDC_PICTURE), kPictures[spec.ToolType - TOOL_TYPE_STRAIGHT]);
 
     for (const LengthField& length : kLengthFields)
-        SetDlgItemText(length.id, FormatLength(spec.*length.field));
-    SetDlgItemText(IDC_FLUTES, FlutesText(spec.Flute));
-    SetDlgItemText(IDC_TIP_ANGLE, TipAngleText(spec.RadiusAngle));
+        show(length.id, FormatLength(spec.*length.field));
+    show(IDC_FLUTES, FlutesText(spec.Flute));
+    show(IDC_TIP_ANGLE, TipAngleText(spec.RadiusAngle));
 
     const bool user = m_EditTool.IsUserTool();
     for (const int id : {IDC_NAME, IDC_DIAMETER, IDC_BLADE_LENGTH, IDC_EFFECTIVE_LENGTH, IDC_FLUTES})
@@ -310,10 +321,8 @@ bool CToolSetDlg::ReadEditValue(int id, double held, double* value)
     const QString text = edit->text();
     double typed = 0.0;
     if (!ParseDouble(text.left(unit.GetMaxInputLength(text)), typed)) {
-        MessageService().ShowMessage(MessageId::EnterNumber, CResourceModule::LoadString(MessageId::EnterNumber),
-                                     MessageBoxType::Ok);
-        // The text stays as typed, and counts as typed.
-        return FocusEdit(id);
+        // The text stays as typed, and counts as typed; said once until it changes.
+        return SayUnreadable(id, MessageId::EnterNumber);
     }
     // Shown again as held by the caller once it takes the value; a refused one stays as typed.
     *value = m_bInch ? typed * MM_PER_INCH : typed;
@@ -342,7 +351,7 @@ bool CToolSetDlg::OnKillfocusDiameter()
             spec.DrillSpeed_Tobrin = RoundDrillSpeed(DrillSpeed(value));
         StoreEditedTool();
     }
-    ShowToolSpec();
+    ShowToolSpec(IDC_DIAMETER);
     return true;
 }
 
@@ -357,7 +366,7 @@ bool CToolSetDlg::OnKillfocusLength(int id, double tagTOOLSPEC::*field)
         m_EditTool.m_Spec.*field = value;
         StoreEditedTool();
     }
-    ShowToolSpec();
+    ShowToolSpec(id);
     return true;
 }
 
@@ -373,7 +382,7 @@ bool CToolSetDlg::OnKillfocusFlutes()
         m_EditTool.m_Spec.Flute = flutes;
         StoreEditedTool();
     }
-    ShowToolSpec();
+    ShowToolSpec(IDC_FLUTES);
     return true;
 }
 
@@ -392,7 +401,7 @@ bool CToolSetDlg::OnKillfocusTipAngle()
         m_EditTool.m_Spec.RadiusAngle = angle;
         StoreEditedTool();
     }
-    ShowToolSpec();
+    ShowToolSpec(IDC_TIP_ANGLE);
     return true;
 }
 
@@ -511,7 +520,7 @@ bool CToolSetDlg::OnKillfocusToolName()
     m_EditTool.m_Spec.FilePath = ToolPathInFolderOf(m_EditTool.GetFilePath(), newName);
     FillToolList(m_pList->GetCurSel());
     StoreEditedTool();
-    ShowToolSpec();
+    ShowToolSpec(IDC_NAME);
     m_arrRename.append({oldName, newName, QString(), QString()});
     return true;
 }

@@ -54,7 +54,9 @@ private:
     void FillToolList(int select);
     void LoadSelectedTool();
     void StoreEditedTool();
-    void ShowToolSpec();
+    // Shows the edited tool; after field readField was read, the other fields the user edited keep
+    // their text.
+    void ShowToolSpec(int readField = 0);
     // Whether the user edited edit id since the dialog last wrote it.
     bool IsEdited(int id) const;
     // Reads a length typed into edit id into *value (mm); an edit the user has not edited since the

@@ -3,6 +3,7 @@
 #include "app/forms/FormLoader.h"
 #include "app/forms/MenuResource.h"
 #include "common/MessageIds.h"
+#include "common/MessageService.h"
 #include "common/Messages.h"
 #include "common/ResourceModule.h"
 
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -150,6 +152,17 @@ bool CFormDialog::CreateForm()
     // back to that text included (the edit's own flag would drop it there).
     for (QLineEdit* edit : form->findChildren<QLineEdit*>())
         connect(edit, &QLineEdit::textEdited, edit, [edit] { edit->setModified(true); });
+    // What was said of a field is said of its text: a changed text is read and judged again.
+    for (QLineEdit* edit : form->findChildren<QLineEdit*>()) {
+        connect(edit, &QLineEdit::textChanged, this, [this, edit] {
+            for (const SField& field : m_fields) {
+                if (field.control == edit) {
+                    m_said.remove(field.id);
+                    m_read.remove(field.id);
+                }
+            }
+        });
+    }
     setWindowTitle(form->windowTitle());
     setFont(form->font());
     form->setFixedSize(form->size());
@@ -298,7 +311,7 @@ void CFormDialog::SetReadOnly(int id, bool readOnly)
 void CFormDialog::EndDialog(int result)
 {
     m_bEnded = true;
-    m_pendingFocusChecks.clear();
+    m_leftFields.clear();
     QDialog::done(result);
 }
 
@@ -333,16 +346,33 @@ void CFormDialog::OnSelChange(int id, std::function<void()> handler)
 
 void CFormDialog::OnKillFocus(int id, std::function<bool()> check)
 {
-    if (QWidget* item = GetDlgItem(id)) {
-        m_focusWatched.insert(item, id);
-        m_focusChecks[id] = std::move(check);
+    QWidget* item = GetDlgItem(id);
+    if (!item)
+        return;
+    for (SField& field : m_fields) {
+        if (field.id == id) {
+            field.check = std::move(check);
+            return;
+        }
     }
+    m_fields.append({id, item, std::move(check)});
+}
+
+bool CFormDialog::SayUnreadable(int id, int messageId)
+{
+    // Remembered before the box is up: a read while it shows says nothing more.
+    m_said.insert(id);
+    MessageService().ShowMessage(messageId, CResourceModule::LoadString(messageId), MessageBoxType::Ok);
+    SelectField(GetDlgItemAs<QLineEdit>(id));
+    return false;
 }
 
 void CFormDialog::Dispatch(int id)
 {
-    // A command acts on what was typed; Cancel throws it away unchecked.
-    if (id != IDCANCEL && !RunFocusChecks(true))
+    // A command acts on what was typed; Cancel throws it away unread.
+    if (id == IDCANCEL)
+        m_leftFields.clear();
+    else if (!ReadFields(id == IDOK ? ReadCause::Commit : ReadCause::Command))
         return;
     const auto it = m_commands.find(id);
     if (it != m_commands.end()) {
@@ -369,29 +399,45 @@ void CFormDialog::reject()
 bool CFormDialog::eventFilter(QObject* watched, QEvent* event)
 {
     auto* widget = qobject_cast<QWidget*>(watched);
+    // The window losing the focus reads what was typed, as leaving a field does; not to the box of a
+    // read, which has said what it had to.
+    if (widget && widget == window() && event->type() == QEvent::WindowDeactivate && !m_fields.isEmpty() &&
+        !m_bReading && !m_bEnded)
+        ReadFieldsLater(true);
     // The dialog's own controls: also those of a dialog shown inside another window (a page).
     if (!widget || (widget != this && !isAncestorOf(widget)))
         return QDialog::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
-        // The press that took the focus from a field comes after that field's check; Cancel
-        // throws what was typed away unchecked, so a field the user cannot get right never
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::Shortcut:
+    case QEvent::Drop: {
+        // Cancel throws what was typed away unread, so a field the user cannot get right never
         // keeps the dialog open.
-        if (event->type() == QEvent::MouseButtonPress && widget == FindControl(IDCANCEL))
-            m_pendingFocusChecks.clear();
-        if (!m_pendingFocusChecks.isEmpty() && !m_bInFocusCheck && !RunFocusChecks())
+        const bool cancel =
+            (event->type() == QEvent::MouseButtonPress && widget == FindControl(IDCANCEL)) ||
+            (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape);
+        if (cancel)
+            m_leftFields.clear();
+        // Whatever the input starts acts on what was typed in the other fields.
+        else if (!m_bReading && !ReadFields(ReadCause::Input, widget))
             return true;
-        if (PreTranslateMessage(widget, event))
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) &&
+            PreTranslateMessage(widget, event))
             return true;
         break;
+    }
     case QEvent::FocusOut: {
-        const auto it = m_focusWatched.constFind(widget);
-        if (it != m_focusWatched.cend() && !m_bInFocusCheck && !m_bEnded &&
-            !m_pendingFocusChecks.contains(it.value())) {
-            m_pendingFocusChecks.append(it.value());
-            if (m_pendingFocusChecks.size() == 1)
-                QTimer::singleShot(0, this, [this] { RunFocusChecks(); });
+        // Read once the focus has moved on; a focus moved by a read starts no other.
+        if (m_bReading || m_bEnded)
+            break;
+        for (const SField& field : m_fields) {
+            if (field.control == widget && !m_leftFields.contains(field.id)) {
+                m_leftFields.append(field.id);
+                ReadFieldsLater();
+            }
         }
         break;
     }
@@ -401,28 +447,63 @@ bool CFormDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-bool CFormDialog::RunFocusChecks(bool focused)
+void CFormDialog::ReadFieldsLater(bool windowLeft)
 {
-    if (m_bInFocusCheck)
+    m_bWindowLeft = m_bWindowLeft || windowLeft;
+    if (std::exchange(m_bReadQueued, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        m_bReadQueued = false;
+        // Still away: the field the user is in is left too.
+        const bool left = std::exchange(m_bWindowLeft, false) && !window()->isActiveWindow();
+        ReadFields(left ? ReadCause::WindowLeft : ReadCause::Input);
+    });
+}
+
+bool CFormDialog::ReadFields(ReadCause cause, QWidget* target)
+{
+    if (m_bEnded)
+        return false;
+    // One read at a time; none while another window is modal over this one (a message box of a
+    // read, a dialog opened from here): the fields wait for the next input.
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (m_bReading || (modal && modal != window()))
         return true;
-    QList<int> pending = std::exchange(m_pendingFocusChecks, {});
-    if (focused) {
-        const auto it = m_focusWatched.constFind(QApplication::focusWidget());
-        if (it != m_focusWatched.cend() && !pending.contains(it.value()))
-            pending.append(it.value());
-    }
-    // Focus moved by a check or its message box starts no further check.
-    m_bInFocusCheck = true;
+    const QList<int> left = std::exchange(m_leftFields, {});
+    // The field the user is in: the window's, also while another window has the focus.
+    const QWidget* focus = window()->focusWidget();
+    m_bReading = true;
     bool passed = true;
-    for (const int id : pending) {
+    for (const SField& field : m_fields) {
         if (m_bEnded)
             break;
-        const auto it = m_focusChecks.find(id);
-        if (it != m_focusChecks.end() && !it->second()) {
+        QWidget* control = field.control;
+        const bool focused = control == focus;
+        const auto* edit = qobject_cast<QLineEdit*>(control);
+        const bool edited = edit && edit->isModified();
+        // Read already, and its text has not changed since.
+        if (edited && m_read.contains(field.id))
+            continue;
+        const bool command = cause == ReadCause::Command || cause == ReadCause::Commit;
+        if (!edited && !left.contains(field.id) && !(focused && command))
+            continue;
+        // The field an input goes to reacts to it itself, and the one the user is in is read when
+        // the user leaves it (an input to the window around it is none of another control).
+        if (cause == ReadCause::Input) {
+            if (target && (control == target || control->isAncestorOf(target)))
+                continue;
+            if (focused && (!target || target->isAncestorOf(control)))
+                continue;
+        }
+        if (cause != ReadCause::Commit && m_said.contains(field.id))
+            continue;
+        if (!field.check()) {
             passed = false;
             break;
         }
+        if (edit && edit->isModified())
+            m_read.insert(field.id);
     }
-    m_bInFocusCheck = false;
+    m_bReading = false;
     return passed && !m_bEnded;
 }

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -67,12 +68,15 @@ public:
 // modally at the form's fixed size. The base gives the dialogs what they expect of a dialog:
 // - buttons 1 and 2 end it with IDOK (OnOK) and IDCANCEL (OnCancel), as do Enter on the default
 //   button, Esc and the close box; PreTranslateMessage sees every key and mouse press first;
-// - handlers for commands (buttons and menu items), selection changes and focus loss by control id;
-//   focus-loss checks run after the focus has moved, one at a time, so two fields that both fail
-//   cannot take the focus from each other; they run at the latest before the next key or mouse
-//   press and before a command (for a command also the check of the control that has the focus),
-//   so a click or Enter acts on what was typed, and a failed check drops the press or command;
-//   Cancel runs no check;
+// - handlers for commands (buttons and menu items), selection changes and fields by control id;
+// - fields, read by one rule: before anything but a field itself reacts (another control on any
+//   input: key, mouse button, wheel, shortcut, drop; a command; the window losing the focus), every
+//   field that the user edited or that the focus left is read, in the order the dialog named them.
+//   A field the focus leaves is read once the focus has moved, so two fields that both fail cannot
+//   take the focus from each other. A read that fails drops the input or command that started it;
+//   the field the user is in is read for commands and when the window loses the focus. A field
+//   said to be unreadable stays quiet until its text changes, except at OK, which reads it again
+//   with every other edited field; Cancel reads none;
 // - data exchange, and text that comes from outside (printer data, names, paths) shown as plain text;
 // - an edit is modified (QLineEdit::isModified) from the user's first change of it (typed, pasted,
 //   cut, dropped, undone) until the program sets its text: the dialogs read what the user edited,
@@ -148,9 +152,14 @@ protected:
     void OnCommand(int id, std::function<void()> handler);
     // Runs handler when the user picks another entry of combo box id.
     void OnSelChange(int id, std::function<void()> handler);
-    // Runs check after control id has lost the focus. A check that fails (false) puts the focus
-    // where it wants it; the checks waiting behind it are then dropped.
+    // Makes control id a field, read by check (see the class comment); fields are read in the order
+    // they are named here. A check that fails (false) has said why and put the focus where it wants it.
     void OnKillFocus(int id, std::function<bool()> check);
+    // Says that field id cannot be read (message messageId), gives it the focus with its text selected
+    // and remembers it as said until its text changes; false, for the checks.
+    bool SayUnreadable(int id, int messageId);
+    // Whether field id was said to be unreadable and its text has not changed since.
+    bool IsSaid(int id) const { return m_said.contains(id); }
 
     void accept() override;
     void reject() override;
@@ -163,9 +172,26 @@ private:
     // The form's control of that id, declared or not: the base's own look at buttons 1 and 2.
     QWidget* FindControl(int id) const;
     void Dispatch(int id);
-    // Runs the waiting focus-loss checks, and with focused that of the control holding the focus;
-    // false when one failed.
-    bool RunFocusChecks(bool focused = false);
+    // What a read of the fields is for.
+    enum class ReadCause
+    {
+        Input,      // an input to another control than the field, the focus moved
+        WindowLeft, // the window lost the focus: the field the user is in is read too
+        Command,    // a command: the field the user is in is read too
+        Commit,  // OK: also fields said to be unreadable are read, and said again
+    };
+    // Reads the fields by the rule of the class comment; target is the control an input goes to.
+    // False when a read failed.
+    bool ReadFields(ReadCause cause, QWidget* target = nullptr);
+    // Reads the fields once the current event is over; windowLeft: because the window lost the focus.
+    void ReadFieldsLater(bool windowLeft = false);
+
+    struct SField
+    {
+        int id;
+        QWidget* control;
+        std::function<bool()> check;
+    };
 
     const int m_nTemplateId;
     const int m_nMenuId;
@@ -175,10 +201,15 @@ private:
     // The declared controls and their most derived declared class.
     QHash<int, const QMetaObject*> m_declared;
     std::map<int, std::function<void()>> m_commands;
-    QHash<QWidget*, int> m_focusWatched;
-    std::map<int, std::function<bool()>> m_focusChecks;
-    QList<int> m_pendingFocusChecks;
-    bool m_bInFocusCheck = false;
+    QList<SField> m_fields;
+    // The fields the focus left since they were last read.
+    QList<int> m_leftFields;
+    // The fields said to be unreadable, and those read, until their text changes.
+    QSet<int> m_said;
+    QSet<int> m_read;
+    bool m_bReading = false;
+    bool m_bReadQueued = false;
+    bool m_bWindowLeft = false;
     bool m_bEnded = false;
     bool m_bFiltering = false;
 };

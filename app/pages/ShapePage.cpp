@@ -6,7 +6,6 @@
 #include "app/pages/ShapeSpec.h"
 #include "binding/RemoteControlDLLMap.h"
 #include "common/MessageIds.h"
-#include "common/MessageService.h"
 #include "common/Messages.h"
 #include "common/ResourceModule.h"
 #include "common/Units.h"
@@ -145,13 +144,6 @@ bool CShapePage::OnInitDialog()
             connect(edit, &QLineEdit::textChanged, edit, [edit] { FitText(edit); });
             FitText(edit);
         }
-        if (auto* edit = GetDlgItemAs<QLineEdit>(field.editId)) {
-            // A field reported as no number is reported again once the user changes it.
-            connect(edit, &QLineEdit::textEdited, this, [this, id = field.editId] {
-                if (m_nReportedEdit == id)
-                    m_nReportedEdit = 0;
-            });
-        }
         OnKillFocus(field.editId, [this, field] { return OnKillfocusEdit(field); });
     }
     return true;
@@ -159,19 +151,15 @@ bool CShapePage::OnInitDialog()
 
 bool CShapePage::OnKillfocusEdit(const NumericField& field)
 {
-    // The field left is read now, on its own: a text that is no number is said once, before any
-    // other field is checked, and the focus goes back to it.
+    // The field is read on its own: a text that is no number is said before any other field is
+    // read, and the field gets the focus back.
     if (m_nPendingError == 0) {
-        CPageExchange px(this, IsInch(), &m_nPendingError);
+        int error = MessageId::None;
+        CPageExchange px(this, IsInch(), &error);
         px.m_bFocusFailed = false;
         if (!ReadDouble(px, field.editId, Value(field.value), field.kind)) {
             m_bReadFailed = true;
-            // Said already and not changed since: the user may go on, the field stays unread.
-            if (field.editId == m_nReportedEdit) {
-                m_nPendingError = 0;
-                InvalidateOwner();
-                return true;
-            }
+            m_nPendingError = error;
             m_nFailedEdit = field.editId;
             ReportPendingError();
             InvalidateOwner();
@@ -234,21 +222,28 @@ void CShapePage::DoDataExchange(CDataExchange& dx)
         return;
     CPageExchange px(this, IsInch(), &m_nPendingError);
     if (dx.m_bSaveAndValidate) {
-        px.m_bFocusFailed = m_readReport == ReadReport::AtOnce;
+        // The failing field to say: the first one, or for a read that only follows the user's
+        // moves, the first not said yet (each one is said once until its text changes).
+        const bool sayAgain = m_readReport == ReadReport::Commit || m_readReport == ReadReport::AfterEvent;
+        int error = MessageId::None;
+        int unread = 0;
         m_bReadFailed = false;
         for (const auto& field : m_layout.fields) {
-            if (!ReadDouble(px, field.editId, Value(field.value), field.kind))
-                m_bReadFailed = true;
+            int fieldError = MessageId::None;
+            CPageExchange one(this, px.m_bInch, &fieldError);
+            one.m_bFocusFailed = false;
+            if (ReadDouble(one, field.editId, Value(field.value), field.kind))
+                continue;
+            m_bReadFailed = true;
+            if (unread == 0 && (sayAgain || !IsSaid(field.editId))) {
+                unread = field.editId;
+                error = fieldError;
+            }
         }
-        if (m_nPendingError == 0) {
-            m_nReportedEdit = 0;
-        } else {
-            m_nFailedEdit = px.m_nFailedEdit;
-            if (m_readReport == ReadReport::Preview && m_nFailedEdit == m_nReportedEdit) {
-                // Said already: a box taking the focus would otherwise redraw the preview and
-                // bring up the next box.
-                m_nPendingError = 0;
-            } else if (m_readReport == ReadReport::AtOnce) {
+        if (unread != 0) {
+            m_nPendingError = error;
+            m_nFailedEdit = unread;
+            if (m_readReport == ReadReport::AtOnce || m_readReport == ReadReport::Commit) {
                 ReportPendingError();
             } else if (!m_bReportQueued) {
                 m_bReportQueued = true;
@@ -268,11 +263,9 @@ void CShapePage::ReportPendingError()
     m_bReportQueued = false;
     if (m_nPendingError == 0)
         return;
-    m_nReportedEdit = m_nFailedEdit;
-    MessageService().ShowMessage(m_nPendingError, CResourceModule::LoadString(m_nPendingError), MessageBoxType::Ok);
+    // While the box is up the page is not read again; the field gets the focus back, alone selected.
+    SayUnreadable(m_nFailedEdit, m_nPendingError);
     m_nPendingError = 0;
-    // The box took the focus; the field that could not be read gets it back, alone selected.
-    SelectField(GetDlgItemAs<QLineEdit>(m_nFailedEdit));
 }
 
 double CShapePage::ValueOf(Getter getter) const

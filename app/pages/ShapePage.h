@@ -126,14 +126,15 @@ public:
     bool HasUnreadField() const { return m_bReadFailed || m_nPendingError != 0; }
     int PendingError() const { return m_nPendingError; }
 
-    // How the reads report a field that is not a number.
+    // How the reads report a field that is not a number. Each field is said once, until its text
+    // changes; only Cut and leaving the page say a field again.
     enum class ReadReport
     {
-        AtOnce,     // a message now, and the field gets the focus (the page's handlers, Cut)
-        AfterEvent, // a message once the current event is over (the page is being left)
-        // After the preview's paint, never inside it, and only once: a field already reported
-        // and not edited since stays unread without another message.
-        Preview,
+        AtOnce,     // a message now, and the field gets the focus (the page's handlers)
+        Commit,     // as AtOnce, also for a field said before (Cut)
+        AfterEvent, // a message once the current event is over, also for a field said before (the
+                    // page is being left)
+        Preview,    // after the preview's paint, never inside it
     };
     // Sets how the reads report from now on; the mode it replaces.
     ReadReport SetReadReport(ReadReport report) { return std::exchange(m_readReport, report); }
@@ -208,6 +209,4 @@ private:
     bool m_bReportQueued = false;
     bool m_bReadFailed = false;
     int m_nFailedEdit = 0;
-    // The field last reported as no number, until the user edits it.
-    int m_nReportedEdit = 0;
 };

@@ -178,8 +178,11 @@ void CFenwaDlg::OnCut()
         ShowErrorMessage(MessageId::RequiredFileMissing);
         return;
     }
+    // Every field is read; the first that is not a number is said, also when said before, and its
+    // old value must not be cut.
+    const CShapePage::ReadReport previous = page->SetReadReport(CShapePage::ReadReport::Commit);
     m_pFactory->GetParamFromPage(page);
-    // A field that is not a number has been reported; its old value must not be cut.
+    page->SetReadReport(previous);
     if (page->HasUnreadField())
         return;
     // After the page's values: filling the record resets these.

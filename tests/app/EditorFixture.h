@@ -12,9 +12,43 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTest>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <map>
+
+// Turns the mouse wheel one notch over widget as the user does (a combo box takes the focus and
+// moves its choice): up for the entry above, else the one below.
+inline void Wheel(QWidget* widget, bool up)
+{
+    const QPointF local = QRectF(widget->rect()).center();
+    QWheelEvent wheel(local, widget->mapToGlobal(local), QPoint(), QPoint(0, up ? 120 : -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::instance()->notify(widget, &wheel);
+    QTest::qWait(10);
+}
+
+// Drops text at the start of edit, as a drag from another program does; the focus stays where
+// it is.
+inline void Drop(QWidget* widget, const QString& text)
+{
+    auto* edit = qobject_cast<QLineEdit*>(widget);
+    ASSERT_NE(edit, nullptr);
+    edit->deselect();
+    QMimeData data;
+    data.setText(text);
+    const QPoint at(1, edit->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &drop);
+    QTest::qWait(10);
+}
 
 // The editors over a data folder of their own: the shipped profiles as "Lib", an empty "User", the
 // library manager loaded from it for the Tobrin machine, a language bundle, and a recorder of the
@@ -96,6 +130,20 @@ protected:
     static tagMILLPARAM Conditions(int spindle)
     {
         return {{spindle, 600.0, 120.0, 1.0, 0.5, 0.2, 0.0}, {spindle, 400.0, 100.0, 0.5, 0.25, 0.0, 0.0}};
+    }
+
+    // Puts files back as all of "User" and loads it, as for a new start; clears the messages.
+    void RestoreUser(const Files& files)
+    {
+        for (const QString& name : QDir(User()).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::remove(User() + QLatin1Char('/') + name));
+        for (const auto& [name, bytes] : files) {
+            QFile file(User() + QLatin1Char('/') + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        Reload();
+        messages.messages.clear();
     }
 
     // "User" as a plain file, so nothing can be written into it; the folder moves aside.

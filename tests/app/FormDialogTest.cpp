@@ -18,6 +18,7 @@
 #include "common/MessageIds.h"
 #include "common/MessageService.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/EditorFixture.h"
 #include "tests/app/TestBundle.h"
 
 #include <QCheckBox>
@@ -87,8 +88,10 @@ public:
         dx.Check(103, checked);
         dx.Text(100, text);
     }
+    using CFormDialog::OnCommand;
     using CFormDialog::OnKillFocus;
     using CFormDialog::OnSelChange;
+    using CFormDialog::SayUnreadable;
 
     int checked = 0;
     QString text;
@@ -516,6 +519,121 @@ TEST_F(FormDialogTest, ChecksRunBeforeTheClickOrCommandThatFollowsThem)
         EXPECT_EQ(dialog.DoModal(), c.result);
         EXPECT_EQ(events, c.events);
     }
+}
+
+// The rule of the fields: whatever input another control gets, the fields the user edited are read
+// before that control reacts, in their order; the field the input goes to reacts itself, and OK
+// reads what was dropped into a field the user never entered. Cancel reads nothing.
+TEST_F(FormDialogTest, EveryEditedFieldIsReadBeforeAnotherControlReacts)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(TestDialog&)> act;
+        std::vector<QString> events;
+    } cases[] = {
+        {"wheel over the list", [](TestDialog& d) { Wheel(d.GetDlgItem(102), false); }, {"read 100 5", "choice"}},
+        {"key on the list",
+         [](TestDialog& d) {
+             d.GetDlgItem(102)->setFocus();
+             QTest::keyClick(d.GetDlgItem(102), Qt::Key_Down);
+         },
+         {"read 100 5", "choice"}},
+        {"click on a check box", [](TestDialog& d) { QTest::mouseClick(d.GetDlgItem(103), Qt::LeftButton, {}, QPoint(6, 6)); },
+         {"read 100 5", "command"}},
+        {"drop on the other field, then OK",
+         [](TestDialog& d) {
+             Drop(d.GetDlgItem(101), QStringLiteral("7"));
+             EXPECT_TRUE(d.GetDlgItem(100)->hasFocus());
+             QTest::mouseClick(d.GetDlgItem(1), Qt::LeftButton);
+         },
+         {"read 100 5", "read 101 7", "OK"}},
+        {"another window active",
+         [](TestDialog& d) {
+             // A window of the dialog's own, as a modal dialog lets the user reach.
+             QWidget other(&d, Qt::Window);
+             other.show();
+             other.activateWindow();
+             EXPECT_TRUE(QTest::qWaitForWindowActive(&other));
+             QTest::qWait(10);
+         },
+         {"read 100 5"}},
+        {"Cancel", [](TestDialog& d) { QTest::mouseClick(d.GetDlgItem(2), Qt::LeftButton); }, {}},
+        {"Esc", [](TestDialog& d) { QTest::keyClick(d.GetDlgItem(100), Qt::Key_Escape); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QString> events;
+        TestDialog dialog;
+        ASSERT_TRUE(dialog.CreateForm());
+        auto* combo = dialog.GetDlgItemAs<QComboBox>(102);
+        combo->addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        for (const int id : {100, 101}) {
+            dialog.OnKillFocus(id, [&, id] {
+                events.push_back(QStringLiteral("read %1 ").arg(id) + dialog.GetDlgItemText(id));
+                return true;
+            });
+        }
+        dialog.OnSelChange(102, [&] { events.push_back(QStringLiteral("choice")); });
+        dialog.OnCommand(103, [&] { events.push_back(QStringLiteral("command")); });
+        dialog.OnCommand(1, [&] {
+            events.push_back(QStringLiteral("OK"));
+            dialog.EndDialog(CFormDialog::IDOK);
+        });
+        const TWhenShown<TestDialog> onShown([&](TestDialog& shown) {
+            ShowActive(shown);
+            auto* edit = shown.GetDlgItemAs<QLineEdit>(100);
+            edit->setFocus();
+            QTest::keyClicks(edit, QStringLiteral("5"));
+            c.act(shown);
+            if (!shown.IsEnded())
+                shown.EndDialog(CFormDialog::IDCANCEL);
+        });
+        dialog.DoModal();
+        EXPECT_EQ(events, c.events);
+    }
+}
+
+// A field said to be unreadable stays quiet, whatever the user does elsewhere, until its text
+// changes; OK says it again and does not end the dialog.
+TEST_F(FormDialogTest, AnUnreadableFieldIsSaidOnceUntilItsTextChangesAndAgainAtOk)
+{
+    TestDialog dialog;
+    ASSERT_TRUE(dialog.CreateForm());
+    auto* first = dialog.GetDlgItemAs<QLineEdit>(100);
+    auto* second = dialog.GetDlgItemAs<QLineEdit>(101);
+    auto* combo = dialog.GetDlgItemAs<QComboBox>(102);
+    combo->addItems({QStringLiteral("a"), QStringLiteral("b")});
+    dialog.OnKillFocus(100, [&] { return first->text() != QLatin1String("bad") || dialog.SayUnreadable(100, 4242); });
+    ShowActive(dialog);
+    first->setFocus();
+    QTest::keyClicks(first, QStringLiteral("bad"));
+    QTest::mouseClick(second, Qt::LeftButton);
+    EXPECT_EQ(messages.Ids(), std::vector<int>{4242});
+    EXPECT_TRUE(first->hasFocus());
+    // Said: the user may go elsewhere.
+    QTest::mouseClick(second, Qt::LeftButton);
+    EXPECT_TRUE(second->hasFocus());
+    Wheel(combo, false);
+    QTest::keyClicks(second, QStringLiteral("1"));
+    WaitUntil([] { return false; }, 50);
+    EXPECT_EQ(messages.messages.size(), 1u);
+    // Changed, it is said again when left.
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Backspace);
+    QTest::keyClicks(first, QStringLiteral("d"));
+    QTest::mouseClick(second, Qt::LeftButton);
+    EXPECT_EQ(messages.messages.size(), 2u);
+    QTest::mouseClick(second, Qt::LeftButton);
+    QTest::mouseClick(dialog.GetDlgItem(1), Qt::LeftButton);
+    EXPECT_EQ(messages.messages.size(), 3u);
+    EXPECT_FALSE(dialog.IsEnded());
+    EXPECT_TRUE(first->hasFocus());
+    first->selectAll();
+    QTest::keyClicks(first, QStringLiteral("good"));
+    QTest::mouseClick(dialog.GetDlgItem(1), Qt::LeftButton);
+    EXPECT_TRUE(dialog.IsEnded());
+    EXPECT_EQ(messages.messages.size(), 3u);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <functional>
+
 namespace {
 
 const QString kFoam = QStringLiteral("Foam");
@@ -366,6 +368,114 @@ TEST_F(MaterialSetDlgTest, DeletingAUserMaterialSelectsTheFirstMaterial)
     Reload();
     EXPECT_FALSE(libraries()->GetCurrentMaterialLib()->GetMaterialMap().contains(QStringLiteral("Oak")));
     EXPECT_TRUE(libraries()->GetCurrentMaterialLib()->GetMaterialMap().contains(kFoam));
+}
+
+// The name typed and not yet left is read before another control acts: the wheel over either
+// class list (whose choice applies to the material the name edit names) or a click on another row.
+TEST_F(MaterialSetDlgTest, ANameTypedIsReadBeforeTheWheelOrAClickOnAnotherControlActs)
+{
+    const tagMATERIALPARAM oak = libraries()->GetCurrentMaterialLib()->GetMaterialMap().at(QStringLiteral("Oak"));
+    const CMillingParamMap classes = libraries()->GetCurrentMaterialLib()->GetMillingParamMap();
+    // One row up where there is one, else down; the class has cutting parameters.
+    const int hard = oak.HardKey > 1 ? oak.HardKey - 1 : oak.HardKey + 1;
+    const int melt = oak.MeltKey > 1 ? oak.MeltKey - 1 : oak.MeltKey + 1;
+    ASSERT_TRUE(classes.contains(QStringLiteral("%1%2").arg(oak.MeltKey).arg(hard)));
+    ASSERT_TRUE(classes.contains(QStringLiteral("%1%2").arg(melt).arg(oak.HardKey)));
+    const struct
+    {
+        const char* name;
+        std::function<void(CMaterialSetDlg&)> act;
+        int hardKey;
+        int meltKey;
+    } cases[] = {
+        {"wheel over hardness",
+         [&](CMaterialSetDlg& d) { Wheel(d.GetDlgItem(CMaterialSetDlg::IDC_HARDNESS), hard < oak.HardKey); }, hard,
+         oak.MeltKey},
+        {"wheel over meltability",
+         [&](CMaterialSetDlg& d) { Wheel(d.GetDlgItem(CMaterialSetDlg::IDC_MELTABILITY), melt < oak.MeltKey); },
+         oak.HardKey, melt},
+        {"click on another row", [&](CMaterialSetDlg&) { Select(kFoam); }, oak.HardKey, oak.MeltKey},
+    };
+    const Files start = before;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreUser(start);
+        EXPECT_EQ(Run([&](CMaterialSetDlg& dialog) {
+                      Select(QStringLiteral("Oak"));
+                      auto* name = dialog.GetDlgItemAs<QLineEdit>(CMaterialSetDlg::IDC_NAME);
+                      name->setFocus();
+                      name->selectAll();
+                      QTest::keyClicks(name, QStringLiteral("Elm"));
+                      c.act(dialog);
+                      EXPECT_TRUE(Rows(list).contains(QStringLiteral("Elm")));
+                      Click(dialog.GetDlgItem(CFormDialog::IDOK));
+                  }),
+                  CFormDialog::IDOK);
+        Reload();
+        const CMaterialMap saved = libraries()->GetCurrentMaterialLib()->GetMaterialMap();
+        EXPECT_FALSE(saved.contains(QStringLiteral("Oak")));
+        ASSERT_TRUE(saved.contains(QStringLiteral("Elm")));
+        EXPECT_EQ(saved.at(QStringLiteral("Elm")).HardKey, c.hardKey);
+        EXPECT_EQ(saved.at(QStringLiteral("Elm")).MeltKey, c.meltKey);
+        EXPECT_TRUE(messages.messages.empty());
+    }
+}
+
+// A name dropped onto the field while the user is elsewhere counts as edited: OK reads it.
+TEST_F(MaterialSetDlgTest, ADroppedNameIsReadAtOk)
+{
+    EXPECT_EQ(Run([&](CMaterialSetDlg& dialog) {
+                  Select(QStringLiteral("Oak"));
+                  Drop(dialog.GetDlgItem(CMaterialSetDlg::IDC_NAME), QStringLiteral("Red "));
+                  EXPECT_EQ(dialog.GetDlgItemText(CMaterialSetDlg::IDC_NAME), QStringLiteral("Red Oak"));
+                  EXPECT_TRUE(list->hasFocus());
+                  Click(dialog.GetDlgItem(CFormDialog::IDOK));
+              }),
+              CFormDialog::IDOK);
+    Reload();
+    EXPECT_TRUE(libraries()->GetCurrentMaterialLib()->GetMaterialMap().contains(QStringLiteral("Red Oak")));
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+// After a refused name's message (in a real box, which takes the focus and gives it back), the name
+// the user types then is read like any other, left with Tab or not.
+TEST_F(MaterialSetDlgTest, ANameCorrectedAfterAMessageIsReadLikeAnyOther)
+{
+    const struct
+    {
+        QString bad;
+        int message;
+    } cases[] = {{QString(), MessageId::NameEmpty}, {kFoam, MessageId::MaterialNameRegistered}};
+    const Files start = before;
+    for (const auto& c : cases) {
+        for (const bool tab : {true, false}) {
+            SCOPED_TRACE(c.bad.toStdString() + (tab ? ", Tab" : ", no Tab"));
+            RestoreUser(start);
+            CClosingMessageBoxes boxes;
+            EXPECT_EQ(Run([&](CMaterialSetDlg& dialog) {
+                          Select(QStringLiteral("Oak"));
+                          auto* name = dialog.GetDlgItemAs<QLineEdit>(CMaterialSetDlg::IDC_NAME);
+                          name->setFocus();
+                          QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+                          QTest::keyClick(name, Qt::Key_Backspace);
+                          QTest::keyClicks(name, c.bad);
+                          QTest::keyClick(name, Qt::Key_Tab);
+                          ASSERT_TRUE(WaitUntil([&] { return !boxes.messages.empty() && name->hasFocus(); }));
+                          EXPECT_EQ(name->text(), QStringLiteral("Oak"));
+                          QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+                          QTest::keyClicks(name, QStringLiteral("Elm"));
+                          if (tab)
+                              QTest::keyClick(name, Qt::Key_Tab);
+                          Click(dialog.GetDlgItem(CFormDialog::IDOK));
+                      }),
+                      CFormDialog::IDOK);
+            EXPECT_EQ(boxes.Ids(), std::vector<int>{c.message});
+            Reload();
+            const CMaterialMap saved = libraries()->GetCurrentMaterialLib()->GetMaterialMap();
+            EXPECT_TRUE(saved.contains(QStringLiteral("Elm")));
+            EXPECT_FALSE(saved.contains(QStringLiteral("Oak")));
+        }
+    }
 }
 
 } // namespace

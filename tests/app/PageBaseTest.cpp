@@ -155,21 +155,25 @@ TEST_F(PageBaseTest, AFieldThatIsNoNumberIsReportedOnceAfterThePaintAndKeepsItsT
         EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_DEPTH), 3.0);
         EXPECT_EQ(pocket->PendingError(), 0);
 
-        // Said once: leaving it and the next redraws leave the field unread without a word; once
-        // the user changes it, leaving it reports it again.
+        // Leaving it reads the other edited fields: the second one is said in its turn, once.
+        main.GetDlgItem(CFenwaDlg::IDC_CUT)->setFocus();
+        EXPECT_TRUE(WaitUntil([&] { return watching.messages.size() == 2; }));
+        EXPECT_TRUE(Edit(pocket, CPocketPage::IDC_LOWER_LEFT_Y)->hasFocus());
+        // Each said once: leaving them and the next redraws leave them unread without a word; once
+        // the user changes one, leaving it says it again.
         main.GetDlgItem(CFenwaDlg::IDC_CUT)->setFocus();
         for (int i = 0; i < 3; ++i) {
             main.InvalidatePreview();
             Settle();
         }
-        EXPECT_EQ(watching.messages.size(), 1u);
+        EXPECT_EQ(watching.messages.size(), 2u);
         EXPECT_TRUE(pocket->HasUnreadField());
         EXPECT_TRUE(main.GetDlgItem(CFenwaDlg::IDC_CUT)->hasFocus());
         Type(pocket, CPocketPage::IDC_LOWER_LEFT_X, QStringLiteral("2y"));
         main.GetDlgItem(CFenwaDlg::IDC_CUT)->setFocus();
         main.InvalidatePreview();
-        EXPECT_TRUE(WaitUntil([&] { return watching.messages.size() == 2; }));
-        EXPECT_EQ(watching.duringPaint, (std::vector<bool>{false, false}));
+        EXPECT_TRUE(WaitUntil([&] { return watching.messages.size() == 3; }));
+        EXPECT_EQ(watching.duringPaint, (std::vector<bool>{false, false, false}));
     });
 }
 
@@ -587,6 +591,47 @@ TEST_F(CutTest, AFieldThatIsNoNumberEndsTheCutBeforeTheCheck)
         // Only the field's message: the shape with its old depth is not checked, let alone cut.
         EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::EnterNumber});
         EXPECT_TRUE(Edit(line, CLinePage::IDC_DEPTH)->hasFocus());
+    });
+}
+
+// Two unreadable fields, each said once when left, however often the user moves between them and
+// the preview repaints; Cut says the first again. The boxes are real ones, taking the focus and
+// giving it back, and each is closed.
+TEST_F(CutTest, TwoUnreadableFieldsAreEachSaidOnceAndCutSaysTheFirstAgain)
+{
+    CLanguageBundleGuard bundle;
+    LoadProfiles();
+    CClosingMessageBoxes boxes;
+    WithMainWindow([&](CFenwaDlg& main) {
+        auto* pocket = ShowPage<CPocketPage>(main, Pocket);
+        SetValues(pocket, {{CPocketPage::IDC_LOWER_LEFT_X, 20}, {CPocketPage::IDC_LOWER_LEFT_Y, 6}});
+        QLineEdit* x = Edit(pocket, CPocketPage::IDC_LOWER_LEFT_X);
+        QLineEdit* y = Edit(pocket, CPocketPage::IDC_LOWER_LEFT_Y);
+        const auto click = [](QWidget* widget) {
+            QTest::mouseClick(widget, Qt::LeftButton);
+            WaitUntil([] { return false; }, 50);
+        };
+        Type(pocket, CPocketPage::IDC_LOWER_LEFT_X, QStringLiteral("abc"));
+        click(y);
+        EXPECT_EQ(boxes.messages.size(), 1u);
+        EXPECT_TRUE(x->hasFocus());
+        // Said: the user may go on.
+        click(y);
+        EXPECT_TRUE(y->hasFocus());
+        QTest::keyClick(y, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(y, QStringLiteral("xyz"));
+        for (QLineEdit* field : {x, y, x, y})
+            click(field);
+        EXPECT_EQ(boxes.messages.size(), 2u);
+        click(main.GetDlgItem(CFenwaDlg::IDC_CUT));
+        EXPECT_TRUE(WaitUntil([&] { return x->hasFocus(); }));
+        WaitUntil([] { return false; }, 200);
+        EXPECT_EQ(boxes.Ids(), std::vector<int>(3, MessageId::EnterNumber));
+        EXPECT_EQ(Text(pocket, CPocketPage::IDC_LOWER_LEFT_X), QStringLiteral("abc"));
+        EXPECT_EQ(Text(pocket, CPocketPage::IDC_LOWER_LEFT_Y), QStringLiteral("xyz"));
+        EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_LOWER_LEFT_X), 20.0);
+        EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_LOWER_LEFT_Y), 6.0);
+        EXPECT_EQ(QApplication::activeModalWidget(), &main);
     });
 }
 

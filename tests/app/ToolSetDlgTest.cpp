@@ -579,4 +579,224 @@ TEST_F(ToolSetDlgTest, ConditionsThatCannotMoveFailTheOkUntilTheyCan)
     EXPECT_EQ(ConditionKeys(), QStringList{QStringLiteral("Mill B,Foam")});
 }
 
+// The user tools of the fixture below: the straight "Mill A" and the chamfer "Vee B" (6.00 across,
+// edges 1.50 and 2.50, 2 flutes, a 0.20 tip of 4.0 degrees).
+const QString kChamferTool = QStringLiteral("Vee B");
+
+class ToolFieldsTest : public ToolSetDlgTest
+{
+protected:
+    void SetUp() override
+    {
+        ToolSetDlgTest::SetUp();
+        tagTOOLSPEC vee = libraries()->ToolLibs()[0]->m_Spec;
+        vee.ToolName = kChamferTool;
+        vee.ToolID = USER_TOOL_ID;
+        vee.ToolType = TOOL_TYPE_CHAMFER;
+        vee.Diameter = 6.0;
+        vee.BladeLength = 1.5;
+        vee.EffectLength = 2.5;
+        vee.Flute = 2;
+        vee.RadiusWidth = 0.2;
+        vee.RadiusAngle = 4.0;
+        ASSERT_TRUE(WriteToolProfile(User() + QStringLiteral("/tol_Vee B.xml"), vee));
+        Reload();
+        before = UserFiles();
+    }
+
+    // What the next start reads for field id of tool name: its name, or its value as the number
+    // the field shows; empty when there is no such tool.
+    QString Saved(const QString& name, int id)
+    {
+        Reload();
+        const CToolLib* tool =
+            libraries()->ToolLibs().FindFirst([&](const CToolLib& t) { return t.GetToolName() == name; });
+        if (!tool)
+            return QString();
+        const tagTOOLSPEC& spec = tool->m_Spec;
+        switch (id) {
+        case CToolSetDlg::IDC_NAME:
+            return spec.ToolName;
+        case CToolSetDlg::IDC_DIAMETER:
+            return QString::number(spec.Diameter);
+        case CToolSetDlg::IDC_BLADE_LENGTH:
+            return QString::number(spec.BladeLength);
+        case CToolSetDlg::IDC_EFFECTIVE_LENGTH:
+            return QString::number(spec.EffectLength);
+        case CToolSetDlg::IDC_FLUTES:
+            return QString::number(spec.Flute);
+        case CToolSetDlg::IDC_TIP_WIDTH:
+            return QString::number(spec.RadiusWidth);
+        default:
+            return QString::number(spec.RadiusAngle);
+        }
+    }
+
+    // Types text over field id without leaving it; nothing empties it.
+    static void TypeInPlace(CToolSetDlg& dialog, int id, const QString& text)
+    {
+        auto* edit = dialog.GetDlgItemAs<QLineEdit>(id);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    }
+};
+
+// A value typed and not yet left is read before another control acts: the wheel over the type list
+// (whose choice shows the tool again) or a click on the tool's row (which loads it again). The
+// wheel turns the type to chamfer and back; a chamfer tool's tip is cleared by any other type, so
+// its fields are judged by the click.
+TEST_F(ToolFieldsTest, ATypedValueIsReadBeforeTheWheelOrAClickOnAnotherControlActs)
+{
+    const struct
+    {
+        int id;
+        const char* typed;
+        const char* saved;
+    } cases[] = {
+        {CToolSetDlg::IDC_NAME, "Mill Z", "Mill Z"},       {CToolSetDlg::IDC_DIAMETER, "5", "5"},
+        {CToolSetDlg::IDC_BLADE_LENGTH, "12", "12"},      {CToolSetDlg::IDC_EFFECTIVE_LENGTH, "20", "20"},
+        {CToolSetDlg::IDC_FLUTES, "3", "3"},              {CToolSetDlg::IDC_TIP_WIDTH, "0.5", "0.5"},
+        {CToolSetDlg::IDC_TIP_ANGLE, "40", "40"},
+    };
+    for (const bool wheel : {true, false}) {
+        for (const auto& c : cases) {
+            const bool tip = c.id == CToolSetDlg::IDC_TIP_WIDTH || c.id == CToolSetDlg::IDC_TIP_ANGLE;
+            if (wheel && tip)
+                continue;
+            SCOPED_TRACE(std::string(wheel ? "wheel, " : "click, ") + c.typed);
+            const QString tool = tip ? kChamferTool : kUserTool;
+            RestoreUser(before);
+            const int result = Run([&](CToolSetDlg& dialog) {
+                ClickRow(tool);
+                TypeInPlace(dialog, c.id, QString::fromLatin1(c.typed));
+                if (wheel) {
+                    auto* type = dialog.GetDlgItemAs<QComboBox>(CToolSetDlg::IDC_TYPE);
+                    Wheel(type, false);
+                    EXPECT_EQ(type->currentData().toInt(), TOOL_TYPE_CHAMFER);
+                    Wheel(type, true);
+                    EXPECT_EQ(type->currentData().toInt(), TOOL_TYPE_STRAIGHT);
+                } else {
+                    ClickRow(tool);
+                }
+                const QString name = c.id == CToolSetDlg::IDC_NAME ? QString::fromLatin1(c.typed) : tool;
+                EXPECT_EQ(Text(dialog, CToolSetDlg::IDC_NAME), name);
+                EXPECT_EQ(list->GetItemText(list->GetCurSel()), name);
+                Click(Item(dialog, CFormDialog::IDOK));
+            });
+            EXPECT_EQ(result, CFormDialog::IDOK);
+            const QString name = c.id == CToolSetDlg::IDC_NAME ? QString::fromLatin1(c.typed) : tool;
+            EXPECT_EQ(Saved(name, c.id), QString::fromLatin1(c.saved));
+            EXPECT_TRUE(messages.messages.empty());
+        }
+    }
+}
+
+// A value dropped onto a field while the user is in another one counts as edited: OK reads it.
+TEST_F(ToolFieldsTest, ADroppedValueIsReadAtOk)
+{
+    const struct
+    {
+        int id;
+        const char* shown; // after "1" is dropped at its start
+        const char* saved;
+    } cases[] = {
+        {CToolSetDlg::IDC_NAME, "1Vee B", "1Vee B"},          {CToolSetDlg::IDC_DIAMETER, "16.00", "16"},
+        {CToolSetDlg::IDC_BLADE_LENGTH, "11.50", "11.5"},     {CToolSetDlg::IDC_EFFECTIVE_LENGTH, "12.50", "12.5"},
+        {CToolSetDlg::IDC_FLUTES, "12", "12"},                {CToolSetDlg::IDC_TIP_WIDTH, "10.20", "10.2"},
+        {CToolSetDlg::IDC_TIP_ANGLE, "14.0", "14"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        RestoreUser(before);
+        const int result = Run([&](CToolSetDlg& dialog) {
+            ClickRow(kChamferTool);
+            // The user is in another field.
+            const int other = c.id == CToolSetDlg::IDC_NAME ? CToolSetDlg::IDC_DIAMETER : CToolSetDlg::IDC_NAME;
+            Item(dialog, other)->setFocus();
+            Drop(Item(dialog, c.id), QStringLiteral("1"));
+            EXPECT_EQ(Text(dialog, c.id), QString::fromLatin1(c.shown));
+            EXPECT_TRUE(Item(dialog, other)->hasFocus());
+            Click(Item(dialog, CFormDialog::IDOK));
+        });
+        EXPECT_EQ(result, CFormDialog::IDOK);
+        const QString name = c.id == CToolSetDlg::IDC_NAME ? QString::fromLatin1(c.saved) : kChamferTool;
+        EXPECT_EQ(Saved(name, c.id), QString::fromLatin1(c.saved));
+        EXPECT_TRUE(messages.messages.empty());
+    }
+}
+
+// After a message (in a real box, which takes the focus and gives it back), the value the user
+// corrects is read like any other: left with Tab or not, OK saves it; one out of range gets its
+// range message and nothing is saved. A field without a message of its own when left (flutes, tip
+// angle) gets it from OK.
+TEST_F(ToolFieldsTest, AValueCorrectedAfterAMessageIsReadLikeAnyOther)
+{
+    const struct
+    {
+        int id;
+        const char* bad;
+        int message;
+        const char* corrected;
+        const char* saved;
+        const char* outOfRange;
+    } cases[] = {
+        {CToolSetDlg::IDC_NAME, "", MessageId::NameEmpty, "Vee C", "Vee C", nullptr},
+        {CToolSetDlg::IDC_NAME, "Mill A", MessageId::ToolNameRegistered, "Vee C", "Vee C", nullptr},
+        {CToolSetDlg::IDC_DIAMETER, "abc", MessageId::EnterNumber, "3.3", "3.3", "99999"},
+        {CToolSetDlg::IDC_BLADE_LENGTH, "abc", MessageId::EnterNumber, "3.3", "3.3", "99999"},
+        {CToolSetDlg::IDC_EFFECTIVE_LENGTH, "", MessageId::EnterNumber, "3.3", "3.3", "99999"},
+        {CToolSetDlg::IDC_FLUTES, "0", MessageId::EnterValueOf, "3", "3", "500"},
+        {CToolSetDlg::IDC_TIP_WIDTH, "abc", MessageId::EnterNumber, "0.3", "0.3", "999"},
+        {CToolSetDlg::IDC_TIP_ANGLE, "0", MessageId::EnterValueOf, "33", "33", "500"},
+    };
+    for (const auto& c : cases) {
+        for (const bool tab : {true, false}) {
+            for (const bool inRange : {true, false}) {
+                if (!inRange && !c.outOfRange)
+                    continue;
+                SCOPED_TRACE(std::string(c.bad) + (tab ? ", Tab" : ", no Tab") + (inRange ? "" : ", out of range"));
+                RestoreUser(before);
+                CClosingMessageBoxes boxes;
+                const int result = Run([&](CToolSetDlg& dialog) {
+                    ClickRow(kChamferTool);
+                    auto* field = dialog.GetDlgItemAs<QLineEdit>(c.id);
+                    TypeInPlace(dialog, c.id, QString::fromLatin1(c.bad));
+                    QTest::keyClick(field, Qt::Key_Tab);
+                    QTest::qWait(10);
+                    if (c.message == MessageId::EnterValueOf)
+                        Click(Item(dialog, CFormDialog::IDOK));
+                    ASSERT_TRUE(WaitUntil([&] { return boxes.messages.size() == 1 && field->hasFocus(); }));
+                    EXPECT_EQ(boxes.Ids(), std::vector<int>{c.message});
+                    // Typed over what the field holds, as the user does after the box.
+                    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(field, QString::fromLatin1(inRange ? c.corrected : c.outOfRange));
+                    if (tab) {
+                        QTest::keyClick(field, Qt::Key_Tab);
+                        QTest::qWait(10);
+                    }
+                    Click(Item(dialog, CFormDialog::IDOK));
+                    if (!inRange) {
+                        EXPECT_TRUE(WaitUntil([&] { return boxes.messages.size() == 2 && field->hasFocus(); }));
+                        EXPECT_EQ(boxes.Ids(), (std::vector<int>{c.message, MessageId::EnterValueOf}));
+                        EXPECT_FALSE(dialog.IsEnded());
+                        Click(Item(dialog, CFormDialog::IDCANCEL));
+                    }
+                });
+                EXPECT_EQ(result, inRange ? CFormDialog::IDOK : CFormDialog::IDCANCEL);
+                if (inRange) {
+                    EXPECT_EQ(boxes.messages.size(), 1u);
+                    const QString name = c.id == CToolSetDlg::IDC_NAME ? QString::fromLatin1(c.saved) : kChamferTool;
+                    EXPECT_EQ(Saved(name, c.id), QString::fromLatin1(c.saved));
+                } else {
+                    EXPECT_EQ(UserFiles(), before);
+                }
+                EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+            }
+        }
+    }
+}
+
 } // namespace
