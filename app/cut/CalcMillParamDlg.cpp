@@ -297,7 +297,7 @@ bool CCalcMillParamDlg::IsToolUsable(double shankDiameter, const CToolLib* tool)
 {
     if (!tool)
         return false;
-    return tool->IsUserTool() || tool->m_Spec.ToolType == TOOL_TYPE_CHAMFER || tool->m_Spec.Diameter <= shankDiameter;
+    return tool->IsUserTool() || tool->m_Spec.ToolType == TOOL_TYPE_CHAMFER || !IsGreater(tool->m_Spec.Diameter, shankDiameter);
 }
 
 void CCalcMillParamDlg::OnSelchangeTool()
@@ -372,7 +372,7 @@ bool CCalcMillParamDlg::CheckEditRange(int editId, double max, double min)
     if (!FieldNumber(editId, &value)) {
         message = MessageId::EnterNumber;
         text = CResourceModule::LoadString(message);
-    } else if (min <= value && value <= max) {
+    } else if (IsInRange(value, min, max)) {
         return true;
     } else {
         const Field* field = Find(editId);

@@ -287,13 +287,15 @@ TEST_F(CutDialogTest, ARefusalShowsTheValueAndTheBoundsAsHeld)
     prefs->UseSavedSetting = 1;
     libraries->SetCurrentTool(tool->m_Spec.ToolID, QStringLiteral("Flat 3.0mm"));
     RunCutDialog(Pocket(), [&](Dlg& dialog) {
-        // A path interval typed as the tool's width shows: beyond the tool as held.
+        // A path interval typed as the tool's width shows: beyond the tool as held. The bound is
+        // the tool's width rounded down, a number the check takes.
         Type(dialog, Dlg::IDC_ROUGH_XYPITCH, QStringLiteral("3.00"));
         Leave(dialog);
         ASSERT_EQ(messages.Ids(), std::vector<int>{MessageId::EnterNumberInRange});
-        EXPECT_EQ(messages.messages[0].text, RangeText("0.01", "2.99974"));
+        EXPECT_EQ(messages.messages[0].text, RangeText("0.01", "2.99"));
         Type(dialog, Dlg::IDC_ROUGH_XYPITCH, QStringLiteral("2.99"));
         Leave(dialog);
+        EXPECT_EQ(messages.messages.size(), 1u);
         // A saved value that shows inside its range, 10.00 to "10.00", shows as held when refused.
         messages.messages.clear();
         ASSERT_EQ(dialog.GetDlgItemText(Dlg::IDC_ROUGH_ZPITCH), QStringLiteral("10.00"));

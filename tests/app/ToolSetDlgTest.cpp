@@ -217,6 +217,27 @@ TEST_F(ToolSetDlgTest, ADrillIsAtMostThreeMillimetresWideInTheUnitShown)
     }
 }
 
+// Flutes are a count, no length: 100 is read as 100 in inches as in millimetres.
+TEST_F(ToolSetDlgTest, FlutesAreReadAsACountInBothUnits)
+{
+    for (const bool inch : {true, false}) {
+        SCOPED_TRACE(inch);
+        messages.messages.clear();
+        EXPECT_EQ(Run(
+                      [&](CToolSetDlg& dialog) {
+                          ClickRow(kUserTool);
+                          TypeAndLeave(Item(dialog, CToolSetDlg::IDC_FLUTES), QStringLiteral("7"));
+                          TypeAndLeave(Item(dialog, CToolSetDlg::IDC_FLUTES), QStringLiteral("100"));
+                          EXPECT_EQ(Text(dialog, CToolSetDlg::IDC_FLUTES), QStringLiteral("100"));
+                          Click(Item(dialog, CFormDialog::IDOK));
+                      },
+                      inch),
+                  CFormDialog::IDOK);
+        EXPECT_EQ(HeldTool(kUserTool).Flute, 100);
+        EXPECT_TRUE(messages.messages.empty());
+    }
+}
+
 TEST_F(ToolSetDlgTest, AFieldIsReadWhenTheUserEditedItWhateverItShows)
 {
     // Held as typed in inches (0.1181 and 0.7874 inch), shown 3.00 and 20.00 in millimetres; a tip
