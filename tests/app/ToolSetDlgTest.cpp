@@ -528,7 +528,8 @@ TEST_F(ToolSetDlgTest, OkChecksEveryUserToolButNothingTheUserCannotEdit)
         Click(Item(dialog, CFormDialog::IDCANCEL));
     });
     ASSERT_EQ(messages.Ids(), (std::vector<int>{MessageId::EnterNumber, MessageId::EnterValueOf}));
-    EXPECT_EQ(messages.messages[1].text, QStringLiteral("Enter a value in the range 0.0 - 90.00."));
+    // The bound at the one decimal the tip angle keeps.
+    EXPECT_EQ(messages.messages[1].text, QStringLiteral("Enter a value in the range 0.0 - 90.0."));
 }
 
 TEST_F(ToolSetDlgTest, ADeletedOrCopiedUserToolLeavesNoStaleFile)
