@@ -238,6 +238,41 @@ TEST_F(ToolSetDlgTest, FlutesAreReadAsACountInBothUnits)
     }
 }
 
+// The upper bound OK's message gives is a number the field takes and the check accepts: 100 mm is
+// 3.93700787 inches, shown 3.9370 and accepted when typed back.
+TEST_F(ToolSetDlgTest, TheBoundOfTheOkMessageTypedBackPasses)
+{
+    const struct
+    {
+        bool inch;
+        QString refused;
+        QString range;
+        QString bound;
+    } cases[] = {
+        {false, QStringLiteral("100.01"), QStringLiteral("0.01 - 100.00mm"), QStringLiteral("100.00")},
+        {true, QStringLiteral("3.9371"), QStringLiteral("0.0001 - 3.9370inch"), QStringLiteral("3.9370")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inch);
+        messages.messages.clear();
+        EXPECT_EQ(Run(
+                      [&](CToolSetDlg& dialog) {
+                          ClickRow(kUserTool);
+                          TypeAndLeave(Item(dialog, CToolSetDlg::IDC_BLADE_LENGTH), c.refused);
+                          Click(Item(dialog, CFormDialog::IDOK));
+                          EXPECT_FALSE(dialog.IsEnded());
+                          ASSERT_EQ(messages.Ids(), std::vector<int>{MessageId::EnterValueOf});
+                          EXPECT_EQ(messages.messages[0].text, QStringLiteral("Enter a value in the range %1.").arg(c.range));
+                          TypeAndLeave(Item(dialog, CToolSetDlg::IDC_BLADE_LENGTH), c.bound);
+                          Click(Item(dialog, CFormDialog::IDOK));
+                      },
+                      c.inch),
+                  CFormDialog::IDOK);
+        EXPECT_EQ(messages.messages.size(), 1u);
+        EXPECT_NEAR(HeldTool(kUserTool).BladeLength, 100.0, 0.003);
+    }
+}
+
 TEST_F(ToolSetDlgTest, AFieldIsReadWhenTheUserEditedItWhateverItShows)
 {
     // Held as typed in inches (0.1181 and 0.7874 inch), shown 3.00 and 20.00 in millimetres; a tip
