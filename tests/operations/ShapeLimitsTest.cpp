@@ -182,7 +182,7 @@ TEST_F(ShapeLimits, EachComputedLimitHoldsWithinTheToleranceAndNoFurther)
     }
 }
 
-// The tester's pocket: from (1.1, 0) to (4.1, 10), edge chamfered 1 wide with a corner R of 1.5.
+// A pocket from (1.1, 0) to (4.1, 10), edge chamfered 1 wide with a corner R of 1.5.
 TEST_F(ShapeLimits, ACornerRadiusOfHalfTheSideIsAccepted)
 {
     CUnitGuard unit(0);
