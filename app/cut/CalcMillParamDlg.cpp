@@ -366,17 +366,17 @@ bool CCalcMillParamDlg::CheckEditRange(int editId, double max, double min)
     QLineEdit* edit = Edit(editId);
     if (!edit || edit->isReadOnly())
         return true;
+    const Field* field = Find(editId);
+    const Quantity quantity = field ? field->quantity : Quantity::Dwell;
     double value = 0.0;
     int message = MessageId::None;
     QString text;
     if (!FieldNumber(editId, &value)) {
         message = MessageId::EnterNumber;
         text = CResourceModule::LoadString(message);
-    } else if (IsInRange(value, min, max)) {
+    } else if (InRange(quantity, value, min, max)) {
         return true;
     } else {
-        const Field* field = Find(editId);
-        const Quantity quantity = field ? field->quantity : Quantity::Dwell;
         message = MessageId::EnterNumberInRange;
         text = CResourceModule::LoadString(message)
                    .replace(QStringLiteral("%1"), FormatBound(quantity, min, false))

@@ -350,6 +350,11 @@ TEST_F(CutDialogTest, LeavingAFieldChecksItsRange)
         {3201, "5.99", MessageId::EnterNumberInRange, RangeText("6.00", "420.00")},
         {3202, "7000", 0, {}},
         {3203, "2999.9", MessageId::EnterNumberInRange, RangeText("3000", "7000")},
+        // Stored truncated, it would be 2999 rpm: a spindle speed takes no tolerance.
+        {3203, "2999.99999", MessageId::EnterNumberInRange, RangeText("3000", "7000")},
+        // A length does: a path interval of the tool's width within it passes.
+        {3206, "3.00001", 0, {}},
+        {3206, "3.00003", MessageId::EnterNumberInRange, RangeText("0.01", "3.00")},
         {3204, "10", 0, {}},
         {3205, "0", MessageId::EnterNumberInRange, RangeText("0.01", "10.00")},
         {3206, "3.01", MessageId::EnterNumberInRange, RangeText("0.01", "3.00")},
