@@ -21,7 +21,7 @@ QString CLengthUnit::FormatHeldLength(double mm) const
 
 QString CLengthUnit::FormatBoundLength(double mm, bool upper) const
 {
-    return FormatBound(m_bInch ? mm / MM_PER_INCH : mm, m_nDecimals, upper);
+    return FormatBound(mm, m_nDecimals, upper, m_bInch ? MM_PER_INCH : 1.0);
 }
 
 QString CLengthUnit::FormatNumber(double value) const
@@ -46,6 +46,11 @@ int CLengthUnit::GetMaxInputLength(const QString& text) const
     if (d >= 1 && d <= 4)
         return std::min(n, d + 3);
     return std::min(n, 4);
+}
+
+int CLengthUnit::GetMaxCountInputLength(const QString& text)
+{
+    return std::min(static_cast<int>(text.size()), kCountCharacters);
 }
 
 int CLengthUnit::GetMaxAngleInputLength(const QString& text) const

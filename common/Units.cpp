@@ -83,10 +83,19 @@ QString FormatHeld(double value, int decimals)
     return text;
 }
 
-QString FormatBound(double bound, int decimals, bool upper)
+QString FormatBound(double bound, int decimals, bool upper, double scale)
 {
-    const QString text = FormatFixed(bound, decimals);
-    double shown = 0.0;
-    ParseDouble(text, shown);
-    return (upper ? shown <= bound : shown >= bound) ? text : FormatHeld(bound, decimals);
+    const auto shownValue = [](const QString& text) {
+        double value = 0.0;
+        ParseDouble(text, value);
+        return value;
+    };
+    const QString nearest = FormatFixed(bound / scale, decimals);
+    const double shown = shownValue(nearest);
+    const double compared = shown * scale;
+    // Accepted on its side of the range, as IsInRange takes it.
+    if (upper ? !IsGreater(compared, bound) : !IsGreater(bound, compared))
+        return nearest;
+    const double step = std::pow(10.0, -decimals);
+    return FormatFixed(upper ? shown - step : shown + step, decimals);
 }

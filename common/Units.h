@@ -28,6 +28,14 @@ inline bool IsLessOrEqual(double a, double b)
     return b - a - TOLERANCE > TOLERANCE || IsEqual(a, b);
 }
 
+// The range check of every bound computed or typed: value lies from lower to upper, both ends
+// taken within tolerance, so a limit that arithmetic puts a rounding error off still holds its own
+// value, and no value beyond it by more than the tolerance passes.
+inline bool IsInRange(double value, double lower, double upper)
+{
+    return !IsGreater(lower, value) && !IsGreater(value, upper);
+}
+
 inline double SpeedPerMinuteToPerSecond(double value)
 {
     return value / SECONDS_PER_MINUTE;
@@ -58,7 +66,8 @@ QString FormatFixed(double value, int decimals);
 // value with at least the given decimals and up to four more, as many as it needs: where a check
 // refuses a value, the user sees the digits that the usual decimals round away.
 QString FormatHeld(double value, int decimals);
-// A bound of a check with the given decimals where their rounding leans to the side the check
-// accepts (down for an upper bound, up for a lower one), else as FormatHeld: a value the check
-// refuses never shows inside the range a message gives.
-QString FormatBound(double bound, int decimals, bool upper);
+// A bound of a range check (IsInRange) as a number that a field with the given decimals takes and
+// the check accepts: the bound rounded to those decimals where the check accepts that, else the
+// next number inward (an upper bound rounded down, a lower one up). scale is the factor from what
+// the field shows to what the check compares (25.4 for a length shown in inches).
+QString FormatBound(double bound, int decimals, bool upper, double scale = 1.0);

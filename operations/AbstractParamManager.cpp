@@ -7,6 +7,7 @@
 #include "libraries/MillParam.h"
 #include "libraries/PreferenceInfo.h"
 #include "libraries/ToolSpec.h"
+#include "operations/AbstractPostProcessor.h"
 #include "operations/ConfirmationService.h"
 
 #include <algorithm>
@@ -19,6 +20,10 @@ constexpr double kArcTolerance = 0.5;
 constexpr double kFinishArcTolerance = 0.3;
 constexpr double kDefaultChamferOvershoot = 1.0;
 constexpr double kMaxChamferWidth = 5.0; // mm
+// The tools' sizes and allowances a job adds to its typed values, at most.
+constexpr double kToolSizesMargin = 1000.0; // mm
+static_assert(4 * CAbstractParamManager::kJobLengthLimit + kToolSizesMargin <= CAbstractPostProcessor::kLargestPosition,
+              "every point of a job fits the command writer's numbers");
 
 } // namespace
 
@@ -57,7 +62,7 @@ int CAbstractParamManager::FailWithLength(int id, double dValue, bool bUpperBoun
 int CAbstractParamManager::CheckChamferWidth(double dWidth, QString& strMessage)
 {
     // The width is checked in millimetres whatever the unit shown.
-    if (dWidth > 0.0 && dWidth <= kMaxChamferWidth)
+    if (IsGreater(dWidth, 0.0) && !IsGreater(dWidth, kMaxChamferWidth))
         return 0;
     const bool inch = CPreferenceInfo::GetInstance()->Unit == 1;
     return Fail(inch ? MessageId::ChamferWidthRangeInch : MessageId::ChamferWidthRangeMm, strMessage);
@@ -126,29 +131,32 @@ bool CAbstractParamManager::IsCornerOrderReversed() const
 
 bool CAbstractParamManager::IsToolTooLarge(double dToolDiameter) const
 {
-    // Corners only must leave room for the tool beside the one that cut the pocket.
+    // Corners only must leave room for the tool beside the one that cut the pocket. The side is a
+    // difference of corners: it meets the diameter within the tolerance.
     const double s = SmallerSide();
-    return m_bCornersOnly ? s <= dToolDiameter : s < dToolDiameter;
+    return m_bCornersOnly ? IsLessOrEqual(s, dToolDiameter) : IsGreater(dToolDiameter, s);
 }
 
 bool CAbstractParamManager::IsSmallerThanShank() const
 {
-    return m_bCornersOnly && m_dShankDiameter > SmallerSide();
+    return m_bCornersOnly && IsGreater(m_dShankDiameter, SmallerSide());
 }
 
 bool CAbstractParamManager::IsCircleTooSmall(double dToolDiameter) const
 {
-    return std::min(2.0 * m_vSize.x, 2.0 * m_vSize.y) < dToolDiameter;
+    return IsGreater(dToolDiameter, std::min(2.0 * m_vSize.x, 2.0 * m_vSize.y));
 }
 
 bool CAbstractParamManager::IsTooDeep(double dToolEffectLength) const
 {
-    return m_dDepth > dToolEffectLength;
+    // A depth typed in inches is a product: it meets the tool's length within the tolerance.
+    return IsGreater(m_dDepth, dToolEffectLength);
 }
 
 bool CAbstractParamManager::IsZeroSizeRect() const
 {
-    return m_vEnd.x - m_vStart.x == 0.0 || m_vEnd.y - m_vStart.y == 0.0;
+    // The sides are differences of corners; what is zero within the tolerance is no side.
+    return IsEqual(m_vEnd.x - m_vStart.x, 0.0) || IsEqual(m_vEnd.y - m_vStart.y, 0.0);
 }
 
 bool CAbstractParamManager::IsZeroRadius() const
@@ -171,7 +179,7 @@ bool CAbstractParamManager::IsDepthInvalid() const
 
 bool CAbstractParamManager::IsSamePoint() const
 {
-    return std::hypot(m_vEnd.x - m_vStart.x, m_vEnd.y - m_vStart.y) == 0.0;
+    return IsEqual(std::hypot(m_vEnd.x - m_vStart.x, m_vEnd.y - m_vStart.y), 0.0);
 }
 
 QString CAbstractParamManager::FormatMessage(int nID, double dValue, bool bUpperBound) const
@@ -182,6 +190,20 @@ QString CAbstractParamManager::FormatMessage(int nID, double dValue, bool bUpper
     if (at >= 0)
         text.replace(at, 2, unit.FormatBoundLength(dValue, bUpperBound) + unit.GetUnitText());
     return text;
+}
+
+bool CAbstractParamManager::IsBeyondJobRange(double mm)
+{
+    return !IsInRange(mm, -kJobLengthLimit, kJobLengthLimit);
+}
+
+QString CAbstractParamManager::FormatJobRangeMessage(const QString& strField)
+{
+    const CLengthUnit unit(CPreferenceInfo::GetInstance()->Unit == 1);
+    return CResourceModule::LoadString(MessageId::ValueBeyondJobRange)
+        .replace(QStringLiteral("%s"), strField)
+        .replace(QStringLiteral("%1"), unit.FormatBoundLength(-kJobLengthLimit, false))
+        .replace(QStringLiteral("%2"), unit.FormatBoundLength(kJobLengthLimit, true) + unit.GetUnitText());
 }
 
 double CAbstractParamManager::GetChamferMinDepth(double dToolAngle) const

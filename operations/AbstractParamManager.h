@@ -51,6 +51,14 @@ public:
     // bound (upper, or lower) whose rounding would read as a value it refuses shows the digits
     // the unit's decimals round away.
     QString FormatMessage(int nID, double dValue, bool bUpperBound = true) const;
+    // The range of every typed coordinate and length that a job can hold, in millimetres, from
+    // -kJobLengthLimit to kJobLengthLimit: a point of a job adds up at most four typed values and
+    // the tool's sizes, and must still fit the command writer's numbers.
+    static constexpr double kJobLengthLimit = 5000000.0;
+    // A typed coordinate or length beyond that range (by more than the tolerance).
+    static bool IsBeyondJobRange(double mm);
+    // Message 4048: the field strField takes only the job's range, shown in the current length unit.
+    static QString FormatJobRangeMessage(const QString& strField);
     // The depth a V tool of half angle dToolAngle (degrees) must reach to cut the chamfer width
     // plus the corner radius (1.0 when there is none).
     double GetChamferMinDepth(double dToolAngle) const;

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <climits>
+
 #include <memory>
 
 class CPrintStream;
@@ -52,6 +54,10 @@ public:
     bool CloseOutput();
     // Deletes the stream of a job that failed, if one is held, withdrawing what was written.
     void DiscardOutput();
+
+    // The farthest a position command reaches from the origin, in millimetres: its numbers are
+    // ints of hundredths.
+    static constexpr double kLargestPosition = INT_MAX / 100.0;
 
     // Millimetres to hundredths, rounding half away from zero; beyond the int range the result
     // saturates, and a value that is not a number gives 0.

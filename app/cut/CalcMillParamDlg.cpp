@@ -303,7 +303,7 @@ bool CCalcMillParamDlg::IsToolUsable(double shankDiameter, const CToolLib* tool)
 {
     if (!tool)
         return false;
-    return tool->IsUserTool() || tool->m_Spec.ToolType == TOOL_TYPE_CHAMFER || tool->m_Spec.Diameter <= shankDiameter;
+    return tool->IsUserTool() || tool->m_Spec.ToolType == TOOL_TYPE_CHAMFER || !IsGreater(tool->m_Spec.Diameter, shankDiameter);
 }
 
 void CCalcMillParamDlg::OnSelchangeTool()
@@ -372,17 +372,17 @@ bool CCalcMillParamDlg::CheckEditRange(int editId, double max, double min)
     QLineEdit* edit = Edit(editId);
     if (!edit || edit->isReadOnly())
         return true;
+    const Field* field = Find(editId);
+    const Quantity quantity = field ? field->quantity : Quantity::Dwell;
     double value = 0.0;
     int message = MessageId::None;
     QString text;
     if (!FieldNumber(editId, &value)) {
         message = MessageId::EnterNumber;
         text = CResourceModule::LoadString(message);
-    } else if (min <= value && value <= max) {
+    } else if (InRange(quantity, value, min, max)) {
         return true;
     } else {
-        const Field* field = Find(editId);
-        const Quantity quantity = field ? field->quantity : Quantity::Dwell;
         message = MessageId::EnterNumberInRange;
         text = CResourceModule::LoadString(message)
                    .replace(QStringLiteral("%1"), FormatBound(quantity, min, false))

@@ -184,6 +184,13 @@ bool Bounds(Quantity quantity, const CMachineLib* machine, const CToolLib* tool,
     return true;
 }
 
+bool InRange(Quantity quantity, double value, double lower, double upper)
+{
+    if (quantity == Quantity::Spindle)
+        return lower <= value && value <= upper;
+    return IsInRange(value, lower, upper);
+}
+
 QString FormatBound(Quantity quantity, double bound, bool upper)
 {
     return quantity == Quantity::Spindle ? QString::asprintf("%d", TruncateToInt(bound))

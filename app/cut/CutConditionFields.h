@@ -55,6 +55,9 @@ void Store(const Field& field, double value, tagMILLPARAM& p, const CSpeedUnit& 
 // the tool's sizes; false without the machine or the tool that the quantity needs.
 bool Bounds(Quantity quantity, const CMachineLib* machine, const CToolLib* tool, const CSpeedUnit& unit,
             double* lower, double* upper);
+// Whether value lies from lower to upper: within the tolerance (IsInRange), but exactly for a
+// spindle speed, which is stored truncated to whole rpm and would otherwise fall below its bound.
+bool InRange(Quantity quantity, double value, double lower, double upper);
 // A bound as the range message shows it: spindle speeds without decimals, the others with two, or
 // with the digits those round away where the two would read as a value the check refuses.
 QString FormatBound(Quantity quantity, double bound, bool upper);

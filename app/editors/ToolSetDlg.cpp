@@ -338,10 +338,11 @@ bool CToolSetDlg::OnKillfocusDiameter()
     if (!ReadEditValue(IDC_DIAMETER, spec.Diameter, &value))
         return false;
     const bool drill = spec.ToolType == TOOL_TYPE_DRILL;
-    if (drill && IsDrillLimitedMachine() && value > m_dMaxDrillDiameter) {
+    if (drill && IsDrillLimitedMachine() && IsGreater(value, m_dMaxDrillDiameter)) {
         const CLengthUnit unit(m_bInch);
-        const QString text = CResourceModule::LoadString(MessageId::BladeDiameterTooLarge)
-                                 .replace(QStringLiteral("%s"), unit.FormatLength(m_dMaxDrillDiameter) + unit.GetUnitText());
+        const QString text =
+            CResourceModule::LoadString(MessageId::BladeDiameterTooLarge)
+                .replace(QStringLiteral("%s"), unit.FormatBoundLength(m_dMaxDrillDiameter, true) + unit.GetUnitText());
         MessageService().ShowMessage(MessageId::BladeDiameterTooLarge, text, MessageBoxType::Ok);
         return FocusEdit(IDC_DIAMETER);
     }
@@ -375,8 +376,8 @@ bool CToolSetDlg::OnKillfocusFlutes()
     if (!IsEditable(IDC_FLUTES))
         return true;
     const QString text = GetDlgItemText(IDC_FLUTES);
-    // Shown, not typed: 100 flutes would be cut to 10 by the inch input length.
-    const int flutes = IsEdited(IDC_FLUTES) ? LeadingInteger(text.left(CLengthUnit(m_bInch).GetMaxInputLength(text)))
+    // Shown, not typed, keeps the held count; a typed count keeps the digits of a count in both units.
+    const int flutes = IsEdited(IDC_FLUTES) ? LeadingInteger(text.left(CLengthUnit::GetMaxCountInputLength(text)))
                                             : m_EditTool.m_Spec.Flute;
     if (flutes != m_EditTool.m_Spec.Flute) {
         m_EditTool.m_Spec.Flute = flutes;
@@ -531,22 +532,28 @@ bool CToolSetDlg::ValidateEdits()
     const QString lengthFrom = m_bInch ? QStringLiteral("0.0001 - ") : QStringLiteral("0.01 - ");
     // The first field of spec out of its range, with the range as the message shows it. Only what
     // the user can edit is examined: a chamfer tool's tip, for one, is not there for other types.
+    // Above the lower bound (excluded) and up to the upper one, both within the tolerance: a length
+    // typed in inches is a product that meets a bound only within it.
+    const auto within = [](double value, double lower, double upper) {
+        return IsGreater(value, lower) && !IsGreater(value, upper);
+    };
     const auto firstFailure = [&](const tagTOOLSPEC& spec) -> std::optional<FieldFailure> {
         const double maxDiameter = spec.ToolType == TOOL_TYPE_DRILL ? m_dMaxDrillDiameter : m_dMaxValue;
-        if (!(spec.Diameter > m_dMinValue && spec.Diameter <= maxDiameter))
-            return FieldFailure{IDC_DIAMETER, lengthFrom + unit.FormatLength(maxDiameter) + unit.GetUnitText()};
+        if (!within(spec.Diameter, m_dMinValue, maxDiameter))
+            return FieldFailure{IDC_DIAMETER, lengthFrom + unit.FormatBoundLength(maxDiameter, true) + unit.GetUnitText()};
         for (const int id : {IDC_BLADE_LENGTH, IDC_EFFECTIVE_LENGTH}) {
             const double value = id == IDC_BLADE_LENGTH ? spec.BladeLength : spec.EffectLength;
-            if (!(value > m_dMinValue && value <= m_dMaxValue))
-                return FieldFailure{id, lengthFrom + unit.FormatLength(m_dMaxValue) + unit.GetUnitText()};
+            if (!within(value, m_dMinValue, m_dMaxValue))
+                return FieldFailure{id, lengthFrom + unit.FormatBoundLength(m_dMaxValue, true) + unit.GetUnitText()};
         }
         if (!(spec.Flute > m_dMinValue && spec.Flute <= m_dMaxValue))
             return FieldFailure{IDC_FLUTES, QStringLiteral("1 - %1").arg(m_dMaxValue, 0, 'f', 0)};
         if (spec.ToolType == TOOL_TYPE_CHAMFER) {
-            if (!(spec.RadiusWidth > -0.001 && spec.RadiusWidth <= m_dMaxValue))
-                return FieldFailure{IDC_TIP_WIDTH, QStringLiteral("0.0 - ") + unit.FormatLength(m_dMaxValue)};
-            if (!(spec.RadiusAngle > m_dMinValue && spec.RadiusAngle <= m_dMaxTipAngle))
-                return FieldFailure{IDC_TIP_ANGLE, QStringLiteral("0.0 - ") + QString::asprintf("%.2f", m_dMaxTipAngle)};
+            if (!within(spec.RadiusWidth, -0.001, m_dMaxValue))
+                return FieldFailure{IDC_TIP_WIDTH, QStringLiteral("0.0 - ") + unit.FormatBoundLength(m_dMaxValue, true)};
+            // The tip angle keeps one decimal.
+            if (!within(spec.RadiusAngle, m_dMinValue, m_dMaxTipAngle))
+                return FieldFailure{IDC_TIP_ANGLE, QStringLiteral("0.0 - ") + FormatBound(m_dMaxTipAngle, 1, true)};
         }
         return std::nullopt;
     };

@@ -10,6 +10,7 @@
 #include "common/ResourceModule.h"
 #include "common/Units.h"
 #include "libraries/PreferenceInfo.h"
+#include "operations/AbstractParamManager.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -404,4 +405,59 @@ void CShapePage::OnSelchangeSizeSpec()
 {
     UpdateData(true);
     InvalidateOwner();
+}
+
+int CShapePage::CheckJobRange(QString& strMessage) const
+{
+    m_nJobRangeEdit = 0;
+    for (const auto& field : m_layout.fields) {
+        // Angles are no lengths; a disabled field is not part of the shape chosen.
+        const QWidget* edit = GetDlgItem(field.editId);
+        if (field.kind == CPageExchange::Kind::Angle || !edit || !edit->isEnabled())
+            continue;
+        if (CAbstractParamManager::IsBeyondJobRange(Value(field.value))) {
+            m_nJobRangeEdit = field.editId;
+            strMessage = CAbstractParamManager::FormatJobRangeMessage(FieldName(field.editId));
+            return MessageId::ValueBeyondJobRange;
+        }
+    }
+    return MessageId::None;
+}
+
+QString CShapePage::FieldName(int editId) const
+{
+    const QWidget* edit = GetDlgItem(editId);
+    if (!edit || !edit->parentWidget())
+        return QString();
+    const QRect field = edit->geometry();
+    const auto textOf = [](const QWidget* w) {
+        if (const auto* label = qobject_cast<const QLabel*>(w))
+            return label->text();
+        if (const auto* combo = qobject_cast<const QComboBox*>(w))
+            return combo->currentText();
+        return QString();
+    };
+    // The labels and combo boxes on the field's row, left of it.
+    const QWidget* first = nullptr;
+    const QWidget* nearest = nullptr;
+    for (const QWidget* w : edit->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QRect g = w->geometry();
+        if (g.right() >= field.left() || g.top() > field.center().y() || g.bottom() < field.center().y())
+            continue;
+        if (textOf(w).isEmpty())
+            continue;
+        if (!first || g.left() < first->geometry().left())
+            first = w;
+        if (!nearest || g.left() > nearest->geometry().left())
+            nearest = w;
+    }
+    const auto clean = [&textOf](const QWidget* w) {
+        QString text = textOf(w).remove(QLatin1Char('&')).trimmed();
+        while (text.endsWith(QLatin1Char(':')) || text.endsWith(QChar(0xFF1A)))
+            text.chop(1);
+        return text.trimmed();
+    };
+    if (!first)
+        return QString();
+    return nearest == first ? clean(first) : clean(first) + QLatin1Char(' ') + clean(nearest);
 }

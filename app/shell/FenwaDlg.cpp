@@ -32,6 +32,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 
@@ -190,13 +191,18 @@ void CFenwaDlg::OnCut()
     m_pFactory->SetMachineInfo(SpeedPerSecondToPerMinute(spec.MaximumSpeed.X),
                                SpeedPerSecondToPerMinute(spec.MaximumSpeed.Z), spec.ShankDiameter);
     QString message;
-    const int id = m_pFactory->Validate(message);
+    // A value no job can hold is refused first, by the name of its field.
+    int id = page->CheckJobRange(message);
+    if (id == MessageId::None)
+        id = m_pFactory->Validate(message);
     if (id != MessageId::None) {
         MessageService().ShowMessage(id, message, MessageBoxType::Ok);
         if (id == MessageId::ReorderRectangleCorners && m_pLeftView)
             m_pLeftView->ReorderCorners();
         else
             page->ShowHeldValues();
+        if (id == MessageId::ValueBeyondJobRange)
+            page->SelectField(page->GetDlgItemAs<QLineEdit>(page->JobRangeField()));
         return;
     }
     // The shape is valid; the cut dialog takes it from here.

@@ -1,6 +1,7 @@
 #include "operations/cutout/CutOutParamManager.h"
 
 #include "common/MessageIds.h"
+#include "common/Units.h"
 
 #include <algorithm>
 
@@ -41,7 +42,7 @@ int CCutOutParamManager::ValidateShape(QString& strMessage) const
 bool CCutOutParamManager::IsCornerRadiusTooLarge() const
 {
     const double shorter = std::min(m_vEnd.x - m_vStart.x, m_vEnd.y - m_vStart.y);
-    return 2.0 * std::max(m_vSize.x, m_vSize.y) > shorter;
+    return IsGreater(2.0 * std::max(m_vSize.x, m_vSize.y), shorter);
 }
 
 int CCutOutParamManager::CheckTool(int nToolType, double, double dToolEffectLength, QString& strMessage)

@@ -1,6 +1,7 @@
 #include "operations/hole/HoleParamManager.h"
 
 #include "common/MessageIds.h"
+#include "common/Units.h"
 
 #include <algorithm>
 
@@ -48,7 +49,7 @@ int CHoleParamManager::CheckTool(int nToolType, double dToolDiameter, double dTo
 
 bool CHoleParamManager::IsAngleInvalid() const
 {
-    return m_dAngle < 0.0 || m_dAngle > kFullTurn;
+    return IsGreater(0.0, m_dAngle) || IsGreater(m_dAngle, kFullTurn);
 }
 
 double CHoleParamManager::GetChamferOvershoot() const
@@ -59,5 +60,5 @@ double CHoleParamManager::GetChamferOvershoot() const
 
 bool CHoleParamManager::IsSlotTooNarrow(double dToolDiameter) const
 {
-    return std::min(2.0 * m_vSize.y, m_dWidth) < dToolDiameter;
+    return IsGreater(dToolDiameter, std::min(2.0 * m_vSize.y, m_dWidth));
 }

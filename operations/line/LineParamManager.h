@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Units.h"
 #include "operations/AbstractParamManager.h"
 
 // The record of a groove along a line.
@@ -20,7 +21,7 @@ public:
     bool ConfirmDepth(double dToolAngle) override { return AskChamferDepth(dToolAngle); }
 
     // A groove to chamfer wider than the largest tool, which must have cut it.
-    bool IsGrooveTooWide(double dLargestDiameter) const { return m_dWidth > dLargestDiameter; }
+    bool IsGrooveTooWide(double dLargestDiameter) const { return IsGreater(m_dWidth, dLargestDiameter); }
     // The V tool's tip goes no further than the groove's middle, so neither edge's pass cuts into
     // the other's chamfer.
     double GetChamferOvershoot() const override;

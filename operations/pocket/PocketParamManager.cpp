@@ -1,6 +1,7 @@
 #include "operations/pocket/PocketParamManager.h"
 
 #include "common/MessageIds.h"
+#include "common/Units.h"
 #include "libraries/LibraryManager.h"
 
 #include <algorithm>
@@ -60,7 +61,8 @@ double CPocketParamManager::GetCornerRLimit() const
 
 bool CPocketParamManager::IsCornerRTooLarge(double limit) const
 {
-    return m_nShapeType == ShapeType::Rectangle && m_dCornerR > limit;
+    // The limit is half a difference of corners: a radius equal to it within the tolerance fits.
+    return m_nShapeType == ShapeType::Rectangle && IsGreater(m_dCornerR, limit);
 }
 
 double CPocketParamManager::GetChamferOvershoot() const

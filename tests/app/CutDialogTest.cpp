@@ -287,13 +287,15 @@ TEST_F(CutDialogTest, ARefusalShowsTheValueAndTheBoundsAsHeld)
     prefs->UseSavedSetting = 1;
     libraries->SetCurrentTool(tool->m_Spec.ToolID, QStringLiteral("Flat 3.0mm"));
     RunCutDialog(Pocket(), [&](Dlg& dialog) {
-        // A path interval typed as the tool's width shows: beyond the tool as held.
+        // A path interval typed as the tool's width shows: beyond the tool as held. The bound is
+        // the tool's width rounded down, a number the check takes.
         Type(dialog, Dlg::IDC_ROUGH_XYPITCH, QStringLiteral("3.00"));
         Leave(dialog);
         ASSERT_EQ(messages.Ids(), std::vector<int>{MessageId::EnterNumberInRange});
-        EXPECT_EQ(messages.messages[0].text, RangeText("0.01", "2.99974"));
+        EXPECT_EQ(messages.messages[0].text, RangeText("0.01", "2.99"));
         Type(dialog, Dlg::IDC_ROUGH_XYPITCH, QStringLiteral("2.99"));
         Leave(dialog);
+        EXPECT_EQ(messages.messages.size(), 1u);
         // A saved value that shows inside its range, 10.00 to "10.00", shows as held when refused.
         messages.messages.clear();
         ASSERT_EQ(dialog.GetDlgItemText(Dlg::IDC_ROUGH_ZPITCH), QStringLiteral("10.00"));
@@ -348,6 +350,11 @@ TEST_F(CutDialogTest, LeavingAFieldChecksItsRange)
         {3201, "5.99", MessageId::EnterNumberInRange, RangeText("6.00", "420.00")},
         {3202, "7000", 0, {}},
         {3203, "2999.9", MessageId::EnterNumberInRange, RangeText("3000", "7000")},
+        // Stored truncated, it would be 2999 rpm: a spindle speed takes no tolerance.
+        {3203, "2999.99999", MessageId::EnterNumberInRange, RangeText("3000", "7000")},
+        // A length does: a path interval of the tool's width within it passes.
+        {3206, "3.00001", 0, {}},
+        {3206, "3.00003", MessageId::EnterNumberInRange, RangeText("0.01", "3.00")},
         {3204, "10", 0, {}},
         {3205, "0", MessageId::EnterNumberInRange, RangeText("0.01", "10.00")},
         {3206, "3.01", MessageId::EnterNumberInRange, RangeText("0.01", "3.00")},

@@ -579,6 +579,133 @@ TEST_F(CutTest, TheShapesCheckIsShownWithItsText)
     });
 }
 
+// A value no job can hold (its commands count hundredths of a millimetre in ints) is refused by
+// the shape's check, naming its field and the range, before the cut dialog asks anything.
+TEST_F(CutTest, AValueNoJobCanHoldIsRefusedByItsFieldBeforeTheCutDialogOpens)
+{
+    CLanguageBundleGuard bundle;
+    LoadProfiles();
+    const struct
+    {
+        int page;
+        int edit;
+        int inch;
+        const char* typed;
+        const char* name;
+    } cases[] = {
+        {Pocket, CPocketPage::IDC_LOWER_LEFT_Y, 0, "1e9", "Lower left Y"},
+        // Two integer digits in inches, but the point first keeps the exponent.
+        {Pocket, CPocketPage::IDC_LOWER_LEFT_Y, 1, "9.e9", "Lower left Y"},
+        {Hole, CHolePage::IDC_SIZE, 0, "1e9", "Diameter"},
+        {Line, CLinePage::IDC_START_EXTENSION, 0, "-1e9", "Before the start"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.messages.clear();
+        CUnitGuard unit(c.inch);
+        WithMainWindow([&](CFenwaDlg& main) {
+            CShapePage* page = nullptr;
+            if (c.page == Pocket) {
+                page = ShowPage<CPocketPage>(main, Pocket);
+                SetValues(page, {{CPocketPage::IDC_UPPER_RIGHT_X, 40}, {CPocketPage::IDC_UPPER_RIGHT_Y, 30},
+                                 {CPocketPage::IDC_DEPTH, 2}, {CPocketPage::IDC_TOOL_UP_HEIGHT, 2}});
+            } else if (c.page == Hole) {
+                page = ShowPage<CHolePage>(main, Hole);
+                SetValues(page, {{CHolePage::IDC_SIZE, 6}, {CHolePage::IDC_DEPTH, 2}, {CHolePage::IDC_TOOL_UP_HEIGHT, 2}});
+            } else {
+                page = ShowPage<CLinePage>(main, Line);
+                SetValues(page, {{CLinePage::IDC_END_X, 10}, {CLinePage::IDC_DEPTH, 1}, {CLinePage::IDC_TOOL_UP_HEIGHT, 2}});
+            }
+            Type(page, c.edit, QString::fromLatin1(c.typed));
+            const TWhenShown<CCalcMillParamDlg> cutDialog(
+                [](CCalcMillParamDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); }, 1000, false);
+            main.OnCut();
+            EXPECT_FALSE(cutDialog.Happened());
+            ASSERT_EQ(messages.Ids(), std::vector<int>{MessageId::ValueBeyondJobRange});
+            const QString range = c.inch ? QStringLiteral("-196850.3937|196850.3937inch")
+                                         : QStringLiteral("-5000000.00|5000000.00mm");
+            EXPECT_EQ(messages.messages[0].text, CResourceModule::LoadString(MessageId::ValueBeyondJobRange)
+                                                     .replace(QStringLiteral("%s"), QString::fromLatin1(c.name))
+                                                     .replace(QStringLiteral("%1"), range.section(u'|', 0, 0))
+                                                     .replace(QStringLiteral("%2"), range.section(u'|', 1, 1)));
+            EXPECT_TRUE(Edit(page, c.edit)->hasFocus());
+            if (c.page == Pocket && c.inch == 0) {
+                Settle();
+                SaveScreenshot(main, 1033, QStringLiteral("page-1-value-beyond-the-job"));
+            }
+        });
+    }
+    // A field the shape chosen does not use holds what it likes.
+    messages.messages.clear();
+    WithMainWindow([&](CFenwaDlg& main) {
+        auto* pocket = ShowPage<CPocketPage>(main, Pocket);
+        SetValues(pocket, {{CPocketPage::IDC_UPPER_RIGHT_X, 40}, {CPocketPage::IDC_UPPER_RIGHT_Y, 30},
+                           {CPocketPage::IDC_DEPTH, 2}, {CPocketPage::IDC_TOOL_UP_HEIGHT, 2}, {CPocketPage::IDC_CENTRE_X, 1e9}});
+        ASSERT_FALSE(Enabled(pocket, CPocketPage::IDC_CENTRE_X));
+        const TWhenShown<CCalcMillParamDlg> cutDialog(
+            [](CCalcMillParamDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); }, 5000);
+        main.OnCut();
+        EXPECT_TRUE(cutDialog.Happened());
+        EXPECT_TRUE(messages.messages.empty());
+    });
+}
+
+// The bound a shape's message gives is a number its field takes and the check accepts: typed back
+// into the field, the shape passes that check. Tobrin: a 6 mm shank, a largest tool of 6 mm.
+TEST_F(CutTest, TheBoundOfAShapesMessageTypedBackIsAccepted)
+{
+    CLanguageBundleGuard bundle;
+    LoadProfiles();
+    const struct
+    {
+        const char* name;
+        int inch;
+        bool chamfer;                    // the corner R of a chamfered edge, else corners only
+        const char* lowerX;              // the rectangle from (lowerX, 0) to (upperX, 10)
+        const char* upperX;
+        const char* refused;             // typed into the field checked
+        int field;
+        int id;
+        const char* bound;               // as the message shows it
+    } cases[] = {
+        {"shank, lower bound, mm", 0, false, "0", "10", "5.99", CPocketPage::IDC_UPPER_RIGHT_Y, MessageId::SideTooShort, "6.00mm"},
+        // 0.2362 inch is 5.99948 mm, refused against the 6 mm shank.
+        {"shank, lower bound, inch", 1, false, "0", "1", "0.2362", CPocketPage::IDC_UPPER_RIGHT_Y, MessageId::SideTooShort, "0.2363inch"},
+        // Half of 4.1 - 1.1 is 1.4999999999999998.
+        {"corner R, upper bound, mm", 0, true, "1.1", "4.1", "1.51", CPocketPage::IDC_CORNER_R, MessageId::CornerRadiusTooLarge, "1.50mm"},
+        // From 0.0433 to 0.1614 inch is 2.99974 mm: 0.0591 inch would be 1.50114 mm.
+        {"corner R, upper bound, inch", 1, true, "0.0433", "0.1614", "0.0591", CPocketPage::IDC_CORNER_R, MessageId::CornerRadiusTooLarge, "0.0590inch"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUnitGuard unit(c.inch);
+        messages.messages.clear();
+        WithMainWindow([&](CFenwaDlg& main) {
+            auto* pocket = ShowPage<CPocketPage>(main, Pocket);
+            Click(pocket, c.chamfer ? CPocketPage::IDC_CHAMFER_EDGE : CPocketPage::IDC_CORNERS_ONLY);
+            SetValues(pocket, {{CPocketPage::IDC_UPPER_RIGHT_Y, 10}, {CPocketPage::IDC_DEPTH, 2},
+                               {CPocketPage::IDC_TOOL_UP_HEIGHT, 2}, {CPocketPage::IDC_CHAMFER_WIDTH, 1}});
+            Type(pocket, CPocketPage::IDC_LOWER_LEFT_X, QString::fromLatin1(c.lowerX));
+            Type(pocket, CPocketPage::IDC_UPPER_RIGHT_X, QString::fromLatin1(c.upperX));
+            Type(pocket, c.field, QString::fromLatin1(c.refused));
+            main.OnCut();
+            ASSERT_EQ(messages.Ids(), std::vector<int>{c.id});
+            EXPECT_EQ(messages.messages[0].text,
+                      CResourceModule::LoadString(c.id).replace(QStringLiteral("%s"), QString::fromLatin1(c.bound)));
+            // The bound without its unit, typed back.
+            QString bound = QString::fromLatin1(c.bound);
+            bound.chop(c.inch ? 4 : 2);
+            Type(pocket, c.field, bound);
+            messages.messages.clear();
+            const TWhenShown<CCalcMillParamDlg> cutDialog(
+                [](CCalcMillParamDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); }, 5000);
+            main.OnCut();
+            EXPECT_TRUE(cutDialog.Happened());
+            EXPECT_TRUE(messages.messages.empty()) << messages.messages[0].text.toStdString();
+        });
+    }
+}
+
 TEST_F(CutTest, AFieldThatIsNoNumberEndsTheCutBeforeTheCheck)
 {
     CLanguageBundleGuard bundle;

@@ -217,6 +217,62 @@ TEST_F(ToolSetDlgTest, ADrillIsAtMostThreeMillimetresWideInTheUnitShown)
     }
 }
 
+// Flutes are a count, no length: 100 is read as 100 in inches as in millimetres.
+TEST_F(ToolSetDlgTest, FlutesAreReadAsACountInBothUnits)
+{
+    for (const bool inch : {true, false}) {
+        SCOPED_TRACE(inch);
+        messages.messages.clear();
+        EXPECT_EQ(Run(
+                      [&](CToolSetDlg& dialog) {
+                          ClickRow(kUserTool);
+                          TypeAndLeave(Item(dialog, CToolSetDlg::IDC_FLUTES), QStringLiteral("7"));
+                          TypeAndLeave(Item(dialog, CToolSetDlg::IDC_FLUTES), QStringLiteral("100"));
+                          EXPECT_EQ(Text(dialog, CToolSetDlg::IDC_FLUTES), QStringLiteral("100"));
+                          Click(Item(dialog, CFormDialog::IDOK));
+                      },
+                      inch),
+                  CFormDialog::IDOK);
+        EXPECT_EQ(HeldTool(kUserTool).Flute, 100);
+        EXPECT_TRUE(messages.messages.empty());
+    }
+}
+
+// The upper bound OK's message gives is a number the field takes and the check accepts: 100 mm is
+// 3.93700787 inches, shown 3.9370 and accepted when typed back.
+TEST_F(ToolSetDlgTest, TheBoundOfTheOkMessageTypedBackPasses)
+{
+    const struct
+    {
+        bool inch;
+        QString refused;
+        QString range;
+        QString bound;
+    } cases[] = {
+        {false, QStringLiteral("100.01"), QStringLiteral("0.01 - 100.00mm"), QStringLiteral("100.00")},
+        {true, QStringLiteral("3.9371"), QStringLiteral("0.0001 - 3.9370inch"), QStringLiteral("3.9370")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inch);
+        messages.messages.clear();
+        EXPECT_EQ(Run(
+                      [&](CToolSetDlg& dialog) {
+                          ClickRow(kUserTool);
+                          TypeAndLeave(Item(dialog, CToolSetDlg::IDC_BLADE_LENGTH), c.refused);
+                          Click(Item(dialog, CFormDialog::IDOK));
+                          EXPECT_FALSE(dialog.IsEnded());
+                          ASSERT_EQ(messages.Ids(), std::vector<int>{MessageId::EnterValueOf});
+                          EXPECT_EQ(messages.messages[0].text, QStringLiteral("Enter a value in the range %1.").arg(c.range));
+                          TypeAndLeave(Item(dialog, CToolSetDlg::IDC_BLADE_LENGTH), c.bound);
+                          Click(Item(dialog, CFormDialog::IDOK));
+                      },
+                      c.inch),
+                  CFormDialog::IDOK);
+        EXPECT_EQ(messages.messages.size(), 1u);
+        EXPECT_NEAR(HeldTool(kUserTool).BladeLength, 100.0, 0.003);
+    }
+}
+
 TEST_F(ToolSetDlgTest, AFieldIsReadWhenTheUserEditedItWhateverItShows)
 {
     // Held as typed in inches (0.1181 and 0.7874 inch), shown 3.00 and 20.00 in millimetres; a tip
@@ -507,7 +563,8 @@ TEST_F(ToolSetDlgTest, OkChecksEveryUserToolButNothingTheUserCannotEdit)
         Click(Item(dialog, CFormDialog::IDCANCEL));
     });
     ASSERT_EQ(messages.Ids(), (std::vector<int>{MessageId::EnterNumber, MessageId::EnterValueOf}));
-    EXPECT_EQ(messages.messages[1].text, QStringLiteral("Enter a value in the range 0.0 - 90.00."));
+    // The bound at the one decimal the tip angle keeps.
+    EXPECT_EQ(messages.messages[1].text, QStringLiteral("Enter a value in the range 0.0 - 90.0."));
 }
 
 TEST_F(ToolSetDlgTest, ADeletedOrCopiedUserToolLeavesNoStaleFile)

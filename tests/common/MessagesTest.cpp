@@ -19,7 +19,7 @@ std::vector<int> KnownIds()
         ids.push_back(id);
     for (int id = 4015; id <= 4019; ++id)
         ids.push_back(id);
-    for (int id = 4020; id <= 4044; ++id)
+    for (int id = 4020; id <= 4048; ++id)
         ids.push_back(id);
     return ids;
 }

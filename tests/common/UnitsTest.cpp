@@ -123,6 +123,72 @@ TEST(LengthUnit, FormatIgnoresTheUserLocale)
     EXPECT_EQ(text, QStringLiteral("12.50"));
 }
 
+struct BoundCase
+{
+    double bound; // as the check compares it: millimetres for a length
+    int decimals;
+    bool upper;
+    double scale; // from what the field shows to what the check compares
+    const char* shown;
+};
+
+// A bound in a range message is a number the field takes at its decimals and the check accepts:
+// typed back, it passes.
+TEST(FormatBound, ShowsANumberTheFieldTakesAndTheCheckAccepts)
+{
+    const BoundCase cases[] = {
+        // A 6 mm shank in inches is 0.23622047: 0.2362 would be refused, so the bound rounds up.
+        {6.0, 4, false, MM_PER_INCH, "0.2363"},
+        {6.0, 2, false, 1.0, "6.00"},
+        // Half of 4.1 - 1.1 is 1.4999999999999998: within the tolerance it is 1.50.
+        {(4.1 - 1.1) / 2.0, 2, true, 1.0, "1.50"},
+        {(4.1 - 1.1) / 2.0, 4, true, MM_PER_INCH, "0.0590"}, // 0.0591 inch is 1.50114 mm
+        // The nearest numbers lie outside the range: the next ones inward.
+        {1.236, 2, true, 1.0, "1.23"},
+        {1.234, 2, false, 1.0, "1.24"},
+        {3.0, 4, true, MM_PER_INCH, "0.1181"},
+        {100.0, 4, true, MM_PER_INCH, "3.9370"},
+        {-5000000.0, 4, false, MM_PER_INCH, "-196850.3937"},
+        {5000000.0, 4, true, MM_PER_INCH, "196850.3937"},
+        {-5000000.0, 2, false, 1.0, "-5000000.00"},
+        {0.0, 2, false, 1.0, "0.00"},
+        {90.0, 1, true, 1.0, "90.0"},
+        // A feed bound of 0.125 mm/s shown with two decimals: 0.13 for the lower end, 0.12 for the upper.
+        {0.125, 2, false, 1.0, "0.13"},
+        {0.125, 2, true, 1.0, "0.12"},
+    };
+    for (const BoundCase& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const QString text = FormatBound(c.bound, c.decimals, c.upper, c.scale);
+        EXPECT_EQ(text, QString::fromLatin1(c.shown));
+        double typed = 0.0;
+        ASSERT_TRUE(ParseDouble(text, typed));
+        const double compared = typed * c.scale;
+        EXPECT_TRUE(c.upper ? IsInRange(compared, compared - 1.0, c.bound) : IsInRange(compared, c.bound, compared + 1.0));
+    }
+    EXPECT_EQ(CLengthUnit(true).FormatBoundLength(6.0, false), QStringLiteral("0.2363"));
+    EXPECT_EQ(CLengthUnit(false).FormatBoundLength((4.1 - 1.1) / 2.0, true), QStringLiteral("1.50"));
+}
+
+TEST(Tolerance, RangesHoldTheirBoundsWithinTheTolerance)
+{
+    EXPECT_TRUE(IsInRange(1.5, 0.0, (4.1 - 1.1) / 2.0));
+    EXPECT_TRUE(IsInRange(1.50002, 0.0, 1.5));
+    EXPECT_FALSE(IsInRange(1.50003, 0.0, 1.5));
+    EXPECT_TRUE(IsInRange(-0.00002, 0.0, 1.5));
+    EXPECT_FALSE(IsInRange(-0.00003, 0.0, 1.5));
+}
+
+// A count keeps its digits in both units: flutes 100 stay 100 in inches.
+TEST(LengthUnit, ACountKeepsFourCharactersInBothUnits)
+{
+    EXPECT_EQ(CLengthUnit::GetMaxCountInputLength(QStringLiteral("100")), 3);
+    EXPECT_EQ(CLengthUnit::GetMaxCountInputLength(QStringLiteral("12345")), 4);
+    EXPECT_EQ(CLengthUnit::GetMaxCountInputLength(QStringLiteral("")), 0);
+    // The length rule of inches would keep two.
+    EXPECT_EQ(CLengthUnit(true).GetMaxInputLength(QStringLiteral("100")), 2);
+}
+
 struct InputLengthCase
 {
     bool inch;

@@ -93,8 +93,8 @@ TEST_F(PocketChecks, ValidateRunsItsChecksInOrder)
         {"zero side before corner order", [] { return Rectangle(10, 30, 10, 10); }, 0, MessageId::RectangleSideZero, nullptr},
         {"upper-right corner first", [] { return Rectangle(20, 10, 10, 30); }, 0, MessageId::ReorderRectangleCorners, nullptr},
         {"narrower than the shank", [&] { return cornersOnly(0, 0, 5, 20); }, 0, MessageId::SideTooShort, "6.00mm"},
-        // 0.2362 inch is below the 6 mm shank: the bound shows the digits that tell them apart.
-        {"narrower than the shank, inch", [&] { return cornersOnly(0, 0, 5, 20); }, 1, MessageId::SideTooShort, "0.23622047inch"},
+        // 0.2362 inch is below the 6 mm shank: the bound is rounded up to what the field takes.
+        {"narrower than the shank, inch", [&] { return cornersOnly(0, 0, 5, 20); }, 1, MessageId::SideTooShort, "0.2363inch"},
         {"as wide as the shank", [&] { return cornersOnly(0, 0, 6, 20); }, 0, 0, nullptr},
         {"circle of radius zero", [] { return Round(ShapeType::Circle, 0, 0); }, 0, MessageId::CircleDiameterZero, nullptr},
         {"ellipse of width zero", [] { return Round(ShapeType::Ellipse, 0, 4); }, 0, MessageId::EllipseSideZero, nullptr},
