@@ -19,6 +19,7 @@ constexpr IdRange kKnownMessages[] = {
     {4010, 4013},
     {4015, 4019},
     {4020, 4044},
+    {MessageId::ToolNamesShareAFile, MessageId::ToolNamesShareAFile},
 };
 
 } // namespace
@@ -51,4 +52,12 @@ int ShowErrorMessageWith(int messageID, const QString& value)
         return 0;
     return MessageService().ShowMessage(
         messageID, CResourceModule::LoadString(messageID).replace(QStringLiteral("%s"), value), MessageBoxType::Ok);
+}
+
+int ShowErrorMessageWith(int messageID, const QString& first, const QString& second)
+{
+    if (GetKnownMessageID(messageID) == 0)
+        return 0;
+    return MessageService().ShowMessage(messageID, CResourceModule::LoadString(messageID).arg(first, second),
+                                        MessageBoxType::Ok);
 }

@@ -21,6 +21,7 @@ std::vector<int> KnownIds()
         ids.push_back(id);
     for (int id = 4020; id <= 4044; ++id)
         ids.push_back(id);
+    ids.push_back(4046);
     return ids;
 }
 
@@ -87,6 +88,8 @@ TEST_P(BundleTest, HoldsEveryMessageText)
     EXPECT_TRUE(CResourceModule::LoadString(4009).isEmpty());
     EXPECT_TRUE(CResourceModule::LoadString(4030).contains(QStringLiteral("%1")));
     EXPECT_TRUE(CResourceModule::LoadString(4030).contains(QStringLiteral("%2")));
+    EXPECT_TRUE(CResourceModule::LoadString(4046).contains(QStringLiteral("%1")));
+    EXPECT_TRUE(CResourceModule::LoadString(4046).contains(QStringLiteral("%2")));
     for (int id : {4005, 4027, 4039, 4042, 4043, 4044, 4100})
         EXPECT_TRUE(CResourceModule::LoadString(id).contains(QStringLiteral("%s"))) << id;
     // 4025 names every character a name may not hold, the comma that separates tool and material
