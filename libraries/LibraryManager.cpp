@@ -858,7 +858,8 @@ bool CLibraryManager::StageTools(PendingSave& save, const CToolLibArray& tools,
         if (!NameRefused(name)) {
             tagTOOLSPEC disk;
             const OnDisk state = haveFolder ? ReadToolOnDisk(path, disk) : OnDisk::Nothing;
-            const bool anotherTool = state == OnDisk::Read && disk.ToolName != name && !takesOver(path, disk);
+            const bool otherName = state == OnDisk::Read && disk.ToolName != name;
+            const bool anotherTool = otherName && !takesOver(path, disk);
             if (!haveFolder) {
                 SaveRefused();
             } else if (state == OnDisk::Unreadable) {
@@ -873,7 +874,7 @@ bool CLibraryManager::StageTools(PendingSave& save, const CToolLibArray& tools,
                 NamesShareAFileRefused(name, disk.ToolName); // another copy's tool, or one this save keeps
             } else if (collided.contains(path) || state == OnDisk::NotRegular || anotherTool) {
                 SaveRefused(path); // another tool's file, or something a save never writes through
-            } else if (!changed && ((state == OnDisk::Read && !holds(disk, tool->m_Spec)) ||
+            } else if (!changed && ((state == OnDisk::Read && !otherName && !holds(disk, tool->m_Spec)) ||
                                     (state == OnDisk::Nothing && inUserFolder(tool->GetFilePath())))) {
                 // Unchanged here and changed or removed by another copy since: that save stands.
                 staged = true;
