@@ -47,6 +47,7 @@ constexpr int LastToolOfType = 4041;
 constexpr int CornerRadiusTooLarge = 4042;      // %s: the largest radius
 constexpr int GrooveWidthTooLarge = 4043;       // %s: the largest width
 constexpr int SaveBlockedByUnreadableFile = 4044; // %s: the file of "User" a save could not read
+constexpr int ToolNamesShareAFile = 4047;      // %1, %2: two tool names that differ in case alone
 constexpr int ValueBeyondJobRange = 4048;       // %s: a field's name; %1 .. %2: the range a job holds
 constexpr int ConfirmShallowDepth = 4100;       // %s: the smallest safe depth
 constexpr int RestartForLanguage = 4101;

@@ -52,3 +52,11 @@ int ShowErrorMessageWith(int messageID, const QString& value)
     return MessageService().ShowMessage(
         messageID, CResourceModule::LoadString(messageID).replace(QStringLiteral("%s"), value), MessageBoxType::Ok);
 }
+
+int ShowErrorMessageWith(int messageID, const QString& first, const QString& second)
+{
+    if (GetKnownMessageID(messageID) == 0)
+        return 0;
+    return MessageService().ShowMessage(messageID, CResourceModule::LoadString(messageID).arg(first, second),
+                                        MessageBoxType::Ok);
+}

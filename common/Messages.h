@@ -16,3 +16,6 @@ int ShowErrorMessage(int messageID, const QString& suffix);
 // As ShowErrorMessage, with value in place of the "%s" of the text (a save names the file it
 // could not read).
 int ShowErrorMessageWith(int messageID, const QString& value);
+
+// As ShowErrorMessage, with first and second in place of the "%1" and "%2" of the text.
+int ShowErrorMessageWith(int messageID, const QString& first, const QString& second);

@@ -11,6 +11,7 @@
 #include "libraries/PrinterList.h"
 #include "libraries/ProfileName.h"
 #include "libraries/XmlAccess.h"
+#include "platform/FolderCase.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,6 +166,18 @@ bool SaveRefused(const QString& path = QString())
 {
     ShowErrorMessage(MessageId::XmlWriteFailed, path.isEmpty() ? QString() : InParentheses(path));
     return false;
+}
+
+// Two tools of one save whose names would take one file.
+bool NamesShareAFileRefused(const QString& a, const QString& b)
+{
+    ShowErrorMessageWith(MessageId::ToolNamesShareAFile, a, b);
+    return false;
+}
+
+std::string Encoded(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
 }
 
 // True when anything stands at path, a dangling link included.
@@ -561,6 +574,13 @@ void CLibraryManager::ReplaceTools(const CToolLibArray& edited)
     std::swap(m_ToolLibs.Items(), copies.Items());
 }
 
+bool CLibraryManager::ToolNamesShareAFile(const QString& a, const QString& b) const
+{
+    QString userFolder;
+    return a != b && a.toCaseFolded() == b.toCaseFolded() && UserFolder(userFolder) &&
+           FolderIgnoresCase(Encoded(userFolder));
+}
+
 bool CLibraryManager::UserFolder(QString& folder) const
 {
     folder = Subfolder(m_strDataFolder, kUserFolderString);
@@ -801,6 +821,34 @@ bool CLibraryManager::StageTools(PendingSave& save, const CToolLibArray& tools,
             collided.insert(targets[i]);
         claimed.insert(targets[i]);
     }
+    // In a folder that ignores case, files whose names differ in case alone are one file: the
+    // tool whose target is the same file by another spelling.
+    const bool ignoresCase = haveFolder && FolderIgnoresCase(Encoded(userFolder));
+    std::vector<const CToolLib*> caseTwin(records.size(), nullptr);
+    if (ignoresCase) {
+        QHash<QString, std::size_t> byFile;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const auto found = byFile.constFind(targets[i].toCaseFolded());
+            if (found == byFile.constEnd()) {
+                byFile.insert(targets[i].toCaseFolded(), i);
+            } else if (targets[*found] != targets[i]) {
+                caseTwin[i] = records[*found];
+                caseTwin[*found] = records[i];
+            }
+        }
+    }
+    // The file at path holds, as it was read, a tool this save renames or removes: a rename
+    // writes its new name there in place (in a folder that ignores case "tol_Mill.xml" is the
+    // file "tol_mill.xml"; anywhere a user tool may already have the file of its new name).
+    const auto takesOver = [&](const QString& path, const tagTOOLSPEC& disk) {
+        const bool stays = std::any_of(records.begin(), records.end(),
+                                       [&](const CToolLib* tool) { return tool->GetToolName() == disk.ToolName; });
+        return !stays && std::any_of(m_toolBase.begin(), m_toolBase.end(), [&](const tagTOOLSPEC& base) {
+            return inUserFolder(base.FilePath) && holds(disk, base) &&
+                   NameOneFile(Encoded(userFolder), Encoded(QFileInfo(base.FilePath).fileName()),
+                               Encoded(QFileInfo(path).fileName()));
+        });
+    };
 
     for (std::size_t i = 0; i < records.size(); ++i) {
         const CToolLib* tool = records[i];
@@ -813,6 +861,8 @@ bool CLibraryManager::StageTools(PendingSave& save, const CToolLibArray& tools,
         if (!NameRefused(name)) {
             tagTOOLSPEC disk;
             const OnDisk state = haveFolder ? ReadToolOnDisk(path, disk) : OnDisk::Nothing;
+            const bool otherName = state == OnDisk::Read && disk.ToolName != name;
+            const bool anotherTool = otherName && !takesOver(path, disk);
             if (!haveFolder) {
                 SaveRefused();
             } else if (state == OnDisk::Unreadable) {
@@ -821,10 +871,13 @@ bool CLibraryManager::StageTools(PendingSave& save, const CToolLibArray& tools,
                 if (failed)
                     failed->append(name);
                 return false;
-            } else if (collided.contains(path) || state == OnDisk::NotRegular ||
-                       (state == OnDisk::Read && disk.ToolName != name)) {
+            } else if (caseTwin[i]) {
+                NamesShareAFileRefused(name, caseTwin[i]->GetToolName());
+            } else if (ignoresCase && anotherTool && disk.ToolName.toCaseFolded() == name.toCaseFolded()) {
+                NamesShareAFileRefused(name, disk.ToolName); // another copy's tool, or one this save keeps
+            } else if (collided.contains(path) || state == OnDisk::NotRegular || anotherTool) {
                 SaveRefused(path); // another tool's file, or something a save never writes through
-            } else if (!changed && ((state == OnDisk::Read && !holds(disk, tool->m_Spec)) ||
+            } else if (!changed && ((state == OnDisk::Read && !otherName && !holds(disk, tool->m_Spec)) ||
                                     (state == OnDisk::Nothing && inUserFolder(tool->GetFilePath())))) {
                 // Unchanged here and changed or removed by another copy since: that save stands.
                 staged = true;

@@ -81,6 +81,10 @@ public:
     // Leaves the tools sorted by ToolID.
     double GetLargestToolDiameter();
 
+    // True when tools named a and b would be saved in one file of "User": names that differ in
+    // case alone, in a "User" that does not tell upper from lower case (exFAT, FAT).
+    bool ToolNamesShareAFile(const QString& a, const QString& b) const;
+
     // Replaces every tool by a copy of the edited ones, in their order (the tool dialog's OK).
     void ReplaceTools(const CToolLibArray& edited);
 

@@ -4,12 +4,14 @@
 #include "common/MessageService.h"
 #include "common/Messages.h"
 #include "libraries/XmlAccess.h"
+#include "platform/FolderCase.h"
 #include "platform/FolderLock.h"
 #include "platform/RegularFile.h"
 #include "platform/SaveJournal.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -210,6 +212,11 @@ bool CSaveTransaction::Commit()
         }
         std::string folder;
         SplitPath(Encoded(entry.path), folder, entry.target);
+        // On a folder that ignores case, "tol_mill.xml" may be the file the write of "tol_Mill.xml"
+        // replaces: that file stays.
+        if (std::any_of(m_writes.begin(), m_writes.end(),
+                        [&](const Entry& write) { return NameOneFile(m_folder, write.target, entry.target); }))
+            continue;
         order.push_back(&entry);
     }
     const auto dropBackups = [&] {

@@ -39,7 +39,9 @@ public:
     // is not the save's or cannot be locked, or readBack refuses it; the whole transaction has then
     // failed.
     bool Write(const QString& path, const QByteArray& bytes, const ReadBack& readBack);
-    // Removes path once everything else is in place; nothing there is no failure.
+    // Removes path once everything else is in place; nothing there is no failure. A path that
+    // names the file a write of this save replaces stays (on a folder that ignores case, a name
+    // that differs from the written one in case alone).
     void Remove(const QString& path);
     // Marks the transaction failed after a refusal the caller has reported.
     void Fail();

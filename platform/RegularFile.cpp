@@ -93,6 +93,12 @@ bool WriteAll(int fd, const void* bytes, std::size_t size) noexcept
     return true;
 }
 
+void KeepMode(int fd, unsigned mode) noexcept
+{
+    // Where modes are not kept, every file there has the mount's mode anyway.
+    [[maybe_unused]] const int kept = ::fchmod(fd, static_cast<mode_t>(mode & 07777));
+}
+
 FileWriteStatus PrepareRegularFile(const char* path, const void* bytes, std::size_t size,
                                    std::string& temporary) noexcept
 {
@@ -108,20 +114,23 @@ FileWriteStatus PrepareRegularFile(const char* path, const void* bytes, std::siz
         if (exists && !S_ISREG(existing.st_mode))
             return FileWriteStatus::NotRegular;
 
-        // O_EXCL never follows a link, so the bytes land in a new file of our own.
+        // O_EXCL never follows a link, so the bytes land in a new file of our own. It is made with
+        // no more access than the old file had, also where its mode cannot be set afterwards.
+        const mode_t made = exists ? existing.st_mode & 0666 : 0666;
         std::string name;
         CFileDescriptor fd;
         static std::atomic<unsigned> counter{0};
         for (unsigned attempt = 0; attempt < 100 && !fd.IsOpen(); ++attempt) {
             name = TemporaryName(target, counter++);
-            fd.Reset(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+            fd.Reset(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, made));
             if (!fd.IsOpen() && errno != EEXIST)
                 return FileWriteStatus::Failed;
         }
         if (!fd.IsOpen())
             return FileWriteStatus::Failed;
-        const bool written = (!exists || ::fchmod(fd.Get(), existing.st_mode & 07777) == 0) &&
-                             WriteAll(fd.Get(), bytes, size) && ::fsync(fd.Get()) == 0;
+        if (exists)
+            KeepMode(fd.Get(), existing.st_mode);
+        const bool written = WriteAll(fd.Get(), bytes, size) && ::fsync(fd.Get()) == 0;
         const int closed = ::close(fd.Release());
         if (!written || closed != 0) {
             ::unlink(name.c_str());

@@ -26,6 +26,10 @@ FileReadStatus ReadRegularFile(const char* name, std::size_t limit, std::string&
 // write that takes nothing.
 bool WriteAll(int fd, const void* bytes, std::size_t size) noexcept;
 
+// Gives the file open at fd the permission bits of mode, as far as its file system keeps them: FAT
+// and many FUSE mounts refuse (ENOSYS, EPERM), and the file then keeps the mode it was made with.
+void KeepMode(int fd, unsigned mode) noexcept;
+
 enum class FileWriteStatus
 {
     Ok,
@@ -35,7 +39,8 @@ enum class FileWriteStatus
 
 // Replaces the file at path with bytes in one step: written to a new file beside it, then renamed
 // over it, so a failure leaves the old file whole and a link at the path is never followed. A file
-// that is there keeps its permissions; a new one gets 0666 less the umask.
+// that is there keeps its permissions where the file system keeps modes; a new one gets 0666 less
+// the umask.
 FileWriteStatus ReplaceRegularFile(const char* path, const void* bytes, std::size_t size) noexcept;
 
 // The two halves of ReplaceRegularFile, for saves of several files that must all succeed or leave

@@ -140,8 +140,8 @@ bool CopyBackup(const std::string& folder, const std::string& target, std::strin
                     continue;
                 return false;
             }
-            const bool written = ::fchmod(fd.Get(), st.st_mode & 07777) == 0 &&
-                                 WriteAll(fd.Get(), bytes.data(), bytes.size()) && ::fsync(fd.Get()) == 0;
+            KeepMode(fd.Get(), st.st_mode);
+            const bool written = WriteAll(fd.Get(), bytes.data(), bytes.size()) && ::fsync(fd.Get()) == 0;
             if (::close(fd.Release()) != 0 || !written) {
                 ::unlink(copy.c_str());
                 return false;

@@ -107,6 +107,16 @@ QString ToolPathInFolderOf(const QString& path, const QString& toolName)
     return QFileInfo(path).path() + QLatin1Char('/') + UserToolFileName(toolName);
 }
 
+// A tool of tools, other than the one named except, that a tool named name would share its file
+// with: in a "User" that does not tell upper from lower case, names that differ in case alone.
+const CToolLib* ToolSharingFile(const CToolLibArray& tools, const QString& name, const QString& except)
+{
+    return tools.FindFirst([&](const CToolLib& tool) {
+        return tool.GetToolName() != except &&
+               CLibraryManager::GetInstance()->ToolNamesShareAFile(name, tool.GetToolName());
+    });
+}
+
 } // namespace
 
 CToolSetDlg::CToolSetDlg(bool inch, QWidget* parent) : CFormDialog(IDD, parent), m_bInch(inch)
@@ -458,7 +468,9 @@ void CToolSetDlg::OnSelchangeToolList()
 void CToolSetDlg::OnCopyTool()
 {
     const QString name = MakeCopyName(m_EditTool.GetToolName(),
-                                      [this](const QString& taken) { return FindTool(taken) != nullptr; });
+                                      [this](const QString& taken) {
+                                          return FindTool(taken) || ToolSharingFile(m_arrTools, taken, QString());
+                                      });
     if (name.isEmpty())
         return;
     auto copy = std::make_unique<CToolLib>();
@@ -506,8 +518,12 @@ bool CToolSetDlg::OnKillfocusToolName()
     int refusal = CheckProfileName(newName);
     if (refusal == MessageId::None && FindTool(newName))
         refusal = MessageId::ToolNameRegistered;
-    if (refusal != MessageId::None) {
-        ShowErrorMessage(refusal);
+    const CToolLib* sharing = refusal == MessageId::None ? ToolSharingFile(m_arrTools, newName, oldName) : nullptr;
+    if (refusal != MessageId::None || sharing) {
+        if (sharing)
+            ShowErrorMessageWith(MessageId::ToolNamesShareAFile, newName, sharing->GetToolName());
+        else
+            ShowErrorMessage(refusal);
         SetDlgItemText(IDC_NAME, oldName);
         return FocusEdit(IDC_NAME);
     }

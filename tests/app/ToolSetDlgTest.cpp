@@ -2,6 +2,7 @@
 #include "app/editors/ToolSetDlg.h"
 #include "common/MessageIds.h"
 #include "tests/app/EditorFixture.h"
+#include "tests/libraries/FileSystemQuirks.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -437,6 +438,35 @@ TEST_F(ToolSetDlgTest, ARenameWritesTheNewFileRemovesTheOldOneAndMovesTheConditi
     EXPECT_TRUE(ConditionKeys().contains(QStringLiteral("Mill B,Foam")));
     EXPECT_FALSE(ConditionKeys().contains(kUserTool + QStringLiteral(",Foam")));
     EXPECT_TRUE(messages.messages.empty());
+}
+
+// In a "User" that does not tell upper from lower case (exFAT, FAT), a name that differs from
+// another tool's in case alone is refused with a message naming both, and a rename in case alone is
+// a rename in place: the tool keeps its file and its conditions.
+TEST_F(ToolSetDlgTest, NamesThatDifferInCaseAloneInAFolderThatIgnoresCase)
+{
+    const CCaseInsensitiveFolder folder(QFile::encodeName(User()).toStdString());
+    const QString copy = QStringLiteral("Copy of Mill A");
+    EXPECT_EQ(Run([&](CToolSetDlg& dialog) {
+                  ClickRow(kUserTool);
+                  Copy(dialog);
+                  PasteAndLeave(Item(dialog, CToolSetDlg::IDC_NAME), QStringLiteral("MILL A"));
+                  EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::ToolNamesShareAFile});
+                  EXPECT_EQ(messages.messages[0].text,
+                            CResourceModule::LoadString(MessageId::ToolNamesShareAFile).arg("MILL A", kUserTool));
+                  EXPECT_EQ(Text(dialog, CToolSetDlg::IDC_NAME), copy);
+                  ClickRow(kUserTool);
+                  TypeAndLeave(Item(dialog, CToolSetDlg::IDC_NAME), QStringLiteral("mill a"));
+                  Click(Item(dialog, CFormDialog::IDOK));
+              }),
+              CFormDialog::IDOK);
+    EXPECT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(ChangedFiles(before, UserFiles()), (QStringList{"mpr_tobrin.xml", "tol_Copy of Mill A.xml", "tol_Mill A.xml"}));
+    Reload();
+    EXPECT_EQ(libraries()->FindToolIDByName(QStringLiteral("mill a")), USER_TOOL_ID);
+    EXPECT_EQ(libraries()->FindToolIDByName(copy), USER_TOOL_ID);
+    EXPECT_EQ(libraries()->FindToolIDByName(kUserTool), 0);
+    EXPECT_EQ(ConditionKeys(), QStringList{"mill a,Foam"});
 }
 
 TEST_F(ToolSetDlgTest, RefusedNamesKeepTheOldName)

@@ -1,3 +1,4 @@
+#include "common/MessageIds.h"
 #include "common/Messages.h"
 #include "common/ResourceModule.h"
 #include "tests/support/LanguageBundle.h"
@@ -87,6 +88,8 @@ TEST_P(BundleTest, HoldsEveryMessageText)
     EXPECT_TRUE(CResourceModule::LoadString(4009).isEmpty());
     EXPECT_TRUE(CResourceModule::LoadString(4030).contains(QStringLiteral("%1")));
     EXPECT_TRUE(CResourceModule::LoadString(4030).contains(QStringLiteral("%2")));
+    EXPECT_TRUE(CResourceModule::LoadString(MessageId::ToolNamesShareAFile).contains(QStringLiteral("%1")));
+    EXPECT_TRUE(CResourceModule::LoadString(MessageId::ToolNamesShareAFile).contains(QStringLiteral("%2")));
     for (int id : {4005, 4027, 4039, 4042, 4043, 4044, 4100})
         EXPECT_TRUE(CResourceModule::LoadString(id).contains(QStringLiteral("%s"))) << id;
     // 4025 names every character a name may not hold, the comma that separates tool and material

@@ -1,9 +1,11 @@
 #include "common/Constants.h"
+#include "common/MessageIds.h"
 #include "libraries/DataFolder.h"
 #include "libraries/LibraryManager.h"
 #include "libraries/ProfileName.h"
 #include "tests/support/PrivateScheduler.h"
 
+#include "tests/libraries/FileSystemQuirks.h"
 #include "tests/libraries/NoHardLinks.h"
 #include "tests/libraries/ProfileFixture.h"
 
@@ -14,6 +16,9 @@
 
 #include <functional>
 #include <map>
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -1422,6 +1427,162 @@ TEST_F(LibraryManagerTest, RecordsHoldWhatTheFilesHoldAfterASave)
     EXPECT_EQ(held.Rough.XYPitch, 0.33);
     EXPECT_EQ(held.Finish.DwellTime, 0.3);
     EXPECT_TRUE(m_messages.messages.empty());
+}
+
+// Where fchmod is refused (ENOSYS on a FUSE FAT mount, EPERM on a kernel one), every kind of save
+// that replaces a file succeeds with the right content, and a replaced file gains no access.
+TEST_F(LibraryManagerTest, SavesThatReplaceFilesSucceedWhereModesCannotBeSet)
+{
+    const QString foam = CResourceModule::LoadString(2000);
+    const auto mode = [this](const QString& file) {
+        struct stat st{};
+        EXPECT_EQ(::stat(QFile::encodeName(User() + "/" + file).constData(), &st), 0) << file.toStdString();
+        return st.st_mode & 0777;
+    };
+    for (const int error : {ENOSYS, EPERM}) {
+        SCOPED_TRACE(error);
+        ASSERT_TRUE(QDir(User()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(User()));
+        WriteTool(User() + "/tol_Mine.xml", Tool("Mine", USER_TOOL_ID));
+        WriteMaterials(User() + "/mtl_tobrin.xml", kTobrin, 11, {"Oak"});
+        WriteMillParams(User() + "/mpr_tobrin.xml", kTobrin, 11, {{"Mine," + foam, 1}});
+        for (const QString& file : Files(User()))
+            ASSERT_EQ(::chmod(QFile::encodeName(User() + "/" + file).constData(), 0600), 0);
+        CLibraryManager m;
+        ASSERT_TRUE(m.LoadLibraries(Data()));
+        m_messages.messages.clear();
+        const CRefusedFileModes refused(error);
+
+        CToolLibArray edited;
+        EditTools(m, edited, [](tagTOOLSPEC& t) {
+            if (t.ToolName == "Mine")
+                t.Diameter = 4.5;
+        });
+        EXPECT_TRUE(m.SaveToolEdits(edited, {}));
+        edited.DeleteAll();
+        CMaterialMap materials = m.GetCurrentMaterialLib()->GetMaterialMap();
+        materials.emplace(QStringLiteral("Wax"), Material(QStringLiteral("Wax"), USER_MATERIAL_ID));
+        EXPECT_TRUE(m.SaveMaterialEdits(materials, {}));
+        EXPECT_TRUE(m.SaveMillParam("Flat A", foam, Param(2)));
+        EditTools(m, edited, [](tagTOOLSPEC& t) { RenameTool(t, "Mine", "Yours"); });
+        EXPECT_TRUE(m.SaveToolEdits(edited, {{"Mine", "Yours", "", ""}}));
+        edited.DeleteAll();
+
+        EXPECT_GT(CRefusedFileModes::Calls(), 0);
+        EXPECT_TRUE(m_messages.messages.empty());
+        EXPECT_EQ(Files(User()), (QStringList{"mpr_tobrin.xml", "mtl_tobrin.xml", "tol_Yours.xml"}));
+        EXPECT_EQ(mode("mpr_tobrin.xml"), 0600u);
+        EXPECT_EQ(mode("mtl_tobrin.xml"), 0600u);
+        CLibraryManager next;
+        ASSERT_TRUE(next.LoadLibraries(Data()));
+        const CToolLib* yours = next.ToolLibs().FindFirst([](const CToolLib& t) { return t.GetToolName() == "Yours"; });
+        ASSERT_NE(yours, nullptr);
+        EXPECT_EQ(yours->m_Spec.Diameter, 4.5);
+        EXPECT_EQ(next.FindToolIDByName("Mine"), 0);
+        EXPECT_EQ(next.GetCurrentMaterialLib()->GetMaterialMap().count("Oak"), 1u);
+        EXPECT_EQ(next.GetCurrentMaterialLib()->GetMaterialMap().count("Wax"), 1u);
+        EXPECT_EQ(Spindles("mpr_tobrin.xml"), (std::map<QString, int>{{"Flat A," + foam, 2}, {"Yours," + foam, 1}}));
+    }
+}
+
+// Tool names that differ in case alone, on a folder that tells case apart and on one that does not
+// (exFAT, FAT). There a rename in case alone is a rename in place, keeping the tool's file and
+// conditions; a name that would share another tool's file is refused with a message naming both;
+// and a removed tool's file that a new name takes over stays. Nothing is ever lost.
+TEST_F(LibraryManagerTest, NamesThatDifferInCaseAloneOnBothKindsOfFolder)
+{
+    const QString foam = CResourceModule::LoadString(2000);
+    using Edit = std::function<void(const CLibraryManager&, CToolLibArray&)>;
+    const auto addTool = [](CToolLibArray& edited, const QString& name, const QString& path) {
+        auto* tool = new CToolLib;
+        tool->m_Spec = Tool(name, USER_TOOL_ID, 2.5);
+        tool->m_Spec.FilePath = path;
+        edited.Add(tool);
+    };
+    struct Outcome
+    {
+        bool saved;
+        QStringList files;     // in "User"
+        QStringList userTools; // at the next start
+        QString conditions;    // the tool whose conditions the next start has
+    };
+    struct Case
+    {
+        const char* what;
+        Edit edit;
+        CUserModParamArray renames;
+        Outcome tellsCase;
+        Outcome ignoresCase;
+    };
+    const Case cases[] = {
+        {"mill renamed Mill",
+         [](const CLibraryManager& m, CToolLibArray& edited) { EditTools(m, edited, [](tagTOOLSPEC& t) { RenameTool(t, "mill", "Mill"); }); },
+         {{"mill", "Mill", "", ""}},
+         {true, {"mpr_tobrin.xml", "tol_Mill.xml"}, {"Mill"}, "Mill"},
+         {true, {"mpr_tobrin.xml", "tol_mill.xml"}, {"Mill"}, "Mill"}},
+        {"MILL added beside mill",
+         [&](const CLibraryManager& m, CToolLibArray& edited) {
+             EditTools(m, edited, [](tagTOOLSPEC&) {});
+             addTool(edited, "MILL", User() + "/tol_MILL.xml");
+         },
+         {},
+         {true, {"mpr_tobrin.xml", "tol_MILL.xml", "tol_mill.xml"}, {"MILL", "mill"}, "mill"},
+         {false, {"mpr_tobrin.xml", "tol_mill.xml"}, {"mill"}, "mill"}},
+        {"mill removed and MILL added",
+         [&](const CLibraryManager& m, CToolLibArray& edited) {
+             EditTools(m, edited, [](tagTOOLSPEC&) {});
+             delete edited[edited.GetSize() - 1];
+             edited.RemoveAt(edited.GetSize() - 1);
+             addTool(edited, "MILL", User() + "/tol_MILL.xml");
+         },
+         {},
+         {true, {"mpr_tobrin.xml", "tol_MILL.xml"}, {"MILL"}, "mill"},
+         {true, {"mpr_tobrin.xml", "tol_mill.xml"}, {"MILL"}, "mill"}},
+    };
+    for (const bool ignoresCase : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (ignoresCase ? ", case ignored" : ", case told apart"));
+            const Outcome& expected = ignoresCase ? c.ignoresCase : c.tellsCase;
+            ASSERT_TRUE(QDir(User()).removeRecursively());
+            ASSERT_TRUE(QDir().mkpath(User()));
+            WriteTool(User() + "/tol_mill.xml", Tool("mill", USER_TOOL_ID));
+            WriteMillParams(User() + "/mpr_tobrin.xml", kTobrin, 11, {{"mill," + foam, 1}});
+            std::optional<CCaseInsensitiveFolder> folder;
+            if (ignoresCase)
+                folder.emplace(QFile::encodeName(User()).toStdString());
+            CLibraryManager m;
+            ASSERT_TRUE(m.LoadLibraries(Data()));
+            EXPECT_EQ(m.ToolNamesShareAFile("mill", "MILL"), ignoresCase);
+            const QMap<QString, QByteArray> before = Snapshot(User());
+            m_messages.messages.clear();
+
+            CToolLibArray edited;
+            c.edit(m, edited);
+            EXPECT_EQ(m.SaveToolEdits(edited, c.renames), expected.saved);
+            edited.DeleteAll();
+            if (expected.saved) {
+                EXPECT_TRUE(m_messages.messages.empty());
+            } else {
+                ASSERT_EQ(m_messages.Ids(), std::vector<int>{MessageId::ToolNamesShareAFile});
+                EXPECT_EQ(m_messages.messages[0].text, Text(MessageId::ToolNamesShareAFile).arg("MILL", "mill"));
+                EXPECT_EQ(Snapshot(User()), before);
+            }
+            EXPECT_EQ(Files(User()), expected.files);
+            // Nothing of the save is left beside the files.
+            EXPECT_EQ(QDir(User()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                      QStringList(CFolderLock::FILE_NAME) + expected.files);
+            CLibraryManager next;
+            ASSERT_TRUE(next.LoadLibraries(Data()));
+            QStringList userTools;
+            for (const CToolLib* tool : next.ToolLibs()) {
+                if (tool->IsUserTool())
+                    userTools << tool->GetToolName();
+            }
+            userTools.sort();
+            EXPECT_EQ(userTools, expected.userTools);
+            EXPECT_EQ(Spindles("mpr_tobrin.xml"), (std::map<QString, int>{{expected.conditions + "," + foam, 1}}));
+        }
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "common/MessageIds.h"
 #include "libraries/SaveTransaction.h"
 #include "libraries/XmlAccess.h"
+#include "platform/FolderCase.h"
 #include "platform/FolderLock.h"
+#include "tests/libraries/FileSystemQuirks.h"
 #include "tests/libraries/NoHardLinks.h"
 
 #include "tests/libraries/ProfileFixture.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 
 #include <map>
+#include <optional>
 
 #include <csignal>
 #include <sys/wait.h>
@@ -225,6 +228,65 @@ TEST_F(SaveTransactionTest, ALoadRemovesOnlyWhatADeadSaveLeft)
 
     EXPECT_EQ(CSaveTransaction::Recover(Path("."))->State(), FolderLockState::Held);
     EXPECT_EQ(Folder(), own);
+}
+
+// In a folder that ignores case, a file written as "tol_Mill.xml" and removed as "tol_mill.xml" in
+// one save is one file: the write stands, and a failed save puts the old content back. Where case
+// is told apart they are two files, and both are done.
+TEST_F(SaveTransactionTest, ARemovalNeverTakesTheFileAWriteOfTheSameSaveReplaces)
+{
+    const std::map<QString, QByteArray> before = {{"tol_mill.xml", "old"}};
+    for (const bool ignoresCase : {false, true}) {
+        for (const bool fails : {false, true}) {
+            SCOPED_TRACE(std::string(ignoresCase ? "case ignored" : "case told apart") + (fails ? ", failing" : ""));
+            SetFolder(before);
+            std::optional<CCaseInsensitiveFolder> folder;
+            if (ignoresCase)
+                folder.emplace(QFile::encodeName(Path(".")).toStdString());
+            CSaveTransaction::SetFaultForTests([fails](CSaveTransaction::Step step, const QString&) {
+                return fails && step == CSaveTransaction::Step::Finish;
+            });
+            CSaveTransaction files;
+            ASSERT_TRUE(files.Write(Path("tol_Mill.xml"), "new", {}));
+            files.Remove(Path("tol_mill.xml"));
+            EXPECT_EQ(files.Commit(), !fails);
+            const std::map<QString, QByteArray> after = {{ignoresCase ? "tol_mill.xml" : "tol_Mill.xml", "new"}};
+            EXPECT_EQ(Folder(), fails ? before : after);
+        }
+    }
+}
+
+// The probe of a folder answers for both kinds, whatever the folder holds: names with letters,
+// names without, or two names one file system would take for one. It leaves nothing behind.
+TEST(FolderCase, TheProbeTellsBothKindsOfFolderAndLeavesNothingBehind)
+{
+    const struct
+    {
+        QStringList files;
+        bool ignoresCase;
+    } cases[] = {
+        {{}, false},        {{}, true},           {{"Notes.txt"}, false}, {{"Notes.txt"}, true},
+        {{"123"}, false},   {{"123"}, true},      {{"a", "A"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files.join(' ').toStdString() + (c.ignoresCase ? " case ignored" : " case told apart"));
+        QTemporaryDir dir;
+        for (const QString& name : c.files) {
+            QFile file(dir.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        const std::string folder = QFile::encodeName(dir.path()).toStdString();
+        std::optional<CCaseInsensitiveFolder> insensitive;
+        if (c.ignoresCase)
+            insensitive.emplace(folder);
+        EXPECT_EQ(FolderIgnoresCase(folder), c.ignoresCase);
+        EXPECT_EQ(NameOneFile(folder, "tol_mill.xml", "tol_MILL.xml"), c.ignoresCase);
+        QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QStringList made = c.files;
+        left.sort();
+        made.sort();
+        EXPECT_EQ(left, made);
+    }
 }
 
 } // namespace

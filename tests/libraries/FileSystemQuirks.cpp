@@ -1,0 +1,171 @@
+#include "tests/libraries/FileSystemQuirks.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+std::atomic<int> g_modeError{0};
+std::atomic<int> g_modeCalls{0};
+
+// The folder that ignores case, by device and inode; inode 0 while there is none.
+std::atomic<dev_t> g_folderDevice{0};
+std::atomic<ino_t> g_folderInode{0};
+
+// The calls themselves, past every stand-in.
+int RawStat(const char* path, struct stat* st, int flags)
+{
+    return static_cast<int>(::syscall(SYS_newfstatat, AT_FDCWD, path, st, flags));
+}
+
+int RawOpen(int folder, const char* path, int flags, mode_t mode)
+{
+    return static_cast<int>(::syscall(SYS_openat, folder, path, flags, mode));
+}
+
+bool EqualIgnoringCase(const char* a, const char* b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (; *a && *b; ++a, ++b) {
+        if (lower(*a) != lower(*b))
+            return false;
+    }
+    return *a == *b;
+}
+
+// path, or, when it names an entry of the folder that ignores case by another spelling, the path
+// of that entry.
+std::string Resolved(const char* path, int folder = AT_FDCWD)
+{
+    if (!path || g_folderInode.load() == 0 || (folder != AT_FDCWD && path[0] != '/'))
+        return path ? path : "";
+    const std::string full = path;
+    const std::size_t slash = full.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : full.substr(0, slash);
+    const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
+    struct stat st{};
+    if (name.empty() || name == "." || name == ".." || RawStat(dir.c_str(), &st, 0) != 0 ||
+        st.st_dev != g_folderDevice.load() || st.st_ino != g_folderInode.load() ||
+        RawStat(path, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return full;
+    const std::unique_ptr<DIR, int (*)(DIR*)> entries(::opendir(dir.c_str()), ::closedir);
+    while (const dirent* entry = entries ? ::readdir(entries.get()) : nullptr) {
+        if (EqualIgnoringCase(entry->d_name, name.c_str()))
+            return dir + '/' + entry->d_name;
+    }
+    return full;
+}
+
+mode_t ModeArgument(int flags, va_list args)
+{
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(args, unsigned)) : 0;
+}
+
+} // namespace
+
+CRefusedFileModes::CRefusedFileModes(int error)
+{
+    g_modeCalls = 0;
+    g_modeError = error;
+}
+
+CRefusedFileModes::~CRefusedFileModes()
+{
+    g_modeError = 0;
+}
+
+int CRefusedFileModes::Calls()
+{
+    return g_modeCalls.load();
+}
+
+CCaseInsensitiveFolder::CCaseInsensitiveFolder(const std::string& folder)
+{
+    struct stat st{};
+    if (RawStat(folder.c_str(), &st, 0) != 0) {
+        std::fprintf(stderr, "CCaseInsensitiveFolder: no folder %s\n", folder.c_str());
+        std::abort();
+    }
+    g_folderDevice = st.st_dev;
+    g_folderInode = st.st_ino;
+}
+
+CCaseInsensitiveFolder::~CCaseInsensitiveFolder()
+{
+    g_folderInode = 0;
+}
+
+extern "C" int fchmod(int fd, mode_t mode) noexcept
+{
+    if (const int error = g_modeError.load()) {
+        ++g_modeCalls;
+        errno = error;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_fchmod, fd, mode));
+}
+
+extern "C" int open(const char* path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = ModeArgument(flags, args);
+    va_end(args);
+    return RawOpen(AT_FDCWD, Resolved(path).c_str(), flags, mode);
+}
+
+extern "C" int open64(const char* path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = ModeArgument(flags, args);
+    va_end(args);
+    return RawOpen(AT_FDCWD, Resolved(path).c_str(), flags, mode);
+}
+
+extern "C" int openat(int folder, const char* path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = ModeArgument(flags, args);
+    va_end(args);
+    return RawOpen(folder, Resolved(path, folder).c_str(), flags, mode);
+}
+
+extern "C" int openat64(int folder, const char* path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = ModeArgument(flags, args);
+    va_end(args);
+    return RawOpen(folder, Resolved(path, folder).c_str(), flags, mode);
+}
+
+extern "C" int stat(const char* path, struct stat* st) noexcept
+{
+    return RawStat(Resolved(path).c_str(), st, 0);
+}
+
+extern "C" int lstat(const char* path, struct stat* st) noexcept
+{
+    return RawStat(Resolved(path).c_str(), st, AT_SYMLINK_NOFOLLOW);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept
+{
+    return static_cast<int>(::syscall(SYS_renameat, AT_FDCWD, Resolved(from).c_str(), AT_FDCWD, Resolved(to).c_str()));
+}
+
+extern "C" int unlink(const char* path) noexcept
+{
+    return static_cast<int>(::syscall(SYS_unlinkat, AT_FDCWD, Resolved(path).c_str(), 0));
+}
