@@ -375,23 +375,19 @@ bool CCalcMillParamDlg::CheckEditRange(int editId, double max, double min)
     const Field* field = Find(editId);
     const Quantity quantity = field ? field->quantity : Quantity::Dwell;
     double value = 0.0;
-    int message = MessageId::None;
-    QString text;
-    if (!FieldNumber(editId, &value)) {
-        message = MessageId::EnterNumber;
-        text = CResourceModule::LoadString(message);
-    } else if (InRange(quantity, value, min, max)) {
+    // An unreadable field is said once, until the user changes its text.
+    if (!FieldNumber(editId, &value))
+        return SayUnreadable(editId, MessageId::EnterNumber);
+    if (InRange(quantity, value, min, max))
         return true;
-    } else {
-        message = MessageId::EnterNumberInRange;
-        text = CResourceModule::LoadString(message)
-                   .replace(QStringLiteral("%1"), FormatBound(quantity, min, false))
-                   .replace(QStringLiteral("%2"), FormatBound(quantity, max, true));
-        // A value the dialog wrote shows the digits its decimals round away, so the field never
-        // shows a number inside the range it is refused against.
-        if (field && IsUntouched(*field))
-            SetDlgItemText(editId, FormatInFull(*field, m_Shown, CSpeedUnit()));
-    }
+    const int message = MessageId::EnterNumberInRange;
+    const QString text = CResourceModule::LoadString(message)
+                             .replace(QStringLiteral("%1"), FormatBound(quantity, min, false))
+                             .replace(QStringLiteral("%2"), FormatBound(quantity, max, true));
+    // A value the dialog wrote shows the digits its decimals round away, so the field never
+    // shows a number inside the range it is refused against.
+    if (field && IsUntouched(*field))
+        SetDlgItemText(editId, FormatInFull(*field, m_Shown, CSpeedUnit()));
     MessageService().ShowMessage(message, text, MessageBoxType::Ok);
     SelectField(edit);
     return false;

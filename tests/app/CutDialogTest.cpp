@@ -332,6 +332,44 @@ TEST_F(CutDialogTest, AnUnreadableFieldEmptiedOrNotIsReportedOnceWithItsTextSele
     });
 }
 
+TEST_F(CutDialogTest, TwoUnreadableFieldsAreEachSaidOnceAndOkSaysTheFirstAgain)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    CClosingMessageBoxes boxes;
+    RunCutDialog(Pocket(), [&](Dlg& dialog) {
+        const auto click = [&](int id) {
+            QLineEdit* edit = Edit(dialog, id);
+            QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+        };
+        Type(dialog, Dlg::IDC_ROUGH_ZPITCH, QStringLiteral("abc"));
+        click(Dlg::IDC_ROUGH_XYPITCH);
+        ASSERT_EQ(boxes.messages.size(), 1u);
+        EXPECT_EQ(QApplication::focusWidget(), Edit(dialog, Dlg::IDC_ROUGH_ZPITCH));
+        Type(dialog, Dlg::IDC_ROUGH_XYPITCH, QStringLiteral("xyz"));
+        // Back and forth: each field was said when it was first left, and neither again.
+        for (const int id : {Dlg::IDC_ROUGH_ZPITCH, Dlg::IDC_ROUGH_XYPITCH, Dlg::IDC_ROUGH_ZPITCH,
+                             Dlg::IDC_ROUGH_XYPITCH, Dlg::IDC_FINISH_FEED})
+            click(id);
+        EXPECT_EQ(boxes.messages.size(), 2u);
+        // OK cannot take either: it says the first again and the dialog stays.
+        Click(dialog, Dlg::IDOK);
+        ASSERT_EQ(boxes.messages.size(), 3u);
+        for (const auto& message : boxes.messages)
+            EXPECT_EQ(message.id, MessageId::EnterNumber);
+        EXPECT_FALSE(dialog.IsEnded());
+        EXPECT_EQ(QApplication::focusWidget(), Edit(dialog, Dlg::IDC_ROUGH_ZPITCH));
+        // A corrected field is read again like any other.
+        Type(dialog, Dlg::IDC_ROUGH_ZPITCH, QStringLiteral("0.5"));
+        Type(dialog, Dlg::IDC_ROUGH_XYPITCH, QStringLiteral("1"));
+        Leave(dialog);
+        EXPECT_EQ(boxes.messages.size(), 3u);
+        dialog.EndDialog(Dlg::IDCANCEL);
+    });
+}
+
 TEST_F(CutDialogTest, LeavingAFieldChecksItsRange)
 {
     CLanguageBundleGuard bundle;
