@@ -239,19 +239,21 @@ bool CSaveTransaction::Apply(Entry& entry)
     return done;
 }
 
-void CSaveTransaction::RollBack(const std::vector<Entry*>& order)
+bool CSaveTransaction::RollBack(const std::vector<Entry*>& order)
 {
     std::vector<SaveJournalEntry> entries;
     for (const Entry* entry : order)
         entries.push_back({entry->target, entry->temporary, entry->backup, entry->newHash, entry->oldHash});
-    SaveJournal::RollBack(m_folder, entries, RestoreFaults(m_folder));
+    const bool settled = SaveJournal::RollBack(m_folder, entries, RestoreFaults(m_folder));
     for (Entry* entry : order) {
-        if (!entry->backup.empty())
+        // A copy that could not go back stays with the journal for the next load.
+        if (settled && !entry->backup.empty())
             ::unlink((m_folder + '/' + entry->backup).c_str()); // one that was not needed
         entry->backup.clear();
         entry->temporary.clear();
         entry->applied = false;
     }
+    return settled;
 }
 
 bool CSaveTransaction::Commit()
@@ -304,14 +306,15 @@ bool CSaveTransaction::Commit()
         if (!Faulted(Step::Commit, entry->path) && Apply(*entry))
             continue;
         const QString failing = entry->path;
-        RollBack(order);
-        SaveJournal::Remove(m_folder); // when it stays, the next load undoes the save again
+        // When it stays, the next load undoes the save again.
+        if (RollBack(order))
+            SaveJournal::Remove(m_folder);
         return Refuse(failing);
     }
     // The save counts once its journal is gone.
     if (Faulted(Step::Finish, order.front()->path) || !SaveJournal::Remove(m_folder)) {
-        RollBack(order);
-        SaveJournal::Remove(m_folder);
+        if (RollBack(order))
+            SaveJournal::Remove(m_folder);
         return Refuse(order.front()->path);
     }
     Faulted(Step::Done, order.front()->path);

@@ -103,7 +103,9 @@ private:
     // that died there stays undone.
     bool LockFolderOf(const QString& path);
     bool Apply(Entry& entry);
-    void RollBack(const std::vector<Entry*>& order);
+    // Puts every target back; false, with the journal and old copies kept for the next load, when
+    // a file could not be put back.
+    bool RollBack(const std::vector<Entry*>& order);
     void Discard();
     // Fails the transaction after its message: what the rest of the save shows stays quiet.
     bool Refuse(const QString& path);

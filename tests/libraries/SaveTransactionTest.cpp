@@ -324,6 +324,36 @@ TEST_F(SaveTransactionTest, ASaveThatCannotBeUndoneIsSaidAtTheLoadAndBlocksSaves
     EXPECT_EQ(Folder(), before);
 }
 
+// A save that fails half-way where its files cannot be put back (the folder turned read-only)
+// keeps its journal and old copies, so the next load still undoes it.
+TEST_F(SaveTransactionTest, AFailedSaveThatCannotPutItsFilesBackLeavesThemForTheNextLoad)
+{
+    const std::map<QString, QByteArray> before = {{"a.xml", "old a"}, {"c.xml", "old c"}};
+    SetFolder(before);
+    std::optional<CReadOnlyFiles> readOnly;
+    CSaveTransaction::SetFaultForTests([&](CSaveTransaction::Step step, const QString& path) {
+        if (step != CSaveTransaction::Step::Commit || path != Path("c.xml"))
+            return false;
+        readOnly.emplace();
+        return true;
+    });
+    {
+        CSaveTransaction files;
+        ASSERT_TRUE(files.Write(Path("a.xml"), "new a", {}));
+        ASSERT_TRUE(files.Write(Path("c.xml"), "new c", {}));
+        EXPECT_FALSE(files.Commit());
+    }
+    readOnly.reset();
+    CSaveTransaction::SetFaultForTests({});
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>{MessageId::XmlWriteFailed});
+    const auto left = Folder();
+    EXPECT_EQ(left.at("a.xml"), QByteArray("new a"));
+    EXPECT_TRUE(left.count(".save-journal"));
+
+    EXPECT_NE(CSaveTransaction::Recover(m_dir.path()), nullptr);
+    EXPECT_EQ(Folder(), before);
+}
+
 // Journals a save did not write, or that no longer fit the files (a restored backup), and names
 // of the lock and journal taken by something else: the load never hangs, crashes or touches a
 // user's file, and what stands in the way is named once at the load when a save there stays
