@@ -260,7 +260,7 @@ ReadResult Read(const std::string& folder, std::vector<SaveJournalEntry>& entrie
             if (oldHash != kNone)
                 entry.oldHash = oldHash;
             // Only names a save gives, each with the hash of its content.
-            const bool fits = read && IsTargetName(entry.target) &&
+            const bool fits = read && !entry.target.empty() && IsTargetName(entry.target) &&
                               (entry.temporary.empty() ? entry.newHash.empty()
                                                        : HasNumberedName(entry.temporary, ".tmp-") && IsHash(entry.newHash)) &&
                               (entry.backup.empty() ? entry.oldHash.empty()
