@@ -7,8 +7,9 @@
 // lock file "<folder>/.lock" (created when missing, never removed), taken when the lock is made and
 // given back when it is destroyed. The thread that holds it may take it again (nested holds share
 // the one hold); other threads and processes wait up to the given time, never longer. A process
-// that dies gives it back. A child made by fork while the lock is held shares the parent's hold
-// until it exits; its own locks wait for it.
+// that dies gives it back. With flock, a child made by fork while the lock is held shares the
+// parent's hold until it exits; its own locks wait for it. With an owner record (below), the
+// child's own locks wait for the parent, and the hold ends when the parent gives it back.
 //
 // Where the file system has no flock (network mounts without a lock service, some FUSE mounts),
 // the hold is the owner record "<folder>/.lock-owner", made with O_EXCL and naming the host, the

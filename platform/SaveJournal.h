@@ -8,8 +8,8 @@
 // The record that makes a save of several files in one folder all or nothing across a kill or a
 // power cut. Before the first file is replaced, the journal "<folder>/.save-journal" lists every
 // file of the save: its target, the prepared new content and a copy of the old content. It is
-// written as ".save-journal-new", synced, renamed into place and the folder synced, so it is there
-// whole or not at all. Removing it after the last replacement ends the save. A journal found later
+// written under a new ".tmp-<pid>-<n>" name, synced, renamed into place and the folder synced, so
+// it is there whole or not at all. Removing it after the last replacement ends the save. A journal found later
 // means the save never ended: RollBack then puts every target back as it was, which can be repeated
 // any number of times, so a kill while rolling back is rolled back again at the next look.
 //
