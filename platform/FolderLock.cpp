@@ -311,6 +311,10 @@ FolderLockState CFolderLock::TakeOwnerRecord(const std::string& folder, std::uin
         const FileReadStatus read = ReadRegularFile(owner.c_str(), kLargestRecord, text, AT_FDCWD, false);
         if (read == FileReadStatus::Unreadable && !Exists(owner))
             continue;
+        if (read == FileReadStatus::Ok && text == own) {
+            record = own; // put back by a taker that had moved it away by mistake
+            return FolderLockState::Held;
+        }
         if (read == FileReadStatus::NotRegular || read == FileReadStatus::TooLarge) {
             m_error = EINVAL;
             m_culprit = owner; // no record of ours: the user's to move
