@@ -128,11 +128,14 @@ unsigned long long OwnStart()
     return start;
 }
 
+// A record of this process for one attempt to hold: the attempt's number tells it from the
+// records of other threads.
 std::string OwnRecord()
 {
+    static std::atomic<unsigned long long> attempts{0};
     std::ostringstream text;
     text << kRecordHeader << ' ' << HostName() << ' ' << BootId() << ' ' << ::getpid() << ' ' << OwnStart() << ' '
-         << static_cast<long long>(std::time(nullptr)) << '\n';
+         << static_cast<long long>(std::time(nullptr)) << ' ' << attempts++ << '\n';
     return text.str();
 }
 
@@ -149,8 +152,9 @@ Holder HolderOf(const std::string& record)
     std::istringstream fields(record);
     std::string header, version, host, boot, extra;
     long long pid = 0, time = 0;
-    unsigned long long start = 0;
-    if (record.empty() || record.back() != '\n' || !(fields >> header >> version >> host >> boot >> pid >> start >> time) ||
+    unsigned long long start = 0, attempt = 0;
+    if (record.empty() || record.back() != '\n' ||
+        !(fields >> header >> version >> host >> boot >> pid >> start >> time >> attempt) ||
         (fields >> extra) || header + ' ' + version != kRecordHeader || pid <= 0)
         return Holder::Unknown;
     if (host != HostName()) {

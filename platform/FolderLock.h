@@ -13,7 +13,7 @@
 //
 // Where the file system has no flock (network mounts without a lock service, some FUSE mounts),
 // the hold is the owner record "<folder>/.lock-owner", made with O_EXCL and naming the host, the
-// boot and the process (with its start time) that holds it. A record whose process is gone (same
+// boot and the process (with its start time) that holds it, and when. A record whose process is gone (same
 // host and boot, the process no longer running), whose host booted since, or whose writer died
 // before it was whole, is taken over; so is one of another host that is older than any hold lasts.
 enum class FolderLockState

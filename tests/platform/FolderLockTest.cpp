@@ -152,7 +152,7 @@ TEST_F(FolderLockTest, WithoutFileLocksADeadHoldersRecordIsTakenOver)
     }
     std::istringstream fields(live);
     std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
-    ASSERT_EQ(field.size(), 7u) << live;
+    ASSERT_EQ(field.size(), 8u) << live;
     // The live record with some of its fields (host 2, boot 3, pid 4, start 5, time 6) changed.
     const auto recordWith = [&](const std::vector<std::pair<std::size_t, std::string>>& changes) {
         std::vector<std::string> changed = field;
