@@ -278,7 +278,18 @@ FolderLockState CFolderLock::TakeOwnerRecord(const std::string& folder, std::uin
     // An unreadable record and since when it has stood unchanged.
     std::string unreadable;
     auto unreadableSince = Clock::now();
-    for (;;) {
+    // Attempts made again at once (a record given back or taken over); a take-over that keeps
+    // failing (a folder where records of others cannot be moved) waits like any other.
+    int quick = 0;
+    for (;; ++quick) {
+        if (quick > 100) {
+            quick = 0;
+            if (Clock::now() >= deadline) {
+                m_error = EWOULDBLOCK;
+                return FolderLockState::TimedOut;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
+        }
         CFileDescriptor fd(
             ::open(owner.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0644));
         if (fd.IsOpen()) {
@@ -344,6 +355,7 @@ FolderLockState CFolderLock::TakeOwnerRecord(const std::string& folder, std::uin
             return FolderLockState::TimedOut;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
+        quick = 0;
     }
 }
 
