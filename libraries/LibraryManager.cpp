@@ -449,8 +449,9 @@ bool CLibraryManager::LoadLibraries(const QString& dataFolder)
     DeleteAllRecords();
     m_strDataFolder = dataFolder.isEmpty() ? QString() : QDir::cleanPath(dataFolder);
     // A save cut off by a kill is undone before any profile is read, and no other copy of the
-    // program saves while they are read.
-    const std::unique_ptr<CFolderLock> saves = CSaveTransaction::Recover(Subfolder(m_strDataFolder, kUserFolderString));
+    // program saves while they are read; one that cannot be undone is said once, here.
+    const std::unique_ptr<CFolderLock> saves = CSaveTransaction::Recover(
+        Subfolder(m_strDataFolder, kUserFolderString), CFolderLock::DEFAULT_WAIT_MS, CSaveTransaction::Notice::Tell);
     const bool loaded = LoadMachineLibs(m_strDataFolder) && LoadMaterialLibs(m_strDataFolder) &&
                         LoadToolLibs(m_strDataFolder) && LoadMillParamLibs(m_strDataFolder);
     for (const CToolLib* tool : m_ToolLibs)

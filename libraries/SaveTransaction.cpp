@@ -8,6 +8,7 @@
 #include "platform/FolderLock.h"
 #include "platform/RegularFile.h"
 #include "platform/SaveJournal.h"
+#include "platform/Sha256.h"
 
 #include <QFile>
 
@@ -49,6 +50,42 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name)
         folder = slash == 0 ? std::string("/") : path.substr(0, slash);
         name = path.substr(slash + 1);
     }
+}
+
+// The message for a folder whose dead save stays undone, or 0 when none stays.
+int Unrecovered(const std::string& folder, SaveJournal::RecoverResult result, const CFolderLock& lock,
+                QString& named)
+{
+    switch (result) {
+    case SaveJournal::RecoverResult::Clean:
+        return MessageId::None;
+    case SaveJournal::RecoverResult::Damaged:
+        named = QFile::decodeName((folder + '/' + SaveJournal::FILE_NAME).c_str());
+        return MessageId::SaveBlockedByFileInTheWay;
+    case SaveJournal::RecoverResult::NotUndone:
+        break;
+    }
+    if (!lock.Culprit().empty()) {
+        named = QFile::decodeName(lock.Culprit().c_str());
+        return MessageId::SaveBlockedByFileInTheWay;
+    }
+    named = QFile::decodeName(folder.c_str());
+    return MessageId::SaveNotUndone;
+}
+
+// What a journal standing in folder tells: nothing, one a save could not carry out, or damage.
+SaveJournal::RecoverResult JournalLeft(const std::string& folder)
+{
+    std::vector<SaveJournalEntry> entries;
+    switch (SaveJournal::Read(folder, entries)) {
+    case SaveJournal::ReadResult::None:
+        return SaveJournal::RecoverResult::Clean;
+    case SaveJournal::ReadResult::Whole:
+        return SaveJournal::RecoverResult::NotUndone;
+    case SaveJournal::ReadResult::Damaged:
+        break;
+    }
+    return SaveJournal::RecoverResult::Damaged;
 }
 
 SaveJournal::RestoreHook RestoreFaults(const std::string& folder)
@@ -98,16 +135,31 @@ bool CSaveTransaction::Refuse(const QString& path)
     return false;
 }
 
-std::unique_ptr<CFolderLock> CSaveTransaction::Recover(const QString& folder, std::uint32_t waitMs)
+bool CSaveTransaction::RefuseWith(int id, const QString& value)
+{
+    if (!m_quiet)
+        ShowErrorMessageWith(id, value);
+    Fail();
+    return false;
+}
+
+std::unique_ptr<CFolderLock> CSaveTransaction::Recover(const QString& folder, std::uint32_t waitMs, Notice notice)
 {
     if (folder.isEmpty())
         return nullptr;
     const std::string encoded = Encoded(folder);
     auto lock = std::make_unique<CFolderLock>(encoded, waitMs);
-    // A hold this thread had already is its own save's, which is no leftover; without the lock
-    // another copy may be saving, so nothing is touched.
+    // A hold this thread had already is its own save's, which is no leftover; while another copy
+    // holds the lock it may be saving, so nothing is touched. Where the lock cannot be had at all,
+    // nothing is touched either, but a journal left there is said.
+    SaveJournal::RecoverResult result = SaveJournal::RecoverResult::Clean;
     if (lock->State() == FolderLockState::Held && !lock->Nested())
-        SaveJournal::Recover(encoded, RestoreFaults(encoded));
+        result = SaveJournal::Recover(encoded, RestoreFaults(encoded));
+    else if (lock->State() == FolderLockState::Failed || lock->State() == FolderLockState::Unsupported)
+        result = JournalLeft(encoded);
+    QString named;
+    if (const int id = Unrecovered(encoded, result, *lock, named); id != MessageId::None && notice == Notice::Tell)
+        ShowErrorMessageWith(id, named);
     return lock;
 }
 
@@ -116,15 +168,22 @@ bool CSaveTransaction::LockFolderOf(const QString& path)
     std::string folder, name;
     SplitPath(Encoded(path), folder, name);
     if (m_lock)
-        return folder == m_folder;
+        return m_lockUsable && folder == m_folder ? true : Refuse(path);
     m_folder = folder;
     m_lock = std::make_unique<CFolderLock>(m_folder);
+    if (!m_lock->Culprit().empty())
+        return RefuseWith(MessageId::SaveBlockedByFileInTheWay, QFile::decodeName(m_lock->Culprit().c_str()));
     if (!m_lock->MayProceed())
-        return false;
+        return Refuse(path);
     // A save that died in this folder is undone before this one starts, so its journal and files
-    // are never taken for this save's.
+    // are never taken for this save's. One that stays (under the hold of an outer lock too) blocks
+    // this save: its journal would be lost under this one's.
     if (m_lock->State() == FolderLockState::Held && !m_lock->Nested())
         SaveJournal::Recover(m_folder, RestoreFaults(m_folder));
+    QString named;
+    if (const int id = Unrecovered(m_folder, JournalLeft(m_folder), *m_lock, named); id != MessageId::None)
+        return RefuseWith(id, named);
+    m_lockUsable = true;
     return true;
 }
 
@@ -133,13 +192,16 @@ bool CSaveTransaction::Write(const QString& path, const QByteArray& bytes, const
     Entry entry;
     entry.path = path;
     std::string temporary;
-    if (!LockFolderOf(path) || Faulted(Step::Prepare, path) ||
+    if (!LockFolderOf(path))
+        return false;
+    if (Faulted(Step::Prepare, path) ||
         PrepareRegularFile(Encoded(path).c_str(), bytes.constData(), static_cast<std::size_t>(bytes.size()),
                            temporary) != FileWriteStatus::Ok)
         return Refuse(path);
     std::string folder;
     SplitPath(Encoded(path), folder, entry.target);
     SplitPath(temporary, folder, entry.temporary);
+    entry.newHash = Sha256Hex(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     bool readable = false;
     {
         // A refusal of the read-back is reported once, as a failed write of the target.
@@ -179,19 +241,21 @@ bool CSaveTransaction::Apply(Entry& entry)
     return done;
 }
 
-void CSaveTransaction::RollBack(const std::vector<Entry*>& order)
+bool CSaveTransaction::RollBack(const std::vector<Entry*>& order)
 {
     std::vector<SaveJournalEntry> entries;
     for (const Entry* entry : order)
-        entries.push_back({entry->target, entry->temporary, entry->backup});
-    SaveJournal::RollBack(m_folder, entries, RestoreFaults(m_folder));
+        entries.push_back({entry->target, entry->temporary, entry->backup, entry->newHash, entry->oldHash});
+    const bool settled = SaveJournal::RollBack(m_folder, entries, RestoreFaults(m_folder));
     for (Entry* entry : order) {
-        if (!entry->backup.empty())
+        // A copy that could not go back stays with the journal for the next load.
+        if (settled && !entry->backup.empty())
             ::unlink((m_folder + '/' + entry->backup).c_str()); // one that was not needed
         entry->backup.clear();
         entry->temporary.clear();
         entry->applied = false;
     }
+    return settled;
 }
 
 bool CSaveTransaction::Commit()
@@ -208,7 +272,7 @@ bool CSaveTransaction::Commit()
     for (Entry& entry : m_removals) {
         if (!LockFolderOf(entry.path)) {
             Discard();
-            return Refuse(entry.path);
+            return false;
         }
         std::string folder;
         SplitPath(Encoded(entry.path), folder, entry.target);
@@ -224,6 +288,7 @@ bool CSaveTransaction::Commit()
             if (!entry->backup.empty())
                 ::unlink((m_folder + '/' + entry->backup).c_str());
             entry->backup.clear();
+            entry->oldHash.clear();
         }
     };
 
@@ -231,12 +296,12 @@ bool CSaveTransaction::Commit()
     // undone at the next load.
     std::vector<SaveJournalEntry> journal;
     for (Entry* entry : order) {
-        if (!SaveJournal::CopyBackup(m_folder, entry->target, entry->backup)) {
+        if (!SaveJournal::CopyBackup(m_folder, entry->target, entry->backup, entry->oldHash)) {
             dropBackups();
             Discard();
             return Refuse(entry->path);
         }
-        journal.push_back({entry->target, entry->temporary, entry->backup});
+        journal.push_back({entry->target, entry->temporary, entry->backup, entry->newHash, entry->oldHash});
     }
     if (!SaveJournal::Write(m_folder, journal, [&] { return !Faulted(Step::Journal, order.front()->path); })) {
         dropBackups();
@@ -248,14 +313,15 @@ bool CSaveTransaction::Commit()
         if (!Faulted(Step::Commit, entry->path) && Apply(*entry))
             continue;
         const QString failing = entry->path;
-        RollBack(order);
-        SaveJournal::Remove(m_folder); // when it stays, the next load undoes the save again
+        // When it stays, the next load undoes the save again.
+        if (RollBack(order))
+            SaveJournal::Remove(m_folder);
         return Refuse(failing);
     }
     // The save counts once its journal is gone.
     if (Faulted(Step::Finish, order.front()->path) || !SaveJournal::Remove(m_folder)) {
-        RollBack(order);
-        SaveJournal::Remove(m_folder);
+        if (RollBack(order))
+            SaveJournal::Remove(m_folder);
         return Refuse(order.front()->path);
     }
     Faulted(Step::Done, order.front()->path);

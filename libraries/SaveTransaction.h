@@ -36,8 +36,9 @@ public:
 
     // Prepares bytes as the new content of path. False, after message 4037 naming path, when a
     // link, folder or other non-regular file stands there, the file cannot be written, its folder
-    // is not the save's or cannot be locked, or readBack refuses it; the whole transaction has then
-    // failed.
+    // is not the save's or cannot be locked, or readBack refuses it; after 4045 naming the lock file
+    // or journal in the way, or 4046 naming the folder where a save stays cut off. The whole
+    // transaction has then failed.
     bool Write(const QString& path, const QByteArray& bytes, const ReadBack& readBack);
     // Removes path once everything else is in place; nothing there is no failure. A path that
     // names the file a write of this save replaces stays (on a folder that ignores case, a name
@@ -57,9 +58,17 @@ public:
     // For a load of folder: waits for a save another copy of the program is making there, undoes a
     // save that was cut off (by a kill or a power cut) and removes every file it left. The lock
     // returned (null without a folder) keeps saves out until the load is done; a load goes on
-    // unlocked where the lock cannot be had.
+    // unlocked where the lock cannot be had. With Notice::Tell, a save that stays cut off (the
+    // folder is read-only, a damaged journal or an unusable lock file is in the way) is said in
+    // one message naming what is in the way, or the folder.
+    enum class Notice
+    {
+        Quiet,
+        Tell,
+    };
     static std::unique_ptr<CFolderLock> Recover(const QString& folder,
-                                                std::uint32_t waitMs = CFolderLock::DEFAULT_WAIT_MS);
+                                                std::uint32_t waitMs = CFolderLock::DEFAULT_WAIT_MS,
+                                                Notice notice = Notice::Quiet);
 
     // A test seam standing for a full disk, a failing device or a kill: fault is asked before
     // each file is prepared (Prepare), before each is put in place or removed (Commit), before
@@ -86,23 +95,31 @@ private:
         std::string target;    // the file name in the save's folder
         std::string temporary; // the prepared file's name there; empty for a removal
         std::string backup;    // a copy of the old file while the commit runs
+        std::string newHash;   // of the prepared content
+        std::string oldHash;   // of the copy of the old file
         bool applied = false;
     };
 
-    // Takes the lock of path's folder for the rest of the save; false when path is in another
-    // folder than the save's files or the lock cannot be had.
+    // Takes the lock of path's folder for the rest of the save; false, after the save's message,
+    // when path is in another folder than the save's files, the lock cannot be had, or a save
+    // that died there stays undone.
     bool LockFolderOf(const QString& path);
     bool Apply(Entry& entry);
-    void RollBack(const std::vector<Entry*>& order);
+    // Puts every target back; false, with the journal and old copies kept for the next load, when
+    // a file could not be put back.
+    bool RollBack(const std::vector<Entry*>& order);
     void Discard();
     // Fails the transaction after its message: what the rest of the save shows stays quiet.
     bool Refuse(const QString& path);
+    // As Refuse, with message id naming value.
+    bool RefuseWith(int id, const QString& value);
 
     std::vector<Entry> m_writes;
     std::vector<Entry> m_removals;
     bool m_failed = false;
     std::string m_folder;
     std::unique_ptr<CFolderLock> m_lock;
+    bool m_lockUsable = false; // the lock is held (or need not be) and no dead save stays
     // Set at the first failure: the rest of a failed save shows nothing after its one message.
     std::unique_ptr<CSilencedMessages> m_quiet;
 };

@@ -1,19 +1,28 @@
 #include "platform/FolderLock.h"
 
+#include "platform/EscapedName.h"
 #include "platform/FileDescriptor.h"
+#include "platform/RegularFile.h"
 
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
 #include <list>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
-// One lock file held by this process: the flock lives on fd; nested holds of the owning thread
-// count in depth. A child made by fork sees its parent's records under another pid and ignores them.
+// One lock file held by this process: the flock lives on fd, or the hold is the owner record at
+// owner holding ownerText; nested holds of the owning thread count in depth. A child made by fork
+// sees its parent's records under another pid and ignores them.
 struct CFolderLock::Record
 {
     dev_t device = 0;
@@ -22,9 +31,17 @@ struct CFolderLock::Record
     std::thread::id owner;
     int depth = 0;
     CFileDescriptor fd;
+    std::string ownerPath;
+    std::string ownerText;
 };
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kRecordHeader = "dravik-lock 1";
+// An owner record is one short line; anything longer is not one.
+constexpr std::size_t kLargestRecord = 4096;
 
 std::mutex& RegistryMutex()
 {
@@ -43,19 +60,157 @@ bool NoLocksHere(int error)
     return error == ENOLCK || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
 }
 
+// Errors of a folder that cannot be written at all.
+bool ReadOnlyHere(int error)
+{
+    return error == EROFS || error == EACCES || error == EPERM;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+std::string HostName()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return "-";
+    return EscapeName(name, HexCase::Upper);
+}
+
+std::string BootId()
+{
+    std::string id;
+    ReadRegularFile("/proc/sys/kernel/random/boot_id", 128, id);
+    id = Trimmed(id);
+    return id.empty() ? std::string("-") : EscapeName(id, HexCase::Upper);
+}
+
+// The state letter and start time (clock ticks after boot) of a running process; false when
+// there is no such process or the system does not tell.
+bool ProcessStat(pid_t pid, char& state, unsigned long long& start)
+{
+    std::string stat;
+    if (ReadRegularFile(("/proc/" + std::to_string(pid) + "/stat").c_str(), kLargestRecord, stat) !=
+        FileReadStatus::Ok)
+        return false;
+    // "pid (name) state ..." where the name may hold anything: the fields follow the last ')'.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return false;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+        if (i == 3)
+            state = field.empty() ? '?' : field[0];
+        if (i == 22) {
+            start = std::strtoull(field.c_str(), nullptr, 10);
+            return true;
+        }
+    }
+    return false;
+}
+
+unsigned long long OwnStart()
+{
+    char state = 0;
+    unsigned long long start = 0;
+    ProcessStat(::getpid(), state, start);
+    return start;
+}
+
+// A record of this process for one attempt to hold: the attempt's number tells it from the
+// records of other threads.
+std::string OwnRecord()
+{
+    static std::atomic<unsigned long long> attempts{0};
+    std::ostringstream text;
+    text << kRecordHeader << ' ' << HostName() << ' ' << BootId() << ' ' << ::getpid() << ' ' << OwnStart() << ' '
+         << static_cast<long long>(std::time(nullptr)) << ' ' << attempts++ << '\n';
+    return text.str();
+}
+
+enum class Holder
+{
+    Running,
+    Gone,
+    Unknown, // not a whole record
+};
+
+// Whether the holder named by the record may still run.
+Holder HolderOf(const std::string& record)
+{
+    std::istringstream fields(record);
+    std::string header, version, host, boot, extra;
+    long long pid = 0, time = 0;
+    unsigned long long start = 0, attempt = 0;
+    if (record.empty() || record.back() != '\n' ||
+        !(fields >> header >> version >> host >> boot >> pid >> start >> time >> attempt) ||
+        (fields >> extra) || header + ' ' + version != kRecordHeader || pid <= 0)
+        return Holder::Unknown;
+    if (host != HostName()) {
+        const bool old = static_cast<long long>(std::time(nullptr)) - time > CFolderLock::FOREIGN_HOLD_SECONDS;
+        return old ? Holder::Gone : Holder::Running;
+    }
+    if (boot != "-" && boot != BootId())
+        return Holder::Gone; // the host booted since
+    char state = 0;
+    unsigned long long now = 0;
+    if (ProcessStat(static_cast<pid_t>(pid), state, now)) {
+        const bool gone = state == 'Z' || state == 'X' || (start != 0 && now != start); // or a pid used again
+        return gone ? Holder::Gone : Holder::Running;
+    }
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH ? Holder::Gone : Holder::Running;
+}
+
+// Moves the record judged dead out of the way. One that changed meanwhile (another process took
+// it over first and wrote its own) goes back, unless yet another was made.
+void TakeOver(const std::string& folder, const std::string& owner, const std::string& judged)
+{
+    static std::atomic<unsigned> counter{0};
+    const std::string stale =
+        folder + "/.lock-stale-" + std::to_string(::getpid()) + '-' + std::to_string(counter++);
+    if (::rename(owner.c_str(), stale.c_str()) != 0)
+        return;
+    std::string moved;
+    ReadRegularFile(stale.c_str(), kLargestRecord, moved, AT_FDCWD, false);
+    if (moved != judged && !Exists(owner))
+        ::rename(stale.c_str(), owner.c_str());
+    else
+        ::unlink(stale.c_str());
+}
+
 } // namespace
 
 CFolderLock::CFolderLock(const std::string& folder, std::uint32_t waitMs)
 {
-    const std::string path = (folder.empty() ? std::string(".") : folder) + '/' + FILE_NAME;
-    CFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666));
+    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    const std::string base = folder.empty() ? std::string(".") : folder;
+    const std::string path = base + '/' + FILE_NAME;
+    // Never blocks on a FIFO, never follows a link, and only a regular file is locked.
+    CFileDescriptor fd(
+        ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666));
     struct stat st{};
     if (!fd.IsOpen() || ::fstat(fd.Get(), &st) != 0) {
         m_error = errno;
+        if (Exists(path))
+            m_culprit = path; // there, but not a file that can be opened
+        else if (ReadOnlyHere(m_error))
+            m_state = FolderLockState::Unsupported;
         return;
     }
     if (!S_ISREG(st.st_mode)) {
         m_error = EINVAL;
+        m_culprit = path;
         return;
     }
     {
@@ -66,12 +221,13 @@ CFolderLock::CFolderLock(const std::string& folder, std::uint32_t waitMs)
                 ++record.depth;
                 m_record = &record;
                 m_nested = true;
+                m_byOwnerRecord = !record.ownerPath.empty();
                 m_state = FolderLockState::Held;
                 return;
             }
         }
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    std::string ownerText;
     for (;;) {
         if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0)
             break;
@@ -79,15 +235,19 @@ CFolderLock::CFolderLock(const std::string& folder, std::uint32_t waitMs)
         if (error == EINTR)
             continue;
         if (NoLocksHere(error)) {
-            m_error = error;
-            m_state = FolderLockState::Unsupported;
-            return;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            m_state = TakeOwnerRecord(base, static_cast<std::uint32_t>(std::max<long long>(0, left.count())), ownerText);
+            if (m_state != FolderLockState::Held)
+                return;
+            m_byOwnerRecord = true;
+            break;
         }
         if (error != EWOULDBLOCK) {
             m_error = error;
+            m_culprit = path; // a lock file the system refuses to lock
             return;
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
+        if (Clock::now() >= deadline) {
             m_error = error;
             m_state = FolderLockState::TimedOut;
             return;
@@ -102,8 +262,101 @@ CFolderLock::CFolderLock(const std::string& folder, std::uint32_t waitMs)
     record.owner = std::this_thread::get_id();
     record.depth = 1;
     record.fd = std::move(fd);
+    if (m_byOwnerRecord) {
+        record.ownerPath = base + '/' + OWNER_FILE_NAME;
+        record.ownerText = std::move(ownerText);
+    }
     m_record = &record;
     m_state = FolderLockState::Held;
+}
+
+FolderLockState CFolderLock::TakeOwnerRecord(const std::string& folder, std::uint32_t waitMs, std::string& record)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    const std::string owner = folder + '/' + OWNER_FILE_NAME;
+    const std::string own = OwnRecord();
+    // An unreadable record and since when it has stood unchanged.
+    std::string unreadable;
+    auto unreadableSince = Clock::now();
+    // Attempts made again at once (a record given back or taken over); a take-over that keeps
+    // failing (a folder where records of others cannot be moved) waits like any other.
+    int quick = 0;
+    for (;; ++quick) {
+        if (quick > 100) {
+            quick = 0;
+            if (Clock::now() >= deadline) {
+                m_error = EWOULDBLOCK;
+                return FolderLockState::TimedOut;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
+        }
+        CFileDescriptor fd(
+            ::open(owner.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0644));
+        if (fd.IsOpen()) {
+            // One write, so that a reader sees the record whole or empty.
+            const bool written = WriteAll(fd.Get(), own.data(), own.size()) && ::fsync(fd.Get()) == 0;
+            if (::close(fd.Release()) != 0 || !written) {
+                m_error = errno;
+                ::unlink(owner.c_str());
+                return ReadOnlyHere(m_error) ? FolderLockState::Unsupported : FolderLockState::Failed;
+            }
+            // Another taker may have moved it away at once, judging the empty file a dead one.
+            std::string placed;
+            if (ReadRegularFile(owner.c_str(), kLargestRecord, placed, AT_FDCWD, false) == FileReadStatus::Ok &&
+                placed == own) {
+                record = own;
+                return FolderLockState::Held;
+            }
+            continue;
+        }
+        const int error = errno;
+        if (error != EEXIST) {
+            m_error = error;
+            return ReadOnlyHere(error) ? FolderLockState::Unsupported : FolderLockState::Failed;
+        }
+        struct stat st{};
+        if (::lstat(owner.c_str(), &st) != 0)
+            continue; // given back meanwhile
+        if (!S_ISREG(st.st_mode)) {
+            m_error = EINVAL;
+            m_culprit = owner;
+            return FolderLockState::Failed;
+        }
+        std::string text;
+        const FileReadStatus read = ReadRegularFile(owner.c_str(), kLargestRecord, text, AT_FDCWD, false);
+        if (read == FileReadStatus::Unreadable && !Exists(owner))
+            continue;
+        if (read == FileReadStatus::Ok && text == own) {
+            record = own; // put back by a taker that had moved it away by mistake
+            return FolderLockState::Held;
+        }
+        if (read == FileReadStatus::NotRegular || read == FileReadStatus::TooLarge) {
+            m_error = EINVAL;
+            m_culprit = owner; // no record of ours: the user's to move
+            return FolderLockState::Failed;
+        }
+        const Holder holder = read == FileReadStatus::Ok ? HolderOf(text) : Holder::Unknown;
+        if (holder == Holder::Gone) {
+            TakeOver(folder, owner, text);
+            continue;
+        }
+        if (holder == Holder::Unknown) {
+            // Its writer is still writing it, or died doing so, or it is no record at all.
+            if (text != unreadable) {
+                unreadable = text;
+                unreadableSince = Clock::now();
+            } else if (Clock::now() - unreadableSince >= std::chrono::milliseconds(UNREADABLE_RECORD_MS)) {
+                TakeOver(folder, owner, text);
+                continue;
+            }
+        }
+        if (Clock::now() >= deadline) {
+            m_error = EWOULDBLOCK;
+            return FolderLockState::TimedOut;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
+        quick = 0;
+    }
 }
 
 CFolderLock::~CFolderLock()
@@ -117,6 +370,14 @@ void CFolderLock::Release()
         return;
     const std::lock_guard guard(RegistryMutex());
     if (--m_record->depth == 0) {
+        // Only the process that made the owner record removes it, and only while it is still its own.
+        if (!m_record->ownerPath.empty() && m_record->process == ::getpid()) {
+            std::string text;
+            if (ReadRegularFile(m_record->ownerPath.c_str(), kLargestRecord, text, AT_FDCWD, false) ==
+                    FileReadStatus::Ok &&
+                text == m_record->ownerText)
+                ::unlink(m_record->ownerPath.c_str());
+        }
         // Closing the last descriptor of the open file gives the flock back.
         Registry().remove_if([this](const Record& record) { return &record == m_record; });
     }

@@ -2,7 +2,9 @@
 
 #include "platform/EscapedName.h"
 #include "platform/FileDescriptor.h"
+#include "platform/FolderLock.h"
 #include "platform/RegularFile.h"
+#include "platform/Sha256.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -20,7 +22,7 @@ namespace SaveJournal {
 
 namespace {
 
-constexpr const char* kHeader = "save-journal 1";
+constexpr const char* kHeader = "save-journal 2";
 // Stands for an empty name; an escaped name never is one, since '.' is always escaped.
 constexpr const char* kNone = ".";
 // Profiles are small; a larger file is not one the program saves.
@@ -62,6 +64,33 @@ bool HasNumberedName(const std::string& name, const char* prefix)
         return false;
     const std::size_t dash = name.find('-', length);
     return dash != std::string::npos && DigitsFrom(name, length, dash) && DigitsFrom(name, dash + 1, name.size());
+}
+
+// The SHA-256 of a regular file's content; false for anything else, a link included.
+bool HashOf(const std::string& path, std::string& hash)
+{
+    std::string bytes;
+    if (ReadRegularFile(path.c_str(), kLargestFile, bytes, AT_FDCWD, false) != FileReadStatus::Ok)
+        return false;
+    hash = Sha256Hex(bytes);
+    return true;
+}
+
+bool IsHash(const std::string& text)
+{
+    if (text.size() != 64)
+        return false;
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+// A name a journal may give a target: none of the names the save and the lock keep for themselves.
+bool IsTargetName(const std::string& name)
+{
+    return !IsSaveFileName(name) && name != CFolderLock::FILE_NAME && name != CFolderLock::OWNER_FILE_NAME;
 }
 
 std::string Encode(const std::string& name)
@@ -109,7 +138,7 @@ bool Decode(const std::string& text, std::string& name)
 bool IsSaveFileName(const std::string& name)
 {
     return name == FILE_NAME || name == NEW_FILE_NAME || HasNumberedName(name, ".tmp-") ||
-           HasNumberedName(name, ".old-");
+           HasNumberedName(name, ".old-") || HasNumberedName(name, ".lock-stale-");
 }
 
 void SyncFolder(const std::string& folder)
@@ -119,9 +148,10 @@ void SyncFolder(const std::string& folder)
         ::fsync(fd.Get()); // some file systems refuse it for folders; their renames are then as safe as they get
 }
 
-bool CopyBackup(const std::string& folder, const std::string& target, std::string& backup)
+bool CopyBackup(const std::string& folder, const std::string& target, std::string& backup, std::string& hash)
 {
     backup.clear();
+    hash.clear();
     try {
         const std::string path = PathOf(folder, target);
         struct stat st{};
@@ -147,6 +177,7 @@ bool CopyBackup(const std::string& folder, const std::string& target, std::strin
                 return false;
             }
             backup = name;
+            hash = Sha256Hex(bytes);
             return true;
         }
         return false;
@@ -159,12 +190,26 @@ bool Write(const std::string& folder, const std::vector<SaveJournalEntry>& entri
            const std::function<bool()>& mayPlace)
 {
     std::string text = std::string(kHeader) + '\n';
-    for (const SaveJournalEntry& entry : entries)
-        text += Encode(entry.target) + ' ' + Encode(entry.temporary) + ' ' + Encode(entry.backup) + '\n';
+    for (const SaveJournalEntry& entry : entries) {
+        text += Encode(entry.target) + ' ' + Encode(entry.temporary) + ' ' + Encode(entry.backup) + ' ' +
+                (entry.newHash.empty() ? std::string(kNone) : entry.newHash) + ' ' +
+                (entry.oldHash.empty() ? std::string(kNone) : entry.oldHash) + '\n';
+    }
     text += "end " + std::to_string(entries.size()) + '\n';
+    if (text.size() > LARGEST_JOURNAL)
+        return false;
 
-    const std::string fresh = PathOf(folder, NEW_FILE_NAME);
-    CFileDescriptor fd(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600));
+    // Written under a name of its own, so nothing standing at a fixed name is ever written through.
+    // Numbered far from the prepared files' names; a name in use is passed over.
+    static std::atomic<unsigned> counter{1000000};
+    std::string fresh;
+    CFileDescriptor fd;
+    for (unsigned attempt = 0; attempt < 100 && !fd.IsOpen(); ++attempt) {
+        fresh = PathOf(folder, ".tmp-" + std::to_string(::getpid()) + '-' + std::to_string(counter++));
+        fd.Reset(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
+        if (!fd.IsOpen() && errno != EEXIST)
+            return false;
+    }
     if (!fd.IsOpen())
         return false;
     const bool written = WriteAll(fd.Get(), text.data(), text.size()) && ::fsync(fd.Get()) == 0;
@@ -181,61 +226,94 @@ bool Write(const std::string& folder, const std::vector<SaveJournalEntry>& entri
     return true;
 }
 
-bool Read(const std::string& folder, std::vector<SaveJournalEntry>& entries)
+ReadResult Read(const std::string& folder, std::vector<SaveJournalEntry>& entries)
 {
     entries.clear();
+    const std::string path = PathOf(folder, FILE_NAME);
+    if (!Exists(path))
+        return ReadResult::None;
     std::string text;
-    if (ReadRegularFile(PathOf(folder, FILE_NAME).c_str(), kLargestFile, text, AT_FDCWD, false) != FileReadStatus::Ok)
-        return false;
-    std::istringstream lines(text);
-    std::string line;
-    if (!std::getline(lines, line) || line != kHeader)
-        return false;
-    while (std::getline(lines, line)) {
-        if (line.rfind("end ", 0) == 0) {
-            // Whole only when the count matches and nothing follows.
-            const bool whole = line == "end " + std::to_string(entries.size()) && lines.peek() == EOF &&
-                               !text.empty() && text.back() == '\n';
-            if (!whole)
+    if (ReadRegularFile(path.c_str(), LARGEST_JOURNAL, text, AT_FDCWD, false) != FileReadStatus::Ok)
+        return ReadResult::Damaged;
+    try {
+        std::istringstream lines(text);
+        std::string line;
+        if (!std::getline(lines, line) || line != kHeader)
+            return ReadResult::Damaged;
+        while (std::getline(lines, line)) {
+            if (line.rfind("end ", 0) == 0) {
+                // Whole only when the count matches and nothing follows.
+                const bool whole = line == "end " + std::to_string(entries.size()) && lines.peek() == EOF &&
+                                   !text.empty() && text.back() == '\n';
+                if (!whole)
+                    entries.clear();
+                return whole ? ReadResult::Whole : ReadResult::Damaged;
+            }
+            std::istringstream fields(line);
+            std::string target, temporary, backup, newHash, oldHash, extra;
+            SaveJournalEntry entry;
+            const bool read = fields >> target >> temporary >> backup >> newHash >> oldHash && !(fields >> extra) &&
+                              Decode(target, entry.target) && Decode(temporary, entry.temporary) &&
+                              Decode(backup, entry.backup);
+            if (newHash != kNone)
+                entry.newHash = newHash;
+            if (oldHash != kNone)
+                entry.oldHash = oldHash;
+            // Only names a save gives, each with the hash of its content.
+            const bool fits = read && !entry.target.empty() && IsTargetName(entry.target) &&
+                              (entry.temporary.empty() ? entry.newHash.empty()
+                                                       : HasNumberedName(entry.temporary, ".tmp-") && IsHash(entry.newHash)) &&
+                              (entry.backup.empty() ? entry.oldHash.empty()
+                                                    : HasNumberedName(entry.backup, ".old-") && IsHash(entry.oldHash));
+            if (!fits) {
                 entries.clear();
-            return whole;
+                return ReadResult::Damaged;
+            }
+            entries.push_back(std::move(entry));
         }
-        std::istringstream fields(line);
-        std::string target, temporary, backup, extra;
-        SaveJournalEntry entry;
-        if (!(fields >> target >> temporary >> backup) || (fields >> extra) || !Decode(target, entry.target) ||
-            entry.target.empty() || !Decode(temporary, entry.temporary) || !Decode(backup, entry.backup)) {
-            entries.clear();
-            return false;
-        }
-        entries.push_back(std::move(entry));
+    } catch (const std::bad_alloc&) {
     }
     entries.clear();
-    return false;
+    return ReadResult::Damaged;
 }
 
-void RollBack(const std::string& folder, const std::vector<SaveJournalEntry>& entries,
+bool RollBack(const std::string& folder, const std::vector<SaveJournalEntry>& entries,
               const RestoreHook& beforeRestore)
 {
+    bool settled = true;
+    const auto done = [&settled](int result) { settled = settled && result == 0; };
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         const SaveJournalEntry& entry = *it;
         if (beforeRestore)
             beforeRestore(entry.target);
         const std::string target = PathOf(folder, entry.target);
         const std::string temporary = entry.temporary.empty() ? std::string() : PathOf(folder, entry.temporary);
+        // The prepared file is gone once it stands at the target.
+        const bool prepared = !temporary.empty() && Exists(temporary);
+        std::string targetHash;
+        const bool targetMissing = !Exists(target);
+        const bool targetRead = !targetMissing && HashOf(target, targetHash);
+        const bool targetIsNew = targetRead && !entry.newHash.empty() && !prepared && targetHash == entry.newHash;
         if (!entry.backup.empty()) {
-            // Gone once it was put back.
             const std::string backup = PathOf(folder, entry.backup);
-            if (Exists(backup))
-                ::rename(backup.c_str(), target.c_str());
-        } else if (!temporary.empty() && !Exists(temporary) && IsRegular(target)) {
-            // A new file: its prepared file is gone once it stands at the target.
-            ::unlink(target.c_str());
+            std::string backupHash;
+            // Gone once it was put back; one with other content is not this save's.
+            if (HashOf(backup, backupHash) && backupHash == entry.oldHash) {
+                if (targetRead && targetHash == entry.oldHash)
+                    done(::unlink(backup.c_str()));
+                else if (targetMissing || targetIsNew)
+                    done(::rename(backup.c_str(), target.c_str()));
+            }
+        } else if (targetIsNew) {
+            // A new file of this save.
+            done(::unlink(target.c_str()));
         }
-        if (!temporary.empty())
-            ::unlink(temporary.c_str());
+        struct stat st{};
+        if (!temporary.empty() && ::lstat(temporary.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            done(::unlink(temporary.c_str()));
     }
     SyncFolder(folder);
+    return settled;
 }
 
 bool Remove(const std::string& folder)
@@ -246,20 +324,23 @@ bool Remove(const std::string& folder)
     return true;
 }
 
-void Recover(const std::string& folder, const RestoreHook& beforeRestore)
+RecoverResult Recover(const std::string& folder, const RestoreHook& beforeRestore)
 {
-    if (Exists(PathOf(folder, FILE_NAME))) {
-        // A journal that is not whole was never placed by a save (placing is one rename after it was
-        // synced), so it tells nothing to undo.
-        std::vector<SaveJournalEntry> entries;
-        if (Read(folder, entries))
-            RollBack(folder, entries, beforeRestore);
-        if (!Remove(folder))
-            return; // tried again at the next load rather than leaving targets without their copies
+    std::vector<SaveJournalEntry> entries;
+    switch (Read(folder, entries)) {
+    case ReadResult::Damaged:
+        return RecoverResult::Damaged;
+    case ReadResult::Whole:
+        // Kept until every file is settled, so that a later load tries again.
+        if (!RollBack(folder, entries, beforeRestore) || !Remove(folder))
+            return RecoverResult::NotUndone;
+        break;
+    case ReadResult::None:
+        break;
     }
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir)
-        return;
+        return RecoverResult::Clean;
     std::vector<std::string> leftovers;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
@@ -270,6 +351,7 @@ void Recover(const std::string& folder, const RestoreHook& beforeRestore)
         if (IsRegular(PathOf(folder, name)))
             ::unlink(PathOf(folder, name).c_str());
     }
+    return RecoverResult::Clean;
 }
 
 } // namespace SaveJournal

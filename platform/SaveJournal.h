@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -7,59 +8,90 @@
 // The record that makes a save of several files in one folder all or nothing across a kill or a
 // power cut. Before the first file is replaced, the journal "<folder>/.save-journal" lists every
 // file of the save: its target, the prepared new content and a copy of the old content. It is
-// written as ".save-journal-new", synced, renamed into place and the folder synced, so it is there
-// whole or not at all. Removing it after the last replacement ends the save. A journal found later
+// written under a new ".tmp-<pid>-<n>" name, synced, renamed into place and the folder synced, so
+// it is there whole or not at all. Removing it after the last replacement ends the save. A journal found later
 // means the save never ended: RollBack then puts every target back as it was, which can be repeated
 // any number of times, so a kill while rolling back is rolled back again at the next look.
 //
 // Every name is a plain file name in the folder. The files a save makes for itself are hidden and
-// have names no profile has: ".tmp-<pid>-<n>" (prepared), ".old-<pid>-<n>" (copies of old content)
-// and the journal's own two names. The folder's lock (CFolderLock) is held by a save from its first
-// prepared file to its end, so under that lock any of these files is a leftover of a save that died.
+// have names no profile has: ".tmp-<pid>-<n>" (prepared, and the journal before it is placed),
+// ".old-<pid>-<n>" (copies of old content) and the journal's own names. The folder's lock
+// (CFolderLock) is held by a save from its first prepared file to its end, so under that lock any
+// of these files is a leftover of a save that died.
+//
+// A journal may be stale (restored from a backup) or foreign, so rolling back trusts only what it
+// can prove: each entry carries the SHA-256 of the prepared content and of the old copy; only a
+// regular file with a save file name and the named content is used, and a target is replaced or
+// removed only while it is missing or holds that save's own content. A journal that is not one a
+// save wrote whole (too large, not a regular file, not in this format) is damaged: nothing it
+// names is touched, and it stays for the user to move.
 struct SaveJournalEntry
 {
     std::string target;    // the file the save changes
     std::string temporary; // its prepared new content; empty when the save removes it
     std::string backup;    // a copy of its content before the save; empty when there was no file
+    std::string newHash;   // SHA-256 (hex) of the prepared content; empty with no temporary
+    std::string oldHash;   // SHA-256 (hex) of the old copy; empty with no backup
 };
 
 namespace SaveJournal {
 
 constexpr const char* FILE_NAME = ".save-journal";
+// Where older versions wrote the journal before placing it; removed as a leftover.
 constexpr const char* NEW_FILE_NAME = ".save-journal-new";
+// A journal is a few lines a file; a larger file is damaged, and never read whole.
+constexpr std::size_t LARGEST_JOURNAL = std::size_t(1) << 20;
+
+enum class ReadResult
+{
+    None,    // no journal
+    Whole,   // a journal a save wrote whole
+    Damaged, // something else stands at its name
+};
+
+enum class RecoverResult
+{
+    Clean,     // nothing of a dead save is left
+    NotUndone, // a dead save's journal stands: its files could not all be put back or removed
+    Damaged,   // a damaged journal stands; nothing was touched
+};
 
 // Called before each target is put back; a test seam for a kill half-way.
 using RestoreHook = std::function<void(const std::string& target)>;
 
 // Copies the file `target` of folder, mode included, into a new ".old-<pid>-<n>" beside it, synced;
-// backup receives its name, or stays empty when there is no file. False when it cannot be copied.
-bool CopyBackup(const std::string& folder, const std::string& target, std::string& backup);
+// backup receives its name and hash the SHA-256 of its content, or both stay empty when there is
+// no file. False when it cannot be copied.
+bool CopyBackup(const std::string& folder, const std::string& target, std::string& backup, std::string& hash);
 
 // Puts the journal of entries in place, synced with the folder. False, with no journal left, when
-// it cannot be written. mayPlace is asked between writing and placing it (a test seam); false stops
+// it cannot be written or would be larger than LARGEST_JOURNAL. mayPlace is asked between writing and placing it (a test seam); false stops
 // there as a failure.
 bool Write(const std::string& folder, const std::vector<SaveJournalEntry>& entries,
            const std::function<bool()>& mayPlace = {});
 
-// Reads the journal in place; false when there is none or it is not whole.
-bool Read(const std::string& folder, std::vector<SaveJournalEntry>& entries);
+// Reads the journal in place, never more than LARGEST_JOURNAL of it; entries are filled only for
+// a whole one.
+ReadResult Read(const std::string& folder, std::vector<SaveJournalEntry>& entries);
 
 // Puts every target of entries back as it was before the save, whatever part of it was done:
 // a copied old content returns to its target, a target that did not exist goes again, and the
-// prepared files are removed.
-void RollBack(const std::string& folder, const std::vector<SaveJournalEntry>& entries,
+// prepared files are removed; a target that holds neither the save's content nor its old content
+// is left alone. False when a file could not be put back or removed (a read-only folder).
+bool RollBack(const std::string& folder, const std::vector<SaveJournalEntry>& entries,
               const RestoreHook& beforeRestore = {});
 
 // Ends a save: removes the journal (the save counts from then on) and syncs the folder.
 bool Remove(const std::string& folder);
 
 // True for a name only a save gives its own files: ".tmp-<digits>-<digits>",
-// ".old-<digits>-<digits>", and the journal's names.
+// ".old-<digits>-<digits>", the journal's names, and the folder lock's stale records.
 bool IsSaveFileName(const std::string& name);
 
-// For a folder whose lock the caller holds: rolls back the save a journal tells of, then removes
-// every file a save makes for itself. Nothing else in the folder is touched.
-void Recover(const std::string& folder, const RestoreHook& beforeRestore = {});
+// For a folder whose lock the caller holds: rolls back the save a whole journal tells of, then
+// removes every file a save makes for itself. Nothing else in the folder is touched, and nothing
+// at all while a damaged journal stands or a journal could not be carried out.
+RecoverResult Recover(const std::string& folder, const RestoreHook& beforeRestore = {});
 
 // Syncs the folder's entries to disk where the file system can; nothing where it cannot.
 void SyncFolder(const std::string& folder);

@@ -16,6 +16,8 @@ namespace {
 
 std::atomic<int> g_modeError{0};
 std::atomic<int> g_modeCalls{0};
+std::atomic<int> g_flockError{0};
+std::atomic<int> g_readOnly{0};
 
 // The folder that ignores case, by device and inode; inode 0 while there is none.
 std::atomic<dev_t> g_folderDevice{0};
@@ -104,6 +106,35 @@ CCaseInsensitiveFolder::~CCaseInsensitiveFolder()
     g_folderInode = 0;
 }
 
+CNoFileLocks::CNoFileLocks(int error)
+{
+    g_flockError = error;
+}
+
+CNoFileLocks::~CNoFileLocks()
+{
+    g_flockError = 0;
+}
+
+CReadOnlyFiles::CReadOnlyFiles()
+{
+    ++g_readOnly;
+}
+
+CReadOnlyFiles::~CReadOnlyFiles()
+{
+    --g_readOnly;
+}
+
+extern "C" int flock(int fd, int operation)
+{
+    if (const int error = g_flockError.load()) {
+        errno = error;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_flock, fd, operation));
+}
+
 extern "C" int fchmod(int fd, mode_t mode) noexcept
 {
     if (const int error = g_modeError.load()) {
@@ -162,10 +193,18 @@ extern "C" int lstat(const char* path, struct stat* st) noexcept
 
 extern "C" int rename(const char* from, const char* to) noexcept
 {
+    if (g_readOnly.load() > 0) {
+        errno = EROFS;
+        return -1;
+    }
     return static_cast<int>(::syscall(SYS_renameat, AT_FDCWD, Resolved(from).c_str(), AT_FDCWD, Resolved(to).c_str()));
 }
 
 extern "C" int unlink(const char* path) noexcept
 {
+    if (g_readOnly.load() > 0) {
+        errno = EROFS;
+        return -1;
+    }
     return static_cast<int>(::syscall(SYS_unlinkat, AT_FDCWD, Resolved(path).c_str(), 0));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <string>
 
 // Stand-ins for file systems this machine cannot mount without root, made by replacing the C
@@ -28,4 +29,25 @@ public:
     ~CCaseInsensitiveFolder();
     CCaseInsensitiveFolder(const CCaseInsensitiveFolder&) = delete;
     CCaseInsensitiveFolder& operator=(const CCaseInsensitiveFolder&) = delete;
+};
+
+// flock fails with error: ENOLCK stands for a file system without locks (a network mount without a
+// lock service, some FUSE mounts), EIO or EBADF for one that refuses the lock file.
+class CNoFileLocks
+{
+public:
+    explicit CNoFileLocks(int error = ENOLCK);
+    ~CNoFileLocks();
+    CNoFileLocks(const CNoFileLocks&) = delete;
+    CNoFileLocks& operator=(const CNoFileLocks&) = delete;
+};
+
+// rename and unlink fail with EROFS, as in a folder mounted read-only after the files were put there.
+class CReadOnlyFiles
+{
+public:
+    CReadOnlyFiles();
+    ~CReadOnlyFiles();
+    CReadOnlyFiles(const CReadOnlyFiles&) = delete;
+    CReadOnlyFiles& operator=(const CReadOnlyFiles&) = delete;
 };

@@ -731,6 +731,20 @@ TEST_F(LibraryManagerTest, UnwritableUserFolderFailsEverySaveAndLeavesLibAlone)
     EXPECT_EQ(ReadBytes(User()), QByteArray("not a folder"));
 }
 
+// A save cut off in "User" that stays undone is said once by the start, naming what is in the
+// way; the start goes on with the files as they stand.
+TEST_F(LibraryManagerTest, TheStartSaysOnceWhatKeepsACutOffSaveUndone)
+{
+    WriteTool(User() + "/tol_mine.xml", Tool("Mine", USER_TOOL_ID));
+    Write(QStringLiteral("data/User/.save-journal"), "save-journal 2\nnot an entry\nend 1\n");
+    m_messages.messages.clear();
+    ASSERT_TRUE(manager.LoadLibraries(Data()));
+    ASSERT_EQ(m_messages.Ids(), std::vector<int>{4045});
+    EXPECT_EQ(m_messages.messages[0].text, Text(4045).replace("%s", User() + "/.save-journal"));
+    EXPECT_EQ(manager.FindToolIDByName(QStringLiteral("Mine")), USER_TOOL_ID);
+    EXPECT_TRUE(QFile::exists(User() + "/.save-journal"));
+}
+
 // The tools of manager as the tool dialog hands them back after edit changed them.
 void EditTools(const CLibraryManager& manager, CToolLibArray& edited, const std::function<void(tagTOOLSPEC&)>& edit)
 {

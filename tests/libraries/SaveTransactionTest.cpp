@@ -1,8 +1,10 @@
 #include "common/MessageIds.h"
 #include "libraries/SaveTransaction.h"
 #include "libraries/XmlAccess.h"
+#include "platform/EscapedName.h"
 #include "platform/FolderCase.h"
 #include "platform/FolderLock.h"
+#include "platform/Sha256.h"
 #include "tests/libraries/FileSystemQuirks.h"
 #include "tests/libraries/NoHardLinks.h"
 
@@ -12,10 +14,13 @@
 
 #include <QDir>
 
+#include <array>
+#include <filesystem>
 #include <map>
 #include <optional>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,11 +155,20 @@ TEST_F(SaveTransactionTest, AFailedSaveShowsOneMessageNamingTheFirstFile)
     EXPECT_EQ(Folder(), (std::map<QString, QByteArray>{}));
 }
 
+// Saves with flock, and on a file system without it (false), where the owner record holds the
+// folder.
+class SaveTransactionKillTest : public SaveTransactionTest, public testing::WithParamInterface<bool>
+{
+};
+
 // A save killed at any point, even while a load undoes it, is seen by the next load as all of it
 // or none of it, with nothing of the save left beside the files: none of it up to the moment the
 // journal goes, all of it from then on.
-TEST_F(SaveTransactionTest, ASaveKilledAnywhereIsWhollyUndoneOrWhollyDoneAtTheNextLoad)
+TEST_P(SaveTransactionKillTest, ASaveKilledAnywhereIsWhollyUndoneOrWhollyDoneAtTheNextLoad)
 {
+    std::optional<CNoFileLocks> noFileLocks;
+    if (!GetParam())
+        noFileLocks.emplace();
     const std::map<QString, QByteArray> before = {{"a.xml", "old a"}, {"c.xml", "old c"}, {"notes.txt", "mine"}};
     const std::map<QString, QByteArray> after = {{"a.xml", "new a"}, {"b.xml", "new b"}, {"notes.txt", "mine"}};
     const auto save = [&] {
@@ -182,7 +196,11 @@ TEST_F(SaveTransactionTest, ASaveKilledAnywhereIsWhollyUndoneOrWhollyDoneAtTheNe
                     CSaveTransaction::Recover(Path("."));
                 });
             }
-            EXPECT_NE(CSaveTransaction::Recover(Path(".")), nullptr);
+            {
+                const auto lock = CSaveTransaction::Recover(Path("."));
+                ASSERT_NE(lock, nullptr);
+                EXPECT_EQ(lock->ByOwnerRecord(), !GetParam());
+            }
             EXPECT_EQ(Folder(), point < points - 1 ? before : after);
             if (HasFailure())
                 return;
@@ -190,6 +208,11 @@ TEST_F(SaveTransactionTest, ASaveKilledAnywhereIsWhollyUndoneOrWhollyDoneAtTheNe
     }
     EXPECT_EQ(CNoHardLinks::Calls(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(FileLocks, SaveTransactionKillTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "WithFileLocks" : "WithoutFileLocks");
+                         });
 
 // The load removes what a save left and only that: a user's own files stay, whatever they are
 // called, and so does everything while another process holds the folder's lock.
@@ -287,6 +310,255 @@ TEST(FolderCase, TheProbeTellsBothKindsOfFolderAndLeavesNothingBehind)
         made.sort();
         EXPECT_EQ(left, made);
     }
+}
+
+// Two copies of the program on a file system without flock save in turn: each reads the file and
+// writes it back under the folder's lock, so no save is lost and none fails.
+TEST_F(SaveTransactionTest, WithoutFileLocksTwoCopiesSaveInTurn)
+{
+    const CNoFileLocks noFileLocks;
+    Write("count.xml", "0");
+    constexpr int kSaves = 25;
+    const auto copy = [this] {
+        const pid_t pid = fork();
+        if (pid != 0)
+            return pid;
+        int failed = 0;
+        for (int i = 0; i < kSaves; ++i) {
+            // As a save of the program: the lock first, then what is on disk, then the files.
+            const auto lock = CSaveTransaction::Recover(Path("count.xml").section('/', 0, -2));
+            const int count = ReadBytes(Path("count.xml")).toInt();
+            CSaveTransaction files;
+            if (!files.Write(Path("count.xml"), QByteArray::number(count + 1), {}) || !files.Commit())
+                ++failed;
+        }
+        _exit(failed == 0 && m_messages.messages.empty() ? 0 : 1);
+    };
+    const pid_t first = copy();
+    const pid_t second = copy();
+    for (const pid_t pid : {first, second}) {
+        int status = -1;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed or said something";
+    }
+    EXPECT_EQ(Folder(), (std::map<QString, QByteArray>{{"count.xml", QByteArray::number(2 * kSaves)}}));
+}
+
+// A save cut off where its files cannot be put back (a folder mounted read-only) is said once by
+// the load, naming the folder, and blocks every save there, since its journal must stay; once the
+// folder can be written, the next load undoes it.
+TEST_F(SaveTransactionTest, ASaveThatCannotBeUndoneIsSaidAtTheLoadAndBlocksSaves)
+{
+    const std::map<QString, QByteArray> before = {{"a.xml", "old a"}, {"c.xml", "old c"}};
+    SetFolder(before);
+    // Killed with the first of its files in place.
+    EXPECT_TRUE(KilledInChild([&] {
+        CSaveTransaction::SetFaultForTests(KillAt(2, false));
+        CSaveTransaction files;
+        files.Write(Path("a.xml"), "new a", {});
+        files.Write(Path("c.xml"), "new c", {});
+        files.Commit();
+    }));
+    const auto mixed = Folder();
+    ASSERT_EQ(mixed.at("a.xml"), QByteArray("new a"));
+    const QString folder = m_dir.path();
+    const QString said = CResourceModule::LoadString(MessageId::SaveNotUndone).replace("%s", folder);
+    {
+        const CReadOnlyFiles readOnly;
+        EXPECT_NE(CSaveTransaction::Recover(folder, 100, CSaveTransaction::Notice::Tell), nullptr);
+        ASSERT_EQ(m_messages.Ids(), std::vector<int>{MessageId::SaveNotUndone});
+        EXPECT_EQ(m_messages.messages[0].text, said);
+        EXPECT_EQ(Folder(), mixed);
+
+        m_messages.messages.clear();
+        CSaveTransaction files;
+        EXPECT_FALSE(files.Write(Path("b.xml"), "b", {}));
+        EXPECT_FALSE(files.Commit());
+        ASSERT_EQ(m_messages.Ids(), std::vector<int>{MessageId::SaveNotUndone});
+        EXPECT_EQ(m_messages.messages[0].text, said);
+        EXPECT_EQ(Folder(), mixed);
+    }
+    m_messages.messages.clear();
+    EXPECT_NE(CSaveTransaction::Recover(folder, 100, CSaveTransaction::Notice::Tell), nullptr);
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>{});
+    EXPECT_EQ(Folder(), before);
+}
+
+// A save that fails half-way where its files cannot be put back (the folder turned read-only)
+// keeps its journal and old copies, so the next load still undoes it.
+TEST_F(SaveTransactionTest, AFailedSaveThatCannotPutItsFilesBackLeavesThemForTheNextLoad)
+{
+    const std::map<QString, QByteArray> before = {{"a.xml", "old a"}, {"c.xml", "old c"}};
+    SetFolder(before);
+    std::optional<CReadOnlyFiles> readOnly;
+    CSaveTransaction::SetFaultForTests([&](CSaveTransaction::Step step, const QString& path) {
+        if (step != CSaveTransaction::Step::Commit || path != Path("c.xml"))
+            return false;
+        readOnly.emplace();
+        return true;
+    });
+    {
+        CSaveTransaction files;
+        ASSERT_TRUE(files.Write(Path("a.xml"), "new a", {}));
+        ASSERT_TRUE(files.Write(Path("c.xml"), "new c", {}));
+        EXPECT_FALSE(files.Commit());
+    }
+    readOnly.reset();
+    CSaveTransaction::SetFaultForTests({});
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>{MessageId::XmlWriteFailed});
+    const auto left = Folder();
+    EXPECT_EQ(left.at("a.xml"), QByteArray("new a"));
+    EXPECT_TRUE(left.count(".save-journal"));
+
+    EXPECT_NE(CSaveTransaction::Recover(m_dir.path()), nullptr);
+    EXPECT_EQ(Folder(), before);
+}
+
+// Journals a save did not write, or that no longer fit the files (a restored backup), and names
+// of the lock and journal taken by something else: the load never hangs, crashes or touches a
+// user's file, and what stands in the way is named once at the load when a save there stays
+// undone, and once by each save it blocks.
+TEST_F(SaveTransactionTest, DamagedOrForeignJournalsAndLockNamesLoseNothing)
+{
+    const QByteArray fa = "FA";
+    const QByteArray tobrin = "M";
+    const std::string hashFa = Sha256Hex("FA");
+    const std::string hashTobrin = Sha256Hex("M");
+    const std::string hashOther = Sha256Hex("other");
+    // A journal of entries: target, prepared file, old copy, and the hashes of the last two.
+    using JournalEntry = std::array<std::string, 5>;
+    const auto journal = [](const std::vector<JournalEntry>& entries) {
+        QByteArray text = "save-journal 2\n";
+        for (const JournalEntry& entry : entries) {
+            for (std::size_t i = 0; i < entry.size(); ++i) {
+                const std::string field = i < 3 && !entry[i].empty() ? EscapeName(entry[i], HexCase::Upper) : entry[i];
+                text += QByteArray::fromStdString(field.empty() ? "." : field) + (i + 1 < entry.size() ? ' ' : '\n');
+            }
+        }
+        return text + "end " + QByteArray::number(static_cast<int>(entries.size())) + '\n';
+    };
+    const auto at = [this](const char* name) { return QFile::encodeName(Path(name)).toStdString(); };
+    namespace fs = std::filesystem;
+    enum class Stays { Yes, No };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> setUp;
+        const char* culprit; // the name standing in the way, or null
+        int loadSays;        // the message of the load, 0 for none
+        bool saves;          // a save goes through
+        Stays culpritStays;
+        int flockError = 0;
+    };
+    const Case cases[] = {
+        {"a prepared file named as a user file",
+         [&] { Write(".save-journal", journal({{"tol_FA.xml", "tol_FA.xml", "", hashFa, ""}})); }, ".save-journal",
+         MessageId::SaveBlockedByFileInTheWay, false, Stays::Yes},
+        {"an old copy named as a user file",
+         [&] { Write(".save-journal", journal({{"tol_FA.xml", "", "mpr_tobrin.xml", "", hashTobrin}})); }, ".save-journal",
+         MessageId::SaveBlockedByFileInTheWay, false, Stays::Yes},
+        {"a journal naming the lock as its target",
+         [&] { Write(".save-journal", journal({{".lock", ".tmp-1-1", "", hashOther, ""}})); }, ".save-journal",
+         MessageId::SaveBlockedByFileInTheWay, false, Stays::Yes},
+        {"a journal naming no target",
+         [&] { Write(".save-journal", journal({{"", ".tmp-1-1", "", hashOther, ""}})); }, ".save-journal",
+         MessageId::SaveBlockedByFileInTheWay, false, Stays::Yes},
+        {"a stale entry of a restored backup",
+         [&] { Write(".save-journal", journal({{"tol_FA.xml", ".tmp-123-0", "", hashOther, ""}})); }, ".save-journal",
+         0, true, Stays::No},
+        {"a stale entry of an older journal", [&] { Write(".save-journal", "save-journal 1\ntol_FA%2Exml %2Etmp-123-0 .\nend 1\n"); },
+         ".save-journal", MessageId::SaveBlockedByFileInTheWay, false, Stays::Yes},
+        {"an old copy that is a link to a user file",
+         [&] {
+             fs::create_symlink("mpr_tobrin.xml", at(".old-1-1"));
+             Write(".save-journal", journal({{"tol_FA.xml", "", ".old-1-1", "", hashTobrin}, {"tol_GONE.xml", "", ".old-1-1", "", hashTobrin}}));
+         },
+         ".old-1-1", 0, true, Stays::Yes},
+        {"an old copy that holds something else",
+         [&] {
+             Write(".old-1-2", "something else");
+             Write(".save-journal", journal({{"tol_FA.xml", ".tmp-1-3", ".old-1-2", hashFa, hashTobrin}}));
+         },
+         nullptr, 0, true, Stays::No},
+        {"a huge journal", [&] {
+             Write(".save-journal", "");
+             fs::resize_file(at(".save-journal"), std::uintmax_t(900) << 20); // sparse: takes no room
+         },
+         ".save-journal", MessageId::SaveBlockedByFileInTheWay, false, Stays::Yes},
+        {"a folder as the journal", [&] { fs::create_directory(at(".save-journal")); }, ".save-journal",
+         MessageId::SaveBlockedByFileInTheWay, false, Stays::Yes},
+        {"a FIFO as the journal", [&] { ASSERT_EQ(mkfifo(at(".save-journal").c_str(), 0600), 0); }, ".save-journal",
+         MessageId::SaveBlockedByFileInTheWay, false, Stays::Yes},
+        {"a link as the new journal", [&] { fs::create_symlink("tol_FA.xml", at(".save-journal-new")); },
+         ".save-journal-new", 0, true, Stays::Yes},
+        {"a folder as the new journal", [&] { fs::create_directory(at(".save-journal-new")); }, ".save-journal-new", 0,
+         true, Stays::Yes},
+        {"a FIFO as the lock", [&] { ASSERT_EQ(mkfifo(at(".lock").c_str(), 0600), 0); }, ".lock", 0, false, Stays::Yes},
+        {"a folder as the lock", [&] { fs::create_directory(at(".lock")); }, ".lock", 0, false, Stays::Yes},
+        {"a link as the lock", [&] { fs::create_symlink("tol_FA.xml", at(".lock")); }, ".lock", 0, false, Stays::Yes},
+        {"a lock the system refuses (EIO)", [] {}, ".lock", 0, false, Stays::Yes, EIO},
+        {"a lock the system refuses (EBADF)", [] {}, ".lock", 0, false, Stays::Yes, EBADF},
+        {"a folder as the owner record without flock", [&] { fs::create_directory(at(".lock-owner")); }, ".lock-owner", 0,
+         false, Stays::Yes, ENOLCK},
+        {"a folder as the lock over a journal of a cut-off save",
+         [&] {
+             fs::create_directory(at(".lock"));
+             Write(".old-1-4", fa);
+             Write(".save-journal", journal({{"tol_FA.xml", "", ".old-1-4", "", hashFa}}));
+         },
+         ".lock", MessageId::SaveBlockedByFileInTheWay, false, Stays::Yes},
+    };
+    alarm(120); // a hang ends the run instead of stalling it
+    const QString folder = m_dir.path();
+    const std::string root = QFile::encodeName(folder).toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root);
+        fs::create_directory(root);
+        Write("tol_FA.xml", fa);
+        Write("mpr_tobrin.xml", tobrin);
+        c.setUp();
+        const QString culprit = c.culprit ? Path(c.culprit) : QString();
+        const QString said = CResourceModule::LoadString(MessageId::SaveBlockedByFileInTheWay).replace("%s", culprit);
+        std::optional<CNoFileLocks> noFileLocks;
+        if (c.flockError)
+            noFileLocks.emplace(c.flockError);
+
+        m_messages.messages.clear();
+        CSaveTransaction::Recover(folder, 200, CSaveTransaction::Notice::Tell);
+        if (c.loadSays) {
+            ASSERT_EQ(m_messages.Ids(), std::vector<int>{c.loadSays});
+            EXPECT_EQ(m_messages.messages[0].text, said);
+        } else {
+            EXPECT_EQ(m_messages.Ids(), std::vector<int>{});
+        }
+
+        m_messages.messages.clear();
+        CSaveTransaction files;
+        const bool saved = files.Write(Path("tol_NEW.xml"), "new", {}) && files.Commit();
+        EXPECT_EQ(saved, c.saves);
+        if (c.saves) {
+            EXPECT_EQ(m_messages.Ids(), std::vector<int>{});
+            EXPECT_EQ(ReadBytes(Path("tol_NEW.xml")), QByteArray("new"));
+        } else {
+            ASSERT_EQ(m_messages.Ids(), std::vector<int>{MessageId::SaveBlockedByFileInTheWay});
+            EXPECT_EQ(m_messages.messages[0].text, said);
+            EXPECT_FALSE(fs::exists(at("tol_NEW.xml")));
+        }
+        noFileLocks.reset();
+
+        // Nothing of the user's is lost or turned into a link.
+        EXPECT_EQ(ReadBytes(Path("tol_FA.xml")), fa);
+        EXPECT_EQ(ReadBytes(Path("mpr_tobrin.xml")), tobrin);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at("tol_FA.xml"))));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(at("tol_GONE.xml"))));
+        if (c.culprit) {
+            EXPECT_EQ(fs::exists(fs::symlink_status(QFile::encodeName(culprit).toStdString())), c.culpritStays == Stays::Yes);
+        }
+        if (HasFailure())
+            break;
+    }
+    alarm(0);
 }
 
 } // namespace

@@ -6,6 +6,11 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+#include <sys/stat.h>
 #include <thread>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -31,13 +36,17 @@ extern "C" int flock(int fd, int operation)
 
 namespace {
 
-// What a fresh lock in another process gets when it waits waitMs.
+// What a fresh lock in another process gets when it waits waitMs; the process gives it back.
 FolderLockState StateInOtherProcess(const std::string& folder, std::uint32_t waitMs = 0)
 {
     const pid_t pid = fork();
     if (pid == 0) {
-        const CFolderLock lock(folder, waitMs);
-        _exit(static_cast<int>(lock.State()));
+        int state = 0;
+        {
+            const CFolderLock lock(folder, waitMs);
+            state = static_cast<int>(lock.State());
+        }
+        _exit(state);
     }
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
@@ -100,25 +109,158 @@ TEST_F(FolderLockTest, AWaiterGetsTheLockWhenItsHolderDies)
     EXPECT_EQ(waiting.State(), FolderLockState::Held);
 }
 
-TEST_F(FolderLockTest, WithoutLocksOnTheFileSystemTheHolderGoesOnAndAMissingFolderFails)
+// Where flock is missing, the owner record holds the folder: others wait for it, and it goes
+// with the hold.
+TEST_F(FolderLockTest, WithoutFileLocksAnOwnerRecordHoldsTheFolder)
 {
     for (const int error : {ENOLCK, ENOTSUP, EOPNOTSUPP}) {
+        SCOPED_TRACE(error);
         g_flockError = error;
-        const CFolderLock lock(root);
+        {
+            CFolderLock outer(root);
+            ASSERT_EQ(outer.State(), FolderLockState::Held);
+            EXPECT_TRUE(outer.ByOwnerRecord());
+            EXPECT_TRUE(fs::is_regular_file(root + "/.lock-owner"));
+            EXPECT_EQ(CFolderLock(root, 0).State(), FolderLockState::Held); // the same thread again
+            EXPECT_EQ(StateInOtherProcess(root), FolderLockState::TimedOut);
+            FolderLockState inThread = FolderLockState::Failed;
+            std::thread([&] { inThread = CFolderLock(root, 20).State(); }).join();
+            EXPECT_EQ(inThread, FolderLockState::TimedOut);
+            outer.Release();
+            EXPECT_FALSE(fs::exists(root + "/.lock-owner"));
+            EXPECT_EQ(StateInOtherProcess(root), FolderLockState::Held);
+        }
         g_flockError = 0;
-        EXPECT_EQ(lock.State(), FolderLockState::Unsupported) << error;
-        EXPECT_TRUE(lock.MayProceed());
-        EXPECT_EQ(lock.Error(), error);
+    }
+    EXPECT_FALSE(fs::exists(root + "/.lock-owner"));
+}
+
+// The record of a holder that is gone is taken over at once; that of one that may still run is
+// waited for, and one never written whole is taken over once it stayed so for a while.
+TEST_F(FolderLockTest, WithoutFileLocksADeadHoldersRecordIsTakenOver)
+{
+    g_flockError = ENOLCK;
+    const std::string owner = root + "/.lock-owner";
+    // A real record of a live holder: this process's.
+    std::string live;
+    {
+        const CFolderLock lock(root);
+        ASSERT_EQ(lock.State(), FolderLockState::Held);
+        std::ifstream in(owner);
+        std::getline(in, live);
+        live += '\n';
+    }
+    std::istringstream fields(live);
+    std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
+    ASSERT_EQ(field.size(), 8u) << live;
+    // The live record with some of its fields (host 2, boot 3, pid 4, start 5, time 6) changed.
+    const auto recordWith = [&](const std::vector<std::pair<std::size_t, std::string>>& changes) {
+        std::vector<std::string> changed = field;
+        for (const auto& [index, value] : changes)
+            changed[index] = value;
+        std::string text;
+        for (const std::string& f : changed)
+            text += (text.empty() ? "" : " ") + f;
+        return text + '\n';
+    };
+    // A holder killed while it held the folder.
+    std::string killed;
+    {
+        const pid_t child = fork();
+        if (child == 0) {
+            const CFolderLock lock(root);
+            raise(SIGKILL);
+        }
+        waitpid(child, nullptr, 0);
+        std::ifstream in(owner);
+        std::getline(in, killed);
+        killed += '\n';
+        fs::remove(owner);
+    }
+    const std::string old = std::to_string(static_cast<long long>(time(nullptr)) - CFolderLock::FOREIGN_HOLD_SECONDS - 5);
+    struct Case
+    {
+        const char* what;
+        std::string record;
+        std::uint32_t waitMs;
+        FolderLockState expected;
+    };
+    const Case cases[] = {
+        {"a killed holder", killed, 10000, FolderLockState::Held},
+        {"a holder before the last boot", recordWith({{3, "another-boot"}}), 10000, FolderLockState::Held},
+        {"a pid used again since", recordWith({{5, "1"}}), 10000, FolderLockState::Held},
+        {"a running holder", live, 50, FolderLockState::TimedOut},
+        {"a running holder of another host", recordWith({{2, "elsewhere"}}), 50, FolderLockState::TimedOut},
+        {"an old hold of another host", recordWith({{2, "elsewhere"}, {6, old}}), 10000, FolderLockState::Held},
+        {"a record being written", "", 50, FolderLockState::TimedOut},
+        {"a record never written whole", "", 10000, FolderLockState::Held},
+        {"no record at all", "my notes\n", 10000, FolderLockState::Held},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(owner) << c.record;
+        // Taken in another process, so that this process's own record counts as a live holder.
+        EXPECT_EQ(StateInOtherProcess(root, c.waitMs), c.expected);
+        if (c.expected == FolderLockState::Held) {
+            EXPECT_FALSE(fs::exists(owner)); // taken over, then given back
+        }
+        fs::remove(owner);
+    }
+    g_flockError = 0;
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(root), {}), std::vector<fs::path>{root + "/.lock"});
+}
+
+// A lock file or owner record that is not a regular file fails the lock at once, naming it, and
+// nothing is followed, blocked on or written through; so does a lock file the system refuses to
+// lock. A missing folder fails with no culprit.
+TEST_F(FolderLockTest, UnusableLockNamesFailTheLockNamingThem)
+{
+    struct Case
+    {
+        const char* name;
+        const char* kind;
+        int flockError;
+    };
+    const Case cases[] = {
+        {".lock", "folder", 0},       {".lock", "link", 0},        {".lock", "dangling link", 0},
+        {".lock", "fifo", 0},         {".lock", "file", EIO},      {".lock", "file", EBADF},
+        {".lock-owner", "folder", ENOLCK}, {".lock-owner", "link", ENOLCK}, {".lock-owner", "fifo", ENOLCK},
+        {".lock-owner", "huge", ENOLCK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " as " + c.kind + " with flock error " + std::to_string(c.flockError));
+        const std::string folder = root + "/case";
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        std::ofstream(root + "/target") << "kept";
+        const std::string path = folder + '/' + c.name;
+        const std::string kind = c.kind;
+        if (kind == "folder")
+            fs::create_directory(path);
+        else if (kind == "link")
+            fs::create_symlink(root + "/target", path);
+        else if (kind == "dangling link")
+            fs::create_symlink(root + "/none", path);
+        else if (kind == "fifo")
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        else if (kind == "huge") {
+            std::ofstream{path};
+            fs::resize_file(path, std::uintmax_t(900) << 20); // sparse: takes no room
+        }
+        g_flockError = c.flockError;
+        const CFolderLock lock(folder, 50);
+        g_flockError = 0;
+        EXPECT_EQ(lock.State(), FolderLockState::Failed);
+        EXPECT_FALSE(lock.MayProceed());
+        EXPECT_EQ(lock.Culprit(), path);
+        EXPECT_FALSE(fs::exists(root + "/none"));
+        std::ifstream target(root + "/target");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), {}), "kept");
     }
     const CFolderLock missing(root + "/none");
     EXPECT_EQ(missing.State(), FolderLockState::Failed);
-    EXPECT_FALSE(missing.MayProceed());
     EXPECT_EQ(missing.Error(), ENOENT);
-
-    fs::create_directory(root + "/linked-folder");
-    fs::create_symlink(root + "/target", root + "/linked-folder/.lock");
-    EXPECT_EQ(CFolderLock(root + "/linked-folder").State(), FolderLockState::Failed); // a planted link
-    EXPECT_FALSE(fs::exists(root + "/target"));
+    EXPECT_EQ(missing.Culprit(), "");
 }
 
 } // namespace
