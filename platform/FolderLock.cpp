@@ -17,6 +17,7 @@
 #include <ctime>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -275,13 +276,18 @@ FolderLockState CFolderLock::TakeOwnerRecord(const std::string& folder, std::uin
     const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
     const std::string owner = folder + '/' + OWNER_FILE_NAME;
     const std::string own = OwnRecord();
-    // An unreadable record and since when it has stood unchanged.
-    std::string unreadable;
+    // The unreadable record last seen and since when it has stood unchanged; none while the
+    // record in place is a whole one.
+    std::optional<std::string> unreadable;
     auto unreadableSince = Clock::now();
     // Attempts made again at once (a record given back or taken over); a take-over that keeps
     // failing (a folder where records of others cannot be moved) waits like any other.
     int quick = 0;
     for (;; ++quick) {
+        // Timed only while it stands unchanged from one look to the next: a record seen gone or
+        // whole in between makes an unreadable one seen later another writer's.
+        const std::optional<std::string> seen = std::move(unreadable);
+        unreadable.reset();
         if (quick > 100) {
             quick = 0;
             if (Clock::now() >= deadline) {
@@ -342,10 +348,10 @@ FolderLockState CFolderLock::TakeOwnerRecord(const std::string& folder, std::uin
         }
         if (holder == Holder::Unknown) {
             // Its writer is still writing it, or died doing so, or it is no record at all.
-            if (text != unreadable) {
-                unreadable = text;
+            unreadable = text;
+            if (seen != text)
                 unreadableSince = Clock::now();
-            } else if (Clock::now() - unreadableSince >= std::chrono::milliseconds(UNREADABLE_RECORD_MS)) {
+            else if (Clock::now() - unreadableSince >= std::chrono::milliseconds(UNREADABLE_RECORD_MS)) {
                 TakeOver(folder, owner, text);
                 continue;
             }

@@ -210,6 +210,41 @@ TEST_F(FolderLockTest, WithoutFileLocksADeadHoldersRecordIsTakenOver)
     EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(root), {}), std::vector<fs::path>{root + "/.lock"});
 }
 
+// A waiter that saw a live holder's record for longer than an unreadable record may stand, then
+// sees a new holder's record being written, waits for that writer instead of taking its record
+// over: an unreadable record is timed from when it is first seen.
+TEST_F(FolderLockTest, WithoutFileLocksARecordBeingWrittenAfterALongWaitIsNotTakenOver)
+{
+    g_flockError = ENOLCK;
+    const std::string owner = root + "/.lock-owner";
+    std::string live;
+    {
+        const CFolderLock lock(root);
+        std::ifstream in(owner);
+        std::getline(in, live);
+        live += '\n';
+    }
+    std::ofstream(owner) << live;
+    const pid_t waiter = fork();
+    if (waiter == 0) {
+        const CFolderLock lock(root, 3 * CFolderLock::UNREADABLE_RECORD_MS);
+        _exit(static_cast<int>(lock.State()));
+    }
+    // The holder goes after the waiter waited a while, and the next one is writing its record.
+    std::this_thread::sleep_for(std::chrono::milliseconds(CFolderLock::UNREADABLE_RECORD_MS + 200));
+    std::ofstream(owner, std::ios::trunc).flush();
+    std::this_thread::sleep_for(std::chrono::milliseconds(CFolderLock::UNREADABLE_RECORD_MS / 2));
+    std::ofstream(owner) << live;
+    int status = 0;
+    ASSERT_EQ(waitpid(waiter, &status, 0), waiter);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(FolderLockState(WEXITSTATUS(status)), FolderLockState::TimedOut);
+    std::ifstream in(owner);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), live); // the writer's record stays
+    fs::remove(owner);
+    g_flockError = 0;
+}
+
 // A lock file or owner record that is not a regular file fails the lock at once, naming it, and
 // nothing is followed, blocked on or written through; so does a lock file the system refuses to
 // lock. A missing folder fails with no culprit.
