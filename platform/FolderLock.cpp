@@ -173,21 +173,63 @@ Holder HolderOf(const std::string& record)
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH ? Holder::Gone : Holder::Running;
 }
 
-// Moves the record judged dead out of the way. One that changed meanwhile (another process took
-// it over first and wrote its own) goes back, unless yet another was made.
-void TakeOver(const std::string& folder, const std::string& owner, const std::string& judged)
+// An unreadable record seen on one look after another, and since when.
+struct Unreadable
 {
-    static std::atomic<unsigned> counter{0};
-    const std::string stale =
-        folder + "/.lock-stale-" + std::to_string(::getpid()) + '-' + std::to_string(counter++);
-    if (::rename(owner.c_str(), stale.c_str()) != 0)
+    std::optional<std::string> text;
+    Clock::time_point since;
+
+    // True once text has stood unchanged for as long as a writer may take to write a record.
+    bool StuckAt(const std::string& seen)
+    {
+        if (text != seen) {
+            text = seen;
+            since = Clock::now();
+            return false;
+        }
+        return Clock::now() - since >= std::chrono::milliseconds(CFolderLock::UNREADABLE_RECORD_MS);
+    }
+};
+
+// Moves the owner record judged dead out of the way, unless it changed meanwhile. Takers take
+// turns by the take-over record, made with O_EXCL as the owner record is: while it stands only its
+// maker moves owner records, and a dead holder removes none, so the record read again during the
+// turn is the one moved; a record moved by mistake would let two processes hold at once. A
+// take-over record whose maker died is removed as a dead owner record is taken over.
+void TakeOver(const std::string& folder, const std::string& owner, const std::string& judged, const std::string& own,
+              Unreadable& stuckTurn)
+{
+    const std::string turn = folder + '/' + CFolderLock::TAKE_OVER_FILE_NAME;
+    CFileDescriptor fd(
+        ::open(turn.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0644));
+    if (!fd.IsOpen()) {
+        std::string text;
+        if (errno != EEXIST || ReadRegularFile(turn.c_str(), kLargestRecord, text, AT_FDCWD, false) != FileReadStatus::Ok)
+            return;
+        const Holder taker = HolderOf(text);
+        if (taker == Holder::Running) {
+            stuckTurn.text.reset();
+            return;
+        }
+        std::string again;
+        if ((taker == Holder::Gone || stuckTurn.StuckAt(text)) &&
+            ReadRegularFile(turn.c_str(), kLargestRecord, again, AT_FDCWD, false) == FileReadStatus::Ok && again == text)
+            ::unlink(turn.c_str());
         return;
-    std::string moved;
-    ReadRegularFile(stale.c_str(), kLargestRecord, moved, AT_FDCWD, false);
-    if (moved != judged && !Exists(owner))
-        ::rename(stale.c_str(), owner.c_str());
-    else
-        ::unlink(stale.c_str());
+    }
+    const bool written = WriteAll(fd.Get(), own.data(), own.size()) && ::fsync(fd.Get()) == 0;
+    if (::close(fd.Release()) == 0 && written) {
+        static std::atomic<unsigned> counter{0};
+        const std::string stale =
+            folder + "/.lock-stale-" + std::to_string(::getpid()) + '-' + std::to_string(counter++);
+        std::string text;
+        if (ReadRegularFile(owner.c_str(), kLargestRecord, text, AT_FDCWD, false) == FileReadStatus::Ok &&
+            text == judged && ::rename(owner.c_str(), stale.c_str()) == 0)
+            ::unlink(stale.c_str());
+    }
+    std::string placed;
+    if (ReadRegularFile(turn.c_str(), kLargestRecord, placed, AT_FDCWD, false) == FileReadStatus::Ok && placed == own)
+        ::unlink(turn.c_str());
 }
 
 } // namespace
@@ -280,6 +322,8 @@ FolderLockState CFolderLock::TakeOwnerRecord(const std::string& folder, std::uin
     // record in place is a whole one.
     std::optional<std::string> unreadable;
     auto unreadableSince = Clock::now();
+    // The take-over record of another taker, while it stays unreadable.
+    Unreadable stuckTurn;
     // Attempts made again at once (a record given back or taken over); a take-over that keeps
     // failing (a folder where records of others cannot be moved) waits like any other.
     int quick = 0;
@@ -333,7 +377,7 @@ FolderLockState CFolderLock::TakeOwnerRecord(const std::string& folder, std::uin
         if (read == FileReadStatus::Unreadable && !Exists(owner))
             continue;
         if (read == FileReadStatus::Ok && text == own) {
-            record = own; // put back by a taker that had moved it away by mistake
+            record = own; // made by this attempt, though its first read back failed
             return FolderLockState::Held;
         }
         if (read == FileReadStatus::NotRegular || read == FileReadStatus::TooLarge) {
@@ -343,7 +387,7 @@ FolderLockState CFolderLock::TakeOwnerRecord(const std::string& folder, std::uin
         }
         const Holder holder = read == FileReadStatus::Ok ? HolderOf(text) : Holder::Unknown;
         if (holder == Holder::Gone) {
-            TakeOver(folder, owner, text);
+            TakeOver(folder, owner, text, own, stuckTurn);
             continue;
         }
         if (holder == Holder::Unknown) {
@@ -352,7 +396,7 @@ FolderLockState CFolderLock::TakeOwnerRecord(const std::string& folder, std::uin
             if (seen != text)
                 unreadableSince = Clock::now();
             else if (Clock::now() - unreadableSince >= std::chrono::milliseconds(UNREADABLE_RECORD_MS)) {
-                TakeOver(folder, owner, text);
+                TakeOver(folder, owner, text, own, stuckTurn);
                 continue;
             }
         }
