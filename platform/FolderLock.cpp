@@ -196,26 +196,33 @@ struct Unreadable
 // maker moves owner records, and a dead holder removes none, so the record read again during the
 // turn is the one moved; a record moved by mistake would let two processes hold at once. A
 // take-over record whose maker died is removed as a dead owner record is taken over.
-void TakeOver(const std::string& folder, const std::string& owner, const std::string& judged, const std::string& own,
+// False when something that is no take-over record stands at its name.
+bool TakeOver(const std::string& folder, const std::string& owner, const std::string& judged, const std::string& own,
               Unreadable& stuckTurn)
 {
     const std::string turn = folder + '/' + CFolderLock::TAKE_OVER_FILE_NAME;
     CFileDescriptor fd(
         ::open(turn.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0644));
     if (!fd.IsOpen()) {
+        struct stat st{};
+        if (errno != EEXIST || ::lstat(turn.c_str(), &st) != 0)
+            return true;
+        if (!S_ISREG(st.st_mode))
+            return false;
         std::string text;
-        if (errno != EEXIST || ReadRegularFile(turn.c_str(), kLargestRecord, text, AT_FDCWD, false) != FileReadStatus::Ok)
-            return;
+        const FileReadStatus read = ReadRegularFile(turn.c_str(), kLargestRecord, text, AT_FDCWD, false);
+        if (read != FileReadStatus::Ok)
+            return read == FileReadStatus::Unreadable;
         const Holder taker = HolderOf(text);
         if (taker == Holder::Running) {
             stuckTurn.text.reset();
-            return;
+            return true;
         }
         std::string again;
         if ((taker == Holder::Gone || stuckTurn.StuckAt(text)) &&
             ReadRegularFile(turn.c_str(), kLargestRecord, again, AT_FDCWD, false) == FileReadStatus::Ok && again == text)
             ::unlink(turn.c_str());
-        return;
+        return true;
     }
     const bool written = WriteAll(fd.Get(), own.data(), own.size()) && ::fsync(fd.Get()) == 0;
     if (::close(fd.Release()) == 0 && written) {
@@ -230,6 +237,7 @@ void TakeOver(const std::string& folder, const std::string& owner, const std::st
     std::string placed;
     if (ReadRegularFile(turn.c_str(), kLargestRecord, placed, AT_FDCWD, false) == FileReadStatus::Ok && placed == own)
         ::unlink(turn.c_str());
+    return true;
 }
 
 } // namespace
@@ -386,8 +394,16 @@ FolderLockState CFolderLock::TakeOwnerRecord(const std::string& folder, std::uin
             return FolderLockState::Failed;
         }
         const Holder holder = read == FileReadStatus::Ok ? HolderOf(text) : Holder::Unknown;
+        const auto takeOver = [&] {
+            if (TakeOver(folder, owner, text, own, stuckTurn))
+                return true;
+            m_error = EINVAL;
+            m_culprit = folder + '/' + TAKE_OVER_FILE_NAME; // no record of ours: the user's to move
+            return false;
+        };
         if (holder == Holder::Gone) {
-            TakeOver(folder, owner, text, own, stuckTurn);
+            if (!takeOver())
+                return FolderLockState::Failed;
             continue;
         }
         if (holder == Holder::Unknown) {
@@ -396,7 +412,8 @@ FolderLockState CFolderLock::TakeOwnerRecord(const std::string& folder, std::uin
             if (seen != text)
                 unreadableSince = Clock::now();
             else if (Clock::now() - unreadableSince >= std::chrono::milliseconds(UNREADABLE_RECORD_MS)) {
-                TakeOver(folder, owner, text, own, stuckTurn);
+                if (!takeOver())
+                    return FolderLockState::Failed;
                 continue;
             }
         }

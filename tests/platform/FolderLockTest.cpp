@@ -360,7 +360,7 @@ TEST_F(FolderLockTest, WithoutFileLocksADeadTakersTurnIsTakenOver)
     g_flockError = 0;
 }
 
-// A lock file or owner record that is not a regular file fails the lock at once, naming it, and
+// A lock file, owner record or take-over record that is not a regular file fails the lock, naming it, and
 // nothing is followed, blocked on or written through; so does a lock file the system refuses to
 // lock. A missing folder fails with no culprit.
 TEST_F(FolderLockTest, UnusableLockNamesFailTheLockNamingThem)
@@ -376,6 +376,7 @@ TEST_F(FolderLockTest, UnusableLockNamesFailTheLockNamingThem)
         {".lock", "fifo", 0},         {".lock", "file", EIO},      {".lock", "file", EBADF},
         {".lock-owner", "folder", ENOLCK}, {".lock-owner", "link", ENOLCK}, {".lock-owner", "fifo", ENOLCK},
         {".lock-owner", "huge", ENOLCK},
+        {".lock-takeover", "folder", ENOLCK}, {".lock-takeover", "link", ENOLCK}, {".lock-takeover", "fifo", ENOLCK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " as " + c.kind + " with flock error " + std::to_string(c.flockError));
@@ -397,6 +398,8 @@ TEST_F(FolderLockTest, UnusableLockNamesFailTheLockNamingThem)
             std::ofstream{path};
             fs::resize_file(path, std::uintmax_t(900) << 20); // sparse: takes no room
         }
+        if (std::string(c.name) == ".lock-takeover")
+            std::ofstream(folder + "/.lock-owner") << "dravik-lock 1 elsewhere - 1 0 1 0\n"; // a dead holder's
         g_flockError = c.flockError;
         const CFolderLock lock(folder, 50);
         g_flockError = 0;
