@@ -173,6 +173,14 @@ Holder HolderOf(const std::string& record)
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH ? Holder::Gone : Holder::Running;
 }
 
+// The file at a record's name and its content: a record made there again later, even empty or
+// with the same text, is told from the one seen before.
+std::string Seen(const struct stat& st, const std::string& text)
+{
+    return std::to_string(st.st_ino) + ' ' + std::to_string(st.st_ctim.tv_sec) + '.' +
+           std::to_string(st.st_ctim.tv_nsec) + '\n' + text;
+}
+
 // An unreadable record seen on one look after another, and since when.
 struct Unreadable
 {
@@ -191,11 +199,11 @@ struct Unreadable
     }
 };
 
-// Moves the owner record judged dead out of the way, unless it changed meanwhile. Takers take
-// turns by the take-over record, made with O_EXCL as the owner record is: while it stands only its
-// maker moves owner records, and a dead holder removes none, so the record read again during the
-// turn is the one moved; a record moved by mistake would let two processes hold at once. A
-// take-over record whose maker died is removed as a dead owner record is taken over.
+// Moves the owner record judged dead (as Seen) out of the way, unless it changed meanwhile.
+// Takers take turns by the take-over record, made with O_EXCL as the owner record is: while it
+// stands only its maker moves owner records, and a dead holder removes none, so the record seen
+// again during the turn is the one moved; a record moved by mistake would let two processes hold
+// at once. A take-over record whose maker died is removed as a dead owner record is taken over.
 // False when something that is no take-over record stands at its name.
 bool TakeOver(const std::string& folder, const std::string& owner, const std::string& judged, const std::string& own,
               Unreadable& stuckTurn)
@@ -230,8 +238,10 @@ bool TakeOver(const std::string& folder, const std::string& owner, const std::st
         const std::string stale =
             folder + "/.lock-stale-" + std::to_string(::getpid()) + '-' + std::to_string(counter++);
         std::string text;
-        if (ReadRegularFile(owner.c_str(), kLargestRecord, text, AT_FDCWD, false) == FileReadStatus::Ok &&
-            text == judged && ::rename(owner.c_str(), stale.c_str()) == 0)
+        struct stat st{};
+        if (::lstat(owner.c_str(), &st) == 0 &&
+            ReadRegularFile(owner.c_str(), kLargestRecord, text, AT_FDCWD, false) == FileReadStatus::Ok &&
+            Seen(st, text) == judged && ::rename(owner.c_str(), stale.c_str()) == 0)
             ::unlink(stale.c_str());
     }
     std::string placed;
@@ -395,7 +405,7 @@ FolderLockState CFolderLock::TakeOwnerRecord(const std::string& folder, std::uin
         }
         const Holder holder = read == FileReadStatus::Ok ? HolderOf(text) : Holder::Unknown;
         const auto takeOver = [&] {
-            if (TakeOver(folder, owner, text, own, stuckTurn))
+            if (TakeOver(folder, owner, Seen(st, text), own, stuckTurn))
                 return true;
             m_error = EINVAL;
             m_culprit = folder + '/' + TAKE_OVER_FILE_NAME; // no record of ours: the user's to move
@@ -408,8 +418,8 @@ FolderLockState CFolderLock::TakeOwnerRecord(const std::string& folder, std::uin
         }
         if (holder == Holder::Unknown) {
             // Its writer is still writing it, or died doing so, or it is no record at all.
-            unreadable = text;
-            if (seen != text)
+            unreadable = Seen(st, text);
+            if (seen != unreadable)
                 unreadableSince = Clock::now();
             else if (Clock::now() - unreadableSince >= std::chrono::milliseconds(UNREADABLE_RECORD_MS)) {
                 if (!takeOver())

@@ -297,6 +297,39 @@ TEST_F(FolderLockTest, WithoutFileLocksARecordBeingWrittenAfterALongWaitIsNotTak
     g_flockError = 0;
 }
 
+// An empty record left by a writer that died, taken over by another and made again by a new
+// writer, is that writer's: timed afresh, not taken over as the one seen empty before.
+TEST_F(FolderLockTest, WithoutFileLocksAnEmptyRecordMadeAgainIsTimedAfresh)
+{
+    g_flockError = ENOLCK;
+    const std::string owner = root + "/.lock-owner";
+    std::string live;
+    {
+        const CFolderLock lock(root);
+        std::ifstream in(owner);
+        live.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::ofstream{owner};
+    const pid_t waiter = fork();
+    if (waiter == 0) {
+        const CFolderLock lock(root, 3 * CFolderLock::UNREADABLE_RECORD_MS);
+        _exit(static_cast<int>(lock.State()));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(CFolderLock::UNREADABLE_RECORD_MS * 6 / 10));
+    std::ofstream{owner + ".new"};
+    fs::rename(owner + ".new", owner); // another empty file: a new writer's
+    std::this_thread::sleep_for(std::chrono::milliseconds(CFolderLock::UNREADABLE_RECORD_MS * 6 / 10));
+    std::ofstream(owner) << live; // written whole by now
+    int status = 0;
+    ASSERT_EQ(waitpid(waiter, &status, 0), waiter);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(FolderLockState(WEXITSTATUS(status)), FolderLockState::TimedOut);
+    std::ifstream in(owner);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), live);
+    fs::remove(owner);
+    g_flockError = 0;
+}
+
 // A taker that judged a record dead never moves the record that stands there by the time it
 // acts: another taker may have taken the dead one over and hold the folder with its own, and a
 // third process may make its record the moment the name is free, so two would hold at once.
