@@ -17,6 +17,7 @@
 #include <ctime>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -172,21 +173,81 @@ Holder HolderOf(const std::string& record)
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH ? Holder::Gone : Holder::Running;
 }
 
-// Moves the record judged dead out of the way. One that changed meanwhile (another process took
-// it over first and wrote its own) goes back, unless yet another was made.
-void TakeOver(const std::string& folder, const std::string& owner, const std::string& judged)
+// The file at a record's name and its content: a record made there again later, even empty or
+// with the same text, is told from the one seen before.
+std::string Seen(const struct stat& st, const std::string& text)
 {
-    static std::atomic<unsigned> counter{0};
-    const std::string stale =
-        folder + "/.lock-stale-" + std::to_string(::getpid()) + '-' + std::to_string(counter++);
-    if (::rename(owner.c_str(), stale.c_str()) != 0)
-        return;
-    std::string moved;
-    ReadRegularFile(stale.c_str(), kLargestRecord, moved, AT_FDCWD, false);
-    if (moved != judged && !Exists(owner))
-        ::rename(stale.c_str(), owner.c_str());
-    else
-        ::unlink(stale.c_str());
+    return std::to_string(st.st_ino) + ' ' + std::to_string(st.st_ctim.tv_sec) + '.' +
+           std::to_string(st.st_ctim.tv_nsec) + '\n' + text;
+}
+
+// An unreadable record seen on one look after another, and since when.
+struct Unreadable
+{
+    std::optional<std::string> text;
+    Clock::time_point since;
+
+    // True once text has stood unchanged for as long as a writer may take to write a record.
+    bool StuckAt(const std::string& seen)
+    {
+        if (text != seen) {
+            text = seen;
+            since = Clock::now();
+            return false;
+        }
+        return Clock::now() - since >= std::chrono::milliseconds(CFolderLock::UNREADABLE_RECORD_MS);
+    }
+};
+
+// Moves the owner record judged dead (as Seen) out of the way, unless it changed meanwhile.
+// Takers take turns by the take-over record, made with O_EXCL as the owner record is: while it
+// stands only its maker moves owner records, and a dead holder removes none, so the record seen
+// again during the turn is the one moved; a record moved by mistake would let two processes hold
+// at once. A take-over record whose maker died is removed as a dead owner record is taken over.
+// False when something that is no take-over record stands at its name.
+bool TakeOver(const std::string& folder, const std::string& owner, const std::string& judged, const std::string& own,
+              Unreadable& stuckTurn)
+{
+    const std::string turn = folder + '/' + CFolderLock::TAKE_OVER_FILE_NAME;
+    CFileDescriptor fd(
+        ::open(turn.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0644));
+    if (!fd.IsOpen()) {
+        struct stat st{};
+        if (errno != EEXIST || ::lstat(turn.c_str(), &st) != 0)
+            return true;
+        if (!S_ISREG(st.st_mode))
+            return false;
+        std::string text;
+        const FileReadStatus read = ReadRegularFile(turn.c_str(), kLargestRecord, text, AT_FDCWD, false);
+        if (read != FileReadStatus::Ok)
+            return read == FileReadStatus::Unreadable;
+        const Holder taker = HolderOf(text);
+        if (taker == Holder::Running) {
+            stuckTurn.text.reset();
+            return true;
+        }
+        std::string again;
+        if ((taker == Holder::Gone || stuckTurn.StuckAt(text)) &&
+            ReadRegularFile(turn.c_str(), kLargestRecord, again, AT_FDCWD, false) == FileReadStatus::Ok && again == text)
+            ::unlink(turn.c_str());
+        return true;
+    }
+    const bool written = WriteAll(fd.Get(), own.data(), own.size()) && ::fsync(fd.Get()) == 0;
+    if (::close(fd.Release()) == 0 && written) {
+        static std::atomic<unsigned> counter{0};
+        const std::string stale =
+            folder + "/.lock-stale-" + std::to_string(::getpid()) + '-' + std::to_string(counter++);
+        std::string text;
+        struct stat st{};
+        if (::lstat(owner.c_str(), &st) == 0 &&
+            ReadRegularFile(owner.c_str(), kLargestRecord, text, AT_FDCWD, false) == FileReadStatus::Ok &&
+            Seen(st, text) == judged && ::rename(owner.c_str(), stale.c_str()) == 0)
+            ::unlink(stale.c_str());
+    }
+    std::string placed;
+    if (ReadRegularFile(turn.c_str(), kLargestRecord, placed, AT_FDCWD, false) == FileReadStatus::Ok && placed == own)
+        ::unlink(turn.c_str());
+    return true;
 }
 
 } // namespace
@@ -275,13 +336,20 @@ FolderLockState CFolderLock::TakeOwnerRecord(const std::string& folder, std::uin
     const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
     const std::string owner = folder + '/' + OWNER_FILE_NAME;
     const std::string own = OwnRecord();
-    // An unreadable record and since when it has stood unchanged.
-    std::string unreadable;
+    // The unreadable record last seen and since when it has stood unchanged; none while the
+    // record in place is a whole one.
+    std::optional<std::string> unreadable;
     auto unreadableSince = Clock::now();
+    // The take-over record of another taker, while it stays unreadable.
+    Unreadable stuckTurn;
     // Attempts made again at once (a record given back or taken over); a take-over that keeps
     // failing (a folder where records of others cannot be moved) waits like any other.
     int quick = 0;
     for (;; ++quick) {
+        // Timed only while it stands unchanged from one look to the next: a record seen gone or
+        // whole in between makes an unreadable one seen later another writer's.
+        const std::optional<std::string> seen = std::move(unreadable);
+        unreadable.reset();
         if (quick > 100) {
             quick = 0;
             if (Clock::now() >= deadline) {
@@ -327,7 +395,7 @@ FolderLockState CFolderLock::TakeOwnerRecord(const std::string& folder, std::uin
         if (read == FileReadStatus::Unreadable && !Exists(owner))
             continue;
         if (read == FileReadStatus::Ok && text == own) {
-            record = own; // put back by a taker that had moved it away by mistake
+            record = own; // made by this attempt, though its first read back failed
             return FolderLockState::Held;
         }
         if (read == FileReadStatus::NotRegular || read == FileReadStatus::TooLarge) {
@@ -336,17 +404,26 @@ FolderLockState CFolderLock::TakeOwnerRecord(const std::string& folder, std::uin
             return FolderLockState::Failed;
         }
         const Holder holder = read == FileReadStatus::Ok ? HolderOf(text) : Holder::Unknown;
+        const auto takeOver = [&] {
+            if (TakeOver(folder, owner, Seen(st, text), own, stuckTurn))
+                return true;
+            m_error = EINVAL;
+            m_culprit = folder + '/' + TAKE_OVER_FILE_NAME; // no record of ours: the user's to move
+            return false;
+        };
         if (holder == Holder::Gone) {
-            TakeOver(folder, owner, text);
+            if (!takeOver())
+                return FolderLockState::Failed;
             continue;
         }
         if (holder == Holder::Unknown) {
             // Its writer is still writing it, or died doing so, or it is no record at all.
-            if (text != unreadable) {
-                unreadable = text;
+            unreadable = Seen(st, text);
+            if (seen != unreadable)
                 unreadableSince = Clock::now();
-            } else if (Clock::now() - unreadableSince >= std::chrono::milliseconds(UNREADABLE_RECORD_MS)) {
-                TakeOver(folder, owner, text);
+            else if (Clock::now() - unreadableSince >= std::chrono::milliseconds(UNREADABLE_RECORD_MS)) {
+                if (!takeOver())
+                    return FolderLockState::Failed;
                 continue;
             }
         }

@@ -16,6 +16,8 @@
 // boot and the process (with its start time) that holds it, and when. A record whose process is gone (same
 // host and boot, the process no longer running), whose host booted since, or whose writer died
 // before it was whole, is taken over; so is one of another host that is older than any hold lasts.
+// Takers take turns by a take-over record "<folder>/.lock-takeover", so that a record is moved
+// only while it is still the one judged dead.
 enum class FolderLockState
 {
     Held,
@@ -30,6 +32,8 @@ class CFolderLock
 public:
     static constexpr const char* FILE_NAME = ".lock";
     static constexpr const char* OWNER_FILE_NAME = ".lock-owner";
+    // Held, without flock, by the one process that takes a dead holder's owner record over.
+    static constexpr const char* TAKE_OVER_FILE_NAME = ".lock-takeover";
     // Long enough for any save another copy runs, short enough that a stuck one never hangs us.
     static constexpr std::uint32_t DEFAULT_WAIT_MS = 10000;
     // Pause between two attempts while another process holds it.

@@ -90,7 +90,8 @@ bool IsHash(const std::string& text)
 // A name a journal may give a target: none of the names the save and the lock keep for themselves.
 bool IsTargetName(const std::string& name)
 {
-    return !IsSaveFileName(name) && name != CFolderLock::FILE_NAME && name != CFolderLock::OWNER_FILE_NAME;
+    return !IsSaveFileName(name) && name != CFolderLock::FILE_NAME && name != CFolderLock::OWNER_FILE_NAME &&
+           name != CFolderLock::TAKE_OVER_FILE_NAME;
 }
 
 std::string Encode(const std::string& name)

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 #include <vector>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <sys/syscall.h>
@@ -32,6 +33,57 @@ extern "C" int flock(int fd, int operation)
         return -1;
     }
     return static_cast<int>(::syscall(SYS_flock, fd, operation));
+}
+
+namespace {
+
+// A race between takers, played out when set: once the dead holder's pid is checked, another
+// taker has already taken its record over and holds (replaced by holding); once a record is
+// moved aside, a third process makes its own (third).
+struct CTakeOverRace
+{
+    pid_t dead = 0;
+    std::string owner;
+    std::string holding;
+    std::string third;
+};
+CTakeOverRace* g_race = nullptr;
+
+// Puts text at path whole, replacing what stands there.
+void ReplaceRecord(const std::string& path, const std::string& text)
+{
+    const std::string fresh = path + ".fresh";
+    std::ofstream(fresh) << text;
+    ::renameat(AT_FDCWD, fresh.c_str(), AT_FDCWD, path.c_str());
+}
+
+// Makes the record at path as a holder does, unless one stands there.
+void MakeRecord(const std::string& path, const std::string& text)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd >= 0 && ::write(fd, text.data(), text.size()) >= 0)
+        ::close(fd);
+}
+
+} // namespace
+
+extern "C" int kill(pid_t pid, int signal) noexcept
+{
+    if (g_race && signal == 0 && pid == g_race->dead && !g_race->holding.empty()) {
+        ReplaceRecord(g_race->owner, g_race->holding);
+        g_race->holding.clear();
+    }
+    return static_cast<int>(::syscall(SYS_kill, pid, signal));
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept
+{
+    const int result = ::renameat(AT_FDCWD, from, AT_FDCWD, to);
+    if (g_race && result == 0 && from == g_race->owner && !g_race->third.empty()) {
+        MakeRecord(g_race->owner, g_race->third);
+        g_race->third.clear();
+    }
+    return result;
 }
 
 namespace {
@@ -210,7 +262,138 @@ TEST_F(FolderLockTest, WithoutFileLocksADeadHoldersRecordIsTakenOver)
     EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(root), {}), std::vector<fs::path>{root + "/.lock"});
 }
 
-// A lock file or owner record that is not a regular file fails the lock at once, naming it, and
+// A waiter that saw a live holder's record for longer than an unreadable record may stand, then
+// sees a new holder's record being written, waits for that writer instead of taking its record
+// over: an unreadable record is timed from when it is first seen.
+TEST_F(FolderLockTest, WithoutFileLocksARecordBeingWrittenAfterALongWaitIsNotTakenOver)
+{
+    g_flockError = ENOLCK;
+    const std::string owner = root + "/.lock-owner";
+    std::string live;
+    {
+        const CFolderLock lock(root);
+        std::ifstream in(owner);
+        std::getline(in, live);
+        live += '\n';
+    }
+    std::ofstream(owner) << live;
+    const pid_t waiter = fork();
+    if (waiter == 0) {
+        const CFolderLock lock(root, 3 * CFolderLock::UNREADABLE_RECORD_MS);
+        _exit(static_cast<int>(lock.State()));
+    }
+    // The holder goes after the waiter waited a while, and the next one is writing its record.
+    std::this_thread::sleep_for(std::chrono::milliseconds(CFolderLock::UNREADABLE_RECORD_MS + 200));
+    std::ofstream(owner, std::ios::trunc).flush();
+    std::this_thread::sleep_for(std::chrono::milliseconds(CFolderLock::UNREADABLE_RECORD_MS / 2));
+    std::ofstream(owner) << live;
+    int status = 0;
+    ASSERT_EQ(waitpid(waiter, &status, 0), waiter);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(FolderLockState(WEXITSTATUS(status)), FolderLockState::TimedOut);
+    std::ifstream in(owner);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), live); // the writer's record stays
+    fs::remove(owner);
+    g_flockError = 0;
+}
+
+// An empty record left by a writer that died, taken over by another and made again by a new
+// writer, is that writer's: timed afresh, not taken over as the one seen empty before.
+TEST_F(FolderLockTest, WithoutFileLocksAnEmptyRecordMadeAgainIsTimedAfresh)
+{
+    g_flockError = ENOLCK;
+    const std::string owner = root + "/.lock-owner";
+    std::string live;
+    {
+        const CFolderLock lock(root);
+        std::ifstream in(owner);
+        live.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::ofstream{owner};
+    const pid_t waiter = fork();
+    if (waiter == 0) {
+        const CFolderLock lock(root, 3 * CFolderLock::UNREADABLE_RECORD_MS);
+        _exit(static_cast<int>(lock.State()));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(CFolderLock::UNREADABLE_RECORD_MS * 6 / 10));
+    std::ofstream{owner + ".new"};
+    fs::rename(owner + ".new", owner); // another empty file: a new writer's
+    std::this_thread::sleep_for(std::chrono::milliseconds(CFolderLock::UNREADABLE_RECORD_MS * 6 / 10));
+    std::ofstream(owner) << live; // written whole by now
+    int status = 0;
+    ASSERT_EQ(waitpid(waiter, &status, 0), waiter);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(FolderLockState(WEXITSTATUS(status)), FolderLockState::TimedOut);
+    std::ifstream in(owner);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), live);
+    fs::remove(owner);
+    g_flockError = 0;
+}
+
+// A taker that judged a record dead never moves the record that stands there by the time it
+// acts: another taker may have taken the dead one over and hold the folder with its own, and a
+// third process may make its record the moment the name is free, so two would hold at once.
+TEST_F(FolderLockTest, WithoutFileLocksATakerNeverMovesTheRecordOfALiveHolder)
+{
+    g_flockError = ENOLCK;
+    const std::string owner = root + "/.lock-owner";
+    const auto record = [&] {
+        std::ifstream in(owner);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto liveRecord = [&] {
+        const CFolderLock lock(root);
+        return record();
+    };
+    CTakeOverRace race;
+    race.owner = owner;
+    // This process stands for the live holder the other taker became, and for the third.
+    race.holding = liveRecord();
+    race.third = liveRecord();
+    ASSERT_NE(race.holding, race.third);
+    const std::string holding = race.holding;
+    race.dead = fork();
+    if (race.dead == 0) {
+        const CFolderLock lock(root);
+        raise(SIGKILL);
+    }
+    waitpid(race.dead, nullptr, 0);
+    ASSERT_TRUE(fs::exists(owner));
+    g_race = &race;
+    EXPECT_EQ(StateInOtherProcess(root, 200), FolderLockState::TimedOut);
+    g_race = nullptr;
+    EXPECT_EQ(record(), holding); // still the live holder's
+    fs::remove(owner);
+    g_flockError = 0;
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(root), {}), std::vector<fs::path>{root + "/.lock"});
+}
+
+// A taker killed during its turn leaves its take-over record: the next taker removes it as it
+// takes a dead holder's record over, at once when it names a process that is gone, after a while
+// when it was never written.
+TEST_F(FolderLockTest, WithoutFileLocksADeadTakersTurnIsTakenOver)
+{
+    g_flockError = ENOLCK;
+    const std::string owner = root + "/.lock-owner";
+    const pid_t child = fork();
+    if (child == 0) {
+        const CFolderLock lock(root);
+        raise(SIGKILL);
+    }
+    waitpid(child, nullptr, 0);
+    std::ifstream in(owner);
+    const std::string dead(std::istreambuf_iterator<char>(in), {});
+    for (const std::string& turn : {dead, std::string()}) {
+        SCOPED_TRACE(turn);
+        std::ofstream(owner) << dead;
+        std::ofstream(root + '/' + CFolderLock::TAKE_OVER_FILE_NAME) << turn;
+        EXPECT_EQ(StateInOtherProcess(root, 10000), FolderLockState::Held);
+        EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(root), {}), std::vector<fs::path>{root + "/.lock"});
+    }
+    g_flockError = 0;
+}
+
+// A lock file, owner record or take-over record that is not a regular file fails the lock, naming it, and
 // nothing is followed, blocked on or written through; so does a lock file the system refuses to
 // lock. A missing folder fails with no culprit.
 TEST_F(FolderLockTest, UnusableLockNamesFailTheLockNamingThem)
@@ -226,6 +409,7 @@ TEST_F(FolderLockTest, UnusableLockNamesFailTheLockNamingThem)
         {".lock", "fifo", 0},         {".lock", "file", EIO},      {".lock", "file", EBADF},
         {".lock-owner", "folder", ENOLCK}, {".lock-owner", "link", ENOLCK}, {".lock-owner", "fifo", ENOLCK},
         {".lock-owner", "huge", ENOLCK},
+        {".lock-takeover", "folder", ENOLCK}, {".lock-takeover", "link", ENOLCK}, {".lock-takeover", "fifo", ENOLCK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " as " + c.kind + " with flock error " + std::to_string(c.flockError));
@@ -247,6 +431,8 @@ TEST_F(FolderLockTest, UnusableLockNamesFailTheLockNamingThem)
             std::ofstream{path};
             fs::resize_file(path, std::uintmax_t(900) << 20); // sparse: takes no room
         }
+        if (std::string(c.name) == ".lock-takeover")
+            std::ofstream(folder + "/.lock-owner") << "dravik-lock 1 elsewhere - 1 0 1 0\n"; // a dead holder's
         g_flockError = c.flockError;
         const CFolderLock lock(folder, 50);
         g_flockError = 0;
