@@ -184,6 +184,8 @@ void CFenwaDlg::OnCut()
     const CShapePage::ReadReport previous = page->SetReadReport(CShapePage::ReadReport::Commit);
     m_pFactory->GetParamFromPage(page);
     page->SetReadReport(previous);
+    // What the read took is drawn, also while the cut dialog or a message is up.
+    InvalidatePreview();
     if (page->HasUnreadField())
         return;
     // After the page's values: filling the record resets these.
@@ -336,11 +338,12 @@ void CFenwaDlg::OnPreference()
                                          CResourceModule::LoadString(MessageId::RestartForLanguage),
                                          MessageBoxType::IconInformation);
         update();
-        InvalidatePreview();
         if (prefs->Unit != unit)
             RefreshPages();
     }
     SetSuspendPreview(false);
+    // Also after Cancel: the values read before the dialog are drawn.
+    InvalidatePreview();
 }
 
 void CFenwaDlg::OnMaterialSet()

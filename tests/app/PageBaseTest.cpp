@@ -1,4 +1,5 @@
 #include "app/cut/CalcMillParamDlg.h"
+#include "app/editors/PriferenceDlg.h"
 #include "app/pages/ChamferPage.h"
 #include "app/pages/CutOutPage.h"
 #include "app/pages/DepushImageButton.h"
@@ -719,6 +720,61 @@ TEST_F(CutTest, AFieldThatIsNoNumberEndsTheCutBeforeTheCheck)
         EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::EnterNumber});
         EXPECT_TRUE(Edit(line, CLinePage::IDC_DEPTH)->hasFocus());
     });
+}
+
+// A value typed and read by a command, not by leaving its field, is drawn as well: by Cut, whose
+// dialog is cancelled, and by the preferences, cancelled.
+TEST_F(CutTest, AValueReadByCutOrThePreferencesIsWhatThePreviewShows)
+{
+    CLanguageBundleGuard bundle;
+    LoadProfiles();
+    const auto labels = [](CFenwaDlg& main) {
+        CRecordingCanvas canvas;
+        main.m_pFactory->DrawLabels(canvas);
+        QStringList texts;
+        for (const auto& text : canvas.texts)
+            texts.append(text.text);
+        return texts.join(QLatin1Char(' '));
+    };
+    const std::vector<std::pair<const char*, std::function<void(CFenwaDlg&)>>> roads = {
+        {"Cut", [](CFenwaDlg& main) {
+             // Open a while, as the user keeps it: the field's own read waits out the dialog.
+             const TWhenShown<CCalcMillParamDlg> cutDialog(
+                 [](CCalcMillParamDlg& dialog) {
+                     WaitUntil([] { return false; }, 100);
+                     dialog.EndDialog(CFormDialog::IDCANCEL);
+                 },
+                 5000);
+             QTest::mouseClick(main.GetDlgItem(CFenwaDlg::IDC_CUT), Qt::LeftButton);
+             EXPECT_TRUE(cutDialog.Happened());
+         }},
+        {"Preferences", [](CFenwaDlg& main) {
+             const TWhenShown<CPriferenceDlg> preferences(
+                 [](CPriferenceDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); }, 5000);
+             main.MenuCommand(CFenwaDlg::ID_PREFERENCE)->trigger();
+             EXPECT_TRUE(preferences.Happened());
+         }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.first);
+        WithMainWindow([&](CFenwaDlg& main) {
+            auto* pocket = ShowPage<CPocketPage>(main, Pocket);
+            SetValues(pocket, {{CPocketPage::IDC_LOWER_LEFT_X, 10},
+                               {CPocketPage::IDC_LOWER_LEFT_Y, 10},
+                               {CPocketPage::IDC_UPPER_RIGHT_X, 50},
+                               {CPocketPage::IDC_UPPER_RIGHT_Y, 40},
+                               {CPocketPage::IDC_DEPTH, 2},
+                               {CPocketPage::IDC_TOOL_UP_HEIGHT, 2}});
+            main.InvalidatePreview();
+            ASSERT_TRUE(WaitUntil([&] { return labels(main).contains(QStringLiteral("(50.00,40.00)")); }));
+            Type(pocket, CPocketPage::IDC_UPPER_RIGHT_Y, QStringLiteral("37"));
+            road.second(main);
+            EXPECT_DOUBLE_EQ(pocket->FieldValue(CPocketPage::IDC_UPPER_RIGHT_Y), 37.0);
+            EXPECT_TRUE(WaitUntil([&] { return labels(main).contains(QStringLiteral("(50.00,37.00)")); }))
+                << labels(main).toStdString();
+        });
+    }
+    EXPECT_TRUE(messages.messages.empty());
 }
 
 // Two unreadable fields, each said once when left, however often the user moves between them and
