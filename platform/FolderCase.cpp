@@ -1,13 +1,12 @@
 #include "platform/FolderCase.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/RegularFile.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <memory>
 
@@ -87,22 +86,15 @@ bool FolderIgnoresCase(const std::string& folder)
     }
     // A name made here is the only one of its letters: whatever the look-up finds is that file. It
     // is named as a save's own file, so one left by a kill goes with the next load's clean-up.
-    static std::atomic<unsigned> counter{0};
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = ".tmp-" + std::to_string(::getpid()) + '-' + std::to_string(counter++);
-        const std::string path = folder + '/' + name;
-        CFileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
-        if (!fd.IsOpen()) {
-            if (errno == EEXIST)
-                continue;
-            return false;
-        }
-        struct stat st{};
-        const bool found = ::lstat((folder + '/' + SwapCase(name)).c_str(), &st) == 0;
-        ::unlink(path.c_str());
-        return found;
-    }
-    return false;
+    std::string path;
+    const CFileDescriptor fd(CreateNumberedFile(folder + '/', ".tmp-", 0600, path));
+    if (!fd.IsOpen())
+        return false;
+    const std::size_t slash = path.rfind('/');
+    struct stat st{};
+    const bool found = ::lstat((path.substr(0, slash + 1) + SwapCase(path.substr(slash + 1))).c_str(), &st) == 0;
+    ::unlink(path.c_str());
+    return found;
 }
 
 bool NameOneFile(const std::string& folder, const std::string& a, const std::string& b)

@@ -69,13 +69,6 @@ namespace {
 
 // A short name in the target's folder that no one else uses, so the longest file name still has
 // one: ".tmp-<pid>-<n>".
-std::string TemporaryName(const std::string& path, unsigned attempt)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    return folder + ".tmp-" + std::to_string(::getpid()) + '-' + std::to_string(attempt);
-}
-
 } // namespace
 
 bool WriteAll(int fd, const void* bytes, std::size_t size) noexcept
@@ -91,6 +84,18 @@ bool WriteAll(int fd, const void* bytes, std::size_t size) noexcept
         size -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+int CreateNumberedFile(const std::string& dir, const char* prefix, unsigned mode, std::string& path)
+{
+    static std::atomic<unsigned> counter{0};
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        path = dir + prefix + std::to_string(::getpid()) + '-' + std::to_string(counter++);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, static_cast<mode_t>(mode));
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
 }
 
 void KeepMode(int fd, unsigned mode) noexcept
@@ -116,16 +121,9 @@ FileWriteStatus PrepareRegularFile(const char* path, const void* bytes, std::siz
 
         // O_EXCL never follows a link, so the bytes land in a new file of our own. It is made with
         // no more access than the old file had, also where its mode cannot be set afterwards.
-        const mode_t made = exists ? existing.st_mode & 0666 : 0666;
+        const unsigned made = exists ? existing.st_mode & 0666 : 0666;
         std::string name;
-        CFileDescriptor fd;
-        static std::atomic<unsigned> counter{0};
-        for (unsigned attempt = 0; attempt < 100 && !fd.IsOpen(); ++attempt) {
-            name = TemporaryName(target, counter++);
-            fd.Reset(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, made));
-            if (!fd.IsOpen() && errno != EEXIST)
-                return FileWriteStatus::Failed;
-        }
+        CFileDescriptor fd(CreateNumberedFile(target.substr(0, target.rfind('/') + 1), ".tmp-", made, name));
         if (!fd.IsOpen())
             return FileWriteStatus::Failed;
         if (exists)

@@ -30,6 +30,11 @@ bool WriteAll(int fd, const void* bytes, std::size_t size) noexcept;
 // and many FUSE mounts refuse (ENOSYS, EPERM), and the file then keeps the mode it was made with.
 void KeepMode(int fd, unsigned mode) noexcept;
 
+// Makes a new file of this process's own named dir + prefix + "<pid>-<n>" (dir is empty or ends in
+// '/'), with O_EXCL so never through a link, passing over names in use, with mode. The file open for
+// writing, its path in path; -1 when none can be made.
+int CreateNumberedFile(const std::string& dir, const char* prefix, unsigned mode, std::string& path);
+
 enum class FileWriteStatus
 {
     Ok,

@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -161,27 +160,19 @@ bool CopyBackup(const std::string& folder, const std::string& target, std::strin
         std::string bytes;
         if (!S_ISREG(st.st_mode) || ReadRegularFile(path.c_str(), kLargestFile, bytes, AT_FDCWD, false) != FileReadStatus::Ok)
             return false;
-        static std::atomic<unsigned> counter{0};
-        for (unsigned attempt = 0; attempt < 100; ++attempt) {
-            const std::string name = ".old-" + std::to_string(::getpid()) + '-' + std::to_string(counter++);
-            const std::string copy = PathOf(folder, name);
-            CFileDescriptor fd(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
-            if (!fd.IsOpen()) {
-                if (errno == EEXIST)
-                    continue;
-                return false;
-            }
-            KeepMode(fd.Get(), st.st_mode);
-            const bool written = WriteAll(fd.Get(), bytes.data(), bytes.size()) && ::fsync(fd.Get()) == 0;
-            if (::close(fd.Release()) != 0 || !written) {
-                ::unlink(copy.c_str());
-                return false;
-            }
-            backup = name;
-            hash = Sha256Hex(bytes);
-            return true;
+        std::string copy;
+        CFileDescriptor fd(CreateNumberedFile(PathOf(folder, ""), ".old-", 0600, copy));
+        if (!fd.IsOpen())
+            return false;
+        KeepMode(fd.Get(), st.st_mode);
+        const bool written = WriteAll(fd.Get(), bytes.data(), bytes.size()) && ::fsync(fd.Get()) == 0;
+        if (::close(fd.Release()) != 0 || !written) {
+            ::unlink(copy.c_str());
+            return false;
         }
-        return false;
+        backup = copy.substr(copy.rfind('/') + 1);
+        hash = Sha256Hex(bytes);
+        return true;
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -201,16 +192,8 @@ bool Write(const std::string& folder, const std::vector<SaveJournalEntry>& entri
         return false;
 
     // Written under a name of its own, so nothing standing at a fixed name is ever written through.
-    // Numbered far from the prepared files' names; a name in use is passed over.
-    static std::atomic<unsigned> counter{1000000};
     std::string fresh;
-    CFileDescriptor fd;
-    for (unsigned attempt = 0; attempt < 100 && !fd.IsOpen(); ++attempt) {
-        fresh = PathOf(folder, ".tmp-" + std::to_string(::getpid()) + '-' + std::to_string(counter++));
-        fd.Reset(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
-        if (!fd.IsOpen() && errno != EEXIST)
-            return false;
-    }
+    CFileDescriptor fd(CreateNumberedFile(PathOf(folder, ""), ".tmp-", 0600, fresh));
     if (!fd.IsOpen())
         return false;
     const bool written = WriteAll(fd.Get(), text.data(), text.size()) && ::fsync(fd.Get()) == 0;

@@ -150,10 +150,9 @@ bool CFormDialog::CreateForm()
         label->setTextFormat(Qt::PlainText);
     // Any change of the user's marks an edit modified until the program sets its text, an undo
     // back to that text included (the edit's own flag would drop it there).
-    for (QLineEdit* edit : form->findChildren<QLineEdit*>())
-        connect(edit, &QLineEdit::textEdited, edit, [edit] { edit->setModified(true); });
     // What was said of a field is said of its text: a changed text is read and judged again.
     for (QLineEdit* edit : form->findChildren<QLineEdit*>()) {
+        connect(edit, &QLineEdit::textEdited, edit, [edit] { edit->setModified(true); });
         connect(edit, &QLineEdit::textChanged, this, [this, edit] {
             for (const SField& field : m_fields) {
                 if (field.control == edit) {

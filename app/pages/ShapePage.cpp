@@ -407,16 +407,16 @@ void CShapePage::OnSelchangeSizeSpec()
     InvalidateOwner();
 }
 
-int CShapePage::CheckJobRange(QString& strMessage) const
+int CShapePage::CheckJobRange(QString& strMessage, int& editId) const
 {
-    m_nJobRangeEdit = 0;
+    editId = 0;
     for (const auto& field : m_layout.fields) {
         // Angles are no lengths; a disabled field is not part of the shape chosen.
         const QWidget* edit = GetDlgItem(field.editId);
         if (field.kind == CPageExchange::Kind::Angle || !edit || !edit->isEnabled())
             continue;
         if (CAbstractParamManager::IsBeyondJobRange(Value(field.value))) {
-            m_nJobRangeEdit = field.editId;
+            editId = field.editId;
             strMessage = CAbstractParamManager::FormatJobRangeMessage(FieldName(field.editId));
             return MessageId::ValueBeyondJobRange;
         }

@@ -108,11 +108,9 @@ public:
     double GetGrooveWidth() override { return ValueOf(Getter::GrooveWidth); }
 
     // The shape's first check, before those of its record: the first enabled length field whose
-    // value no job can hold gives message 4048 naming the field, with its text in strMessage; 0
-    // when every one fits.
-    int CheckJobRange(QString& strMessage) const;
-    // The first field the last CheckJobRange refused; 0 when none.
-    int JobRangeField() const { return m_nJobRangeEdit; }
+    // value no job can hold gives message 4048 naming the field, with its text in strMessage and
+    // its id in editId; 0 when every one fits.
+    int CheckJobRange(QString& strMessage, int& editId) const;
     // What the form calls a field: the label that starts its row, with the axis label just before
     // it for a point ("Lower left Y"), or the choice of the combo box that starts its row.
     QString FieldName(int editId) const;
@@ -219,5 +217,4 @@ private:
     bool m_bReportQueued = false;
     bool m_bReadFailed = false;
     int m_nFailedEdit = 0;
-    mutable int m_nJobRangeEdit = 0;
 };

@@ -194,7 +194,8 @@ void CFenwaDlg::OnCut()
                                SpeedPerSecondToPerMinute(spec.MaximumSpeed.Z), spec.ShankDiameter);
     QString message;
     // A value no job can hold is refused first, by the name of its field.
-    int id = page->CheckJobRange(message);
+    int refusedField = 0;
+    int id = page->CheckJobRange(message, refusedField);
     if (id == MessageId::None)
         id = m_pFactory->Validate(message);
     if (id != MessageId::None) {
@@ -204,7 +205,7 @@ void CFenwaDlg::OnCut()
         else
             page->ShowHeldValues();
         if (id == MessageId::ValueBeyondJobRange)
-            page->SelectField(page->GetDlgItemAs<QLineEdit>(page->JobRangeField()));
+            page->SelectField(page->GetDlgItemAs<QLineEdit>(refusedField));
         return;
     }
     // The shape is valid; the cut dialog takes it from here.
