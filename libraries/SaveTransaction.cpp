@@ -44,10 +44,10 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name)
 {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
-        folder = ".";
+        folder = std::string(1, '.');
         name = path;
     } else {
-        folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+        folder = path.substr(0, slash == 0 ? 1 : slash);
         name = path.substr(slash + 1);
     }
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Copies of the program sharing the demo print system (scripts/demo-printers acquire/release), with
 # sleeping processes standing in for the copies.
-#   DemoPrintersTest.sh <demo-printers> shared|killed
+#   DemoPrintersTest.sh <demo-printers> shared|killed|script-killed
 set -euo pipefail
 demo_printers=$1
 case_name=$2
@@ -86,6 +86,29 @@ case $case_name in
     expect_queues "while the first copy still uses the new scheduler"
     "$demo_printers" release "$folder" "$first"
     expect_stopped "after the last copy left"
+    ;;
+  script-killed)
+    # A copy whose script was killed keeps its system while its program runs; the watcher stops the
+    # system once that program ends too.
+    export DEMO_PRINTERS_WATCH_SECONDS=0.2
+    "$demo_printers" run "$folder" bash -c 'echo "$CUPS_SERVER" >"$0"; exec sleep 600' "$work/c.env" &
+    c_script=$!
+    copies+=("$c_script")
+    for _ in $(seq 300); do [ -s "$work/c.env" ] && break; sleep 0.05; done
+    [ "$(cat "$work/c.env" 2>/dev/null)" = "$socket" ] || fail "the program was not given the demo socket"
+    c_program=$(pgrep -P "$c_script")
+    copies+=("$c_program")
+    kill -9 "$c_script"
+    wait "$c_script" 2>/dev/null || true
+
+    "$demo_printers" run "$folder" true || fail "a second copy could not run"
+    expect_queues "after a second copy ended while the first copy's program runs"
+    sleep 0.5
+    expect_queues "a while later, with the first copy's program running"
+
+    kill "$c_program"
+    for _ in $(seq 100); do [ -z "$(scheduler)" ] && break; sleep 0.1; done
+    expect_stopped "after the last program ended with no script left to release it"
     ;;
   *)
     fail "unknown case $case_name"
