@@ -838,47 +838,29 @@ TEST_F(CutDialogTest, AFailedCalculationSays4029AndShowsNoHalfValues)
     });
 }
 
-TEST_F(CutDialogTest, AChamferToolAsksForTheDepthBeforeTheFileAndStopAsksNothingMore)
+// Stop, Cut and the order of the two questions, for each target, are tried from the main window
+// (CutRoadTest).
+TEST_F(CutDialogTest, OnlyAChamferToolIsAskedForTheDepth)
 {
     CLanguageBundleGuard bundle;
     UseMachine(QStringLiteral("Halvo"), DEVICE_NAME_HALVO);
     files.answer = dir.filePath(QStringLiteral("job.prn"));
-    // Refused: the dialog stays open and nothing is asked after it.
-    RunCutDialog(Pocket(true), [&](Dlg& dialog) {
+    depths.answer = true;
+    // To the machine: the job's target is the empty text.
+    EXPECT_EQ(RunCutDialog(Pocket(true), [&](Dlg& dialog) {
         Click(dialog, Dlg::IDOK);
-        EXPECT_EQ(depths.asked.size(), 1u);
-        EXPECT_FALSE(dialog.IsEnded());
-        EXPECT_TRUE(files.requests.empty());
-        depths.answer = true;
-        Click(dialog, Dlg::IDOK);
-        EXPECT_EQ(depths.asked.size(), 2u);
-        EXPECT_TRUE(dialog.IsEnded());
-        EXPECT_TRUE(files.requests.empty());
         EXPECT_EQ(dialog.GetOutputFile(), QString());
         EXPECT_FALSE(dialog.GetOutputFile().isNull());
-    });
-    // To a file: the question first, then the file.
-    depths.answer = false;
-    RunCutDialog(Pocket(true), [&](Dlg& dialog) {
+    }), Dlg::IDOK);
+    EXPECT_EQ(depths.asked.size(), 1u);
+    EXPECT_TRUE(files.requests.empty());
+    // A straight tool, to a file: no question.
+    EXPECT_EQ(RunCutDialog(Pocket(), [&](Dlg& dialog) {
         Click(dialog, Dlg::IDC_TO_FILE);
         Click(dialog, Dlg::IDOK);
-        EXPECT_EQ(depths.asked.size(), 3u);
-        EXPECT_FALSE(dialog.IsEnded());
-        EXPECT_TRUE(files.requests.empty());
-        depths.answer = true;
-        Click(dialog, Dlg::IDOK);
-        EXPECT_TRUE(dialog.IsEnded());
-    });
-    EXPECT_EQ(depths.asked.size(), 4u);
+    }), Dlg::IDOK);
+    EXPECT_EQ(depths.asked.size(), 1u);
     EXPECT_EQ(files.requests.size(), 1u);
-    // A straight tool is never asked.
-    const int result = RunCutDialog(Pocket(), [&](Dlg& dialog) {
-        Click(dialog, Dlg::IDC_TO_FILE);
-        Click(dialog, Dlg::IDOK);
-    });
-    EXPECT_EQ(result, Dlg::IDOK);
-    EXPECT_EQ(depths.asked.size(), 4u);
-    EXPECT_EQ(files.requests.size(), 2u);
     EXPECT_TRUE(messages.messages.empty());
 }
 

@@ -21,20 +21,12 @@ namespace {
 class CutRoadTest : public CutDialogTest
 {
 protected:
-    // Enters a 40 x 30 pocket, 2 deep, presses Cut and runs act on the cut dialog when it shows;
+    // Shows page index, lets enter fill it, presses Cut and runs act on the cut dialog when it shows;
     // what act leaves open is cancelled. Whether the dialog showed.
-    static bool CutPocket(CFenwaDlg& main, const std::function<void(Dlg&)>& act, bool chamferEdge = false)
+    static bool CutOnPage(CFenwaDlg& main, int index, const std::function<void(CShapePage*)>& enter,
+                          const std::function<void(Dlg&)>& act)
     {
-        auto* pocket = PageTest::ShowPage<CPocketPage>(main, PageTest::Pocket);
-        if (chamferEdge && !pocket->GetDlgItemAs<QAbstractButton>(CPocketPage::IDC_CHAMFER_EDGE)->isChecked())
-            PageTest::Click(pocket, CPocketPage::IDC_CHAMFER_EDGE);
-        PageTest::SetValues(pocket, {{CPocketPage::IDC_LOWER_LEFT_X, 10},
-                                     {CPocketPage::IDC_LOWER_LEFT_Y, 10},
-                                     {CPocketPage::IDC_UPPER_RIGHT_X, 50},
-                                     {CPocketPage::IDC_UPPER_RIGHT_Y, 40},
-                                     {CPocketPage::IDC_DEPTH, 2},
-                                     {CPocketPage::IDC_TOOL_UP_HEIGHT, 2},
-                                     {CPocketPage::IDC_CHAMFER_WIDTH, 1}});
+        enter(PageTest::ShowPage<CShapePage>(main, index));
         const TWhenShown<Dlg> cutting([&](Dlg& dialog) {
             dialog.activateWindow();
             EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
@@ -44,6 +36,33 @@ protected:
         });
         QTest::mouseClick(main.GetDlgItem(CFenwaDlg::IDC_CUT), Qt::LeftButton);
         return cutting.Happened();
+    }
+
+    // Cuts a 40 x 30 pocket, 2 deep, with act on the cut dialog.
+    static bool CutPocket(CFenwaDlg& main, const std::function<void(Dlg&)>& act, bool chamferEdge = false)
+    {
+        return CutOnPage(main, PageTest::Pocket, [chamferEdge](CShapePage* pocket) {
+            if (chamferEdge && !pocket->GetDlgItemAs<QAbstractButton>(CPocketPage::IDC_CHAMFER_EDGE)->isChecked())
+                PageTest::Click(pocket, CPocketPage::IDC_CHAMFER_EDGE);
+            PageTest::SetValues(pocket, {{CPocketPage::IDC_LOWER_LEFT_X, 10},
+                                         {CPocketPage::IDC_LOWER_LEFT_Y, 10},
+                                         {CPocketPage::IDC_UPPER_RIGHT_X, 50},
+                                         {CPocketPage::IDC_UPPER_RIGHT_Y, 40},
+                                         {CPocketPage::IDC_DEPTH, 2},
+                                         {CPocketPage::IDC_TOOL_UP_HEIGHT, 2},
+                                         {CPocketPage::IDC_CHAMFER_WIDTH, 1}});
+        }, act);
+    }
+
+    // The pocket 30 x 20 from (10, 10), 1 deep, its edge to be chamfered 0.5 wide without a corner
+    // radius: a V tool's tip runs 1 mm inside the wall.
+    static void EnterChamferedPocket(CShapePage* pocket)
+    {
+        PageTest::Click(pocket, CPocketPage::IDC_CHAMFER_EDGE);
+        PageTest::SetValues(pocket, {{CPocketPage::IDC_LOWER_LEFT_X, 10}, {CPocketPage::IDC_LOWER_LEFT_Y, 10},
+                                     {CPocketPage::IDC_UPPER_RIGHT_X, 40}, {CPocketPage::IDC_UPPER_RIGHT_Y, 30},
+                                     {CPocketPage::IDC_DEPTH, 1}, {CPocketPage::IDC_TOOL_UP_HEIGHT, 2},
+                                     {CPocketPage::IDC_CHAMFER_WIDTH, 0.5}, {CPocketPage::IDC_CORNER_R, 0}});
     }
 
     // The fake control library of the bound Halvo or Vesko machine.
@@ -186,16 +205,8 @@ TEST_F(CutRoadTest, AVToolChamferingAnEdgeAsksForTheDepthWhateverTheTarget)
         const char* tool;
         double depth; // mm, below the work top
     } shapes[] = {
-        // 30 x 20 from (10, 10), a chamfer 0.5 wide: the V's tip runs 1 mm inside the wall, 1.5 deep.
-        {"pocket", PageTest::Pocket,
-         [](CShapePage* page) {
-             PageTest::Click(page, CPocketPage::IDC_CHAMFER_EDGE);
-             PageTest::SetValues(page, {{CPocketPage::IDC_LOWER_LEFT_X, 10}, {CPocketPage::IDC_LOWER_LEFT_Y, 10},
-                                        {CPocketPage::IDC_UPPER_RIGHT_X, 40}, {CPocketPage::IDC_UPPER_RIGHT_Y, 30},
-                                        {CPocketPage::IDC_DEPTH, 1}, {CPocketPage::IDC_TOOL_UP_HEIGHT, 2},
-                                        {CPocketPage::IDC_CHAMFER_WIDTH, 0.5}, {CPocketPage::IDC_CORNER_R, 0}});
-         },
-         "V-Cutter 90", 1.5},
+        // A V of 45 degrees each side: 0.5 + 1 deep.
+        {"pocket", PageTest::Pocket, EnterChamferedPocket, "V-Cutter 90", 1.5},
         // A hole 10 across, a chamfer 0.8 wide, a V of 30 degrees each side: 1.8 / tan 30.
         {"hole", PageTest::Hole,
          [](CShapePage* page) {
@@ -227,10 +238,7 @@ TEST_F(CutRoadTest, AVToolChamferingAnEdgeAsksForTheDepthWhateverTheTarget)
             files.requests.clear();
             files.answer = dir.filePath(QStringLiteral("%1-%2.prn").arg(QString::fromLatin1(shape.name)).arg(target));
             PageTest::WithMainWindow([&](CFenwaDlg& main) {
-                shape.enter(PageTest::ShowPage<CShapePage>(main, shape.page));
-                const TWhenShown<Dlg> cutting([&](Dlg& dialog) {
-                    dialog.activateWindow();
-                    EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+                EXPECT_TRUE(CutOnPage(main, shape.page, shape.enter, [&](Dlg& dialog) {
                     Choose(dialog, Dlg::IDC_TOOL, QString::fromLatin1(shape.tool));
                     if (target == ChosenFile)
                         Click(dialog, Dlg::IDC_TO_FILE);
@@ -247,9 +255,7 @@ TEST_F(CutRoadTest, AVToolChamferingAnEdgeAsksForTheDepthWhateverTheTarget)
                     EXPECT_EQ(depths.asked.size(), 2u);
                     EXPECT_TRUE(dialog.IsEnded());
                     EXPECT_EQ(files.requests.size(), target == Machine ? 0u : 1u);
-                });
-                QTest::mouseClick(main.GetDlgItem(CFenwaDlg::IDC_CUT), Qt::LeftButton);
-                EXPECT_TRUE(cutting.Happened());
+                }));
             });
             EXPECT_TRUE(messages.messages.empty()) << messages.Ids().front();
             QByteArray job;
@@ -265,8 +271,8 @@ TEST_F(CutRoadTest, AVToolChamferingAnEdgeAsksForTheDepthWhateverTheTarget)
     }
 }
 
-// The pocket's chamfer above as the file cuts it in a pocket 1 deep: a V-groove 0.5 below the floor
-// all round, 1 mm inside the wall, which the depth question warns of.
+// The pocket's chamfer as the file cuts it in the pocket 1 deep: a V-groove 0.5 below the floor all
+// round, 1 mm inside the wall, which the depth question warns of.
 TEST_F(CutRoadTest, AnEdgeChamferDeeperThanThePocketCutsItsFloor)
 {
     CLanguageBundleGuard bundle;
@@ -274,18 +280,10 @@ TEST_F(CutRoadTest, AnEdgeChamferDeeperThanThePocketCutsItsFloor)
     files.answer = dir.filePath(QStringLiteral("Output.prn"));
     depths.answer = true;
     PageTest::WithMainWindow([&](CFenwaDlg& main) {
-        auto* pocket = PageTest::ShowPage<CPocketPage>(main, PageTest::Pocket);
-        PageTest::Click(pocket, CPocketPage::IDC_CHAMFER_EDGE);
-        PageTest::SetValues(pocket, {{CPocketPage::IDC_LOWER_LEFT_X, 10}, {CPocketPage::IDC_LOWER_LEFT_Y, 10},
-                                     {CPocketPage::IDC_UPPER_RIGHT_X, 40}, {CPocketPage::IDC_UPPER_RIGHT_Y, 30},
-                                     {CPocketPage::IDC_DEPTH, 1}, {CPocketPage::IDC_TOOL_UP_HEIGHT, 2},
-                                     {CPocketPage::IDC_CHAMFER_WIDTH, 0.5}, {CPocketPage::IDC_CORNER_R, 0}});
-        const TWhenShown<Dlg> cutting([&](Dlg& dialog) {
+        EXPECT_TRUE(CutOnPage(main, PageTest::Pocket, EnterChamferedPocket, [](Dlg& dialog) {
             Choose(dialog, Dlg::IDC_TOOL, QStringLiteral("V-Cutter 90"));
             Click(dialog, Dlg::IDOK);
-        });
-        QTest::mouseClick(main.GetDlgItem(CFenwaDlg::IDC_CUT), Qt::LeftButton);
-        EXPECT_TRUE(cutting.Happened());
+        }));
     });
     ASSERT_EQ(depths.asked.size(), 1u);
     EXPECT_NEAR(depths.asked[0], 1.5, 1e-9);
