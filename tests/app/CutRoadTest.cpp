@@ -191,12 +191,22 @@ double DeepestZ(const CJobTrace& job)
 
 // A V tool chamfering the edge of a pocket, a hole or a groove asks for the depth whatever the job's
 // target, and the depth it names is where the job puts the tool's tip: the chamfer width and 1 mm
-// beyond the edge, down the V's flank.
+// in from the edge (at most to the middle of the opening), down the V's flank.
 TEST_F(CutRoadTest, AVToolChamferingAnEdgeAsksForTheDepthWhateverTheTarget)
 {
     CLanguageBundleGuard bundle;
     AddQueue(QStringLiteral("Halvo"), DEVICE_NAME_HALVO);
     AddQueue(QStringLiteral("Demo"), DEVICE_NAME_HALVO, QString(), QStringLiteral("file:///dev/null"));
+    // A groove of the given width from (10, 20) to (40, 20), both edges to be chamfered 0.3 wide.
+    const auto Groove = [](double width) {
+        return [width](CShapePage* page) {
+            PageTest::Click(page, CLinePage::IDC_GROOVE_CHAMFER);
+            PageTest::SetValues(page, {{CLinePage::IDC_START_X, 10}, {CLinePage::IDC_START_Y, 20},
+                                       {CLinePage::IDC_END_X, 40}, {CLinePage::IDC_END_Y, 20},
+                                       {CLinePage::IDC_TOOL_UP_HEIGHT, 2}, {CLinePage::IDC_CHAMFER_WIDTH, 0.3},
+                                       {CLinePage::IDC_GROOVE_WIDTH, width}});
+        };
+    };
     const struct
     {
         const char* name;
@@ -217,15 +227,9 @@ TEST_F(CutRoadTest, AVToolChamferingAnEdgeAsksForTheDepthWhateverTheTarget)
          },
          "V-Cutter 60", 1.8 * std::sqrt(3.0)},
         // A groove 4 wide along the line, a chamfer 0.3 wide on each edge.
-        {"groove", PageTest::Line,
-         [](CShapePage* page) {
-             PageTest::Click(page, CLinePage::IDC_GROOVE_CHAMFER);
-             PageTest::SetValues(page, {{CLinePage::IDC_START_X, 10}, {CLinePage::IDC_START_Y, 20},
-                                        {CLinePage::IDC_END_X, 40}, {CLinePage::IDC_END_Y, 20},
-                                        {CLinePage::IDC_TOOL_UP_HEIGHT, 2}, {CLinePage::IDC_CHAMFER_WIDTH, 0.3},
-                                        {CLinePage::IDC_GROOVE_WIDTH, 4}});
-         },
-         "V-Cutter 90", 1.3},
+        {"groove", PageTest::Line, Groove(4), "V-Cutter 90", 1.3},
+        // In a groove 1 wide the tip goes no further than the middle: 0.3 + 0.5 deep.
+        {"narrow groove", PageTest::Line, Groove(1), "V-Cutter 90", 0.8},
     };
     enum Target { Machine, ChosenFile, FilePort };
     int machineJobs = 0;
