@@ -264,6 +264,7 @@ TEST_F(MainWindowTest, MessageBoxesShowPlainTextWithTheBundlesButtons)
         } cases[] = {
             {MessageId::NoMachineDriver, MessageBoxType::IconError, QMessageBox::Critical, MessageBoxResult::Ok},
             {MessageId::NoDeviceResponse, MessageBoxType::Ok, QMessageBox::Warning, MessageBoxResult::Ok},
+            {MessageId::HelpNotOpened, MessageBoxType::Ok, QMessageBox::Warning, MessageBoxResult::Ok},
             {MessageId::ConfirmShallowDepth, MessageBoxType::OkCancel, QMessageBox::Warning, MessageBoxResult::Cancel},
         };
         for (const auto& c : cases) {
