@@ -494,8 +494,8 @@ void CCalcMillParamDlg::OnBnClickedOk()
         return;
     }
     UpdateData(true);
-    if (tool->m_Spec.ToolType == TOOL_TYPE_CHAMFER && !OutputGoesToFile() &&
-        !m_pFactory->ConfirmDepth(tool->m_Spec.RadiusAngle))
+    // The depth question comes whatever the target: a job written to a file runs on the machine later.
+    if (tool->m_Spec.ToolType == TOOL_TYPE_CHAMFER && !m_pFactory->ConfirmDepth(tool->m_Spec.RadiusAngle))
         return;
     UpdateData(true);
     const bool chosen = SelectOutputFile(OutputGoesToFile());

@@ -2,9 +2,9 @@
 
 #include "app/forms/FormDialog.h"
 
-// The depth question before a chamfer tool cuts on the machine (dialog 169): the depth the tool's
-// tip must reach, in the length unit of the settings, with a picture; Cut (IDOK) goes on, Stop
-// (IDCANCEL) goes back to the cut dialog.
+// The depth question before a chamfer tool cuts, to the machine or into a file (dialog 169): the
+// depth the tool's tip must reach, in the length unit of the settings, with a picture; Cut (IDOK)
+// goes on, Stop (IDCANCEL) goes back to the cut dialog.
 class CChamferDepthMessageDlg : public CFormDialog
 {
 public:

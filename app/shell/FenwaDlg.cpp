@@ -318,10 +318,13 @@ void CFenwaDlg::OnAppAbout()
 
 void CFenwaDlg::OnHelpContents()
 {
-    // The help file lies beside the program.
+    // The help file lies beside the program; a name that is no file name there is never looked up.
     const QString name = CResourceModule::LoadString(IDS_HELP_FILE);
+    const QString path = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
     if (IsPlainFileName(name))
-        ShellOpen(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name);
+        OpenHelpFile(path);
+    else
+        ShowErrorMessageWith(MessageId::HelpNotOpened, path);
 }
 
 void CFenwaDlg::OnPreference()

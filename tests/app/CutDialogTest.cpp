@@ -838,42 +838,38 @@ TEST_F(CutDialogTest, AFailedCalculationSays4029AndShowsNoHalfValues)
     });
 }
 
-TEST_F(CutDialogTest, AChamferToolAsksForTheDepthOnlyWhenTheJobGoesToTheMachine)
+// Stop, Cut and the order of the two questions, for each target, are tried from the main window
+// (CutRoadTest).
+TEST_F(CutDialogTest, OnlyAChamferToolIsAskedForTheDepth)
 {
     CLanguageBundleGuard bundle;
     UseMachine(QStringLiteral("Halvo"), DEVICE_NAME_HALVO);
     files.answer = dir.filePath(QStringLiteral("job.prn"));
-    // Refused: the dialog stays open and nothing is asked after it.
-    RunCutDialog(Pocket(true), [&](Dlg& dialog) {
+    depths.answer = true;
+    // To the machine: the job's target is the empty text.
+    EXPECT_EQ(RunCutDialog(Pocket(true), [&](Dlg& dialog) {
         Click(dialog, Dlg::IDOK);
-        EXPECT_EQ(depths.asked.size(), 1u);
-        EXPECT_FALSE(dialog.IsEnded());
-        EXPECT_TRUE(files.requests.empty());
-        depths.answer = true;
-        Click(dialog, Dlg::IDOK);
-        EXPECT_EQ(depths.asked.size(), 2u);
-        EXPECT_TRUE(dialog.IsEnded());
-        EXPECT_TRUE(files.requests.empty());
         EXPECT_EQ(dialog.GetOutputFile(), QString());
         EXPECT_FALSE(dialog.GetOutputFile().isNull());
-    });
-    // To a file: no question.
-    const int result = RunCutDialog(Pocket(true), [&](Dlg& dialog) {
+    }), Dlg::IDOK);
+    EXPECT_EQ(depths.asked.size(), 1u);
+    EXPECT_TRUE(files.requests.empty());
+    // A straight tool, to a file: no question.
+    EXPECT_EQ(RunCutDialog(Pocket(), [&](Dlg& dialog) {
         Click(dialog, Dlg::IDC_TO_FILE);
         Click(dialog, Dlg::IDOK);
-    });
-    EXPECT_EQ(result, Dlg::IDOK);
-    EXPECT_EQ(depths.asked.size(), 2u);
+    }), Dlg::IDOK);
+    EXPECT_EQ(depths.asked.size(), 1u);
     EXPECT_EQ(files.requests.size(), 1u);
     EXPECT_TRUE(messages.messages.empty());
 }
 
-TEST_F(CutDialogTest, AMachineOnAFilePortAlwaysWritesAFileWithoutTheDepthQuestion)
+TEST_F(CutDialogTest, AMachineOnAFilePortAlwaysWritesAFile)
 {
     CLanguageBundleGuard bundle;
     UseMachine(QStringLiteral("Demo"), DEVICE_NAME_HALVO, QStringLiteral("file:///dev/null"));
     files.answer = dir.filePath(QStringLiteral("job.prn"));
-    const int result = RunCutDialog(Pocket(true), [&](Dlg& dialog) {
+    const int result = RunCutDialog(Pocket(), [&](Dlg& dialog) {
         EXPECT_TRUE(dialog.m_bPortIsFile);
         EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_PORT), QStringLiteral("file:///dev/null"));
         EXPECT_FALSE(dialog.GetDlgItemAs<QAbstractButton>(Dlg::IDC_TO_FILE)->isChecked());
@@ -882,7 +878,6 @@ TEST_F(CutDialogTest, AMachineOnAFilePortAlwaysWritesAFileWithoutTheDepthQuestio
         EXPECT_TRUE(dialog.OutputGoesToFile());
     });
     EXPECT_EQ(result, Dlg::IDOK);
-    EXPECT_TRUE(depths.asked.empty());
     EXPECT_EQ(files.requests.size(), 1u);
 }
 
@@ -983,16 +978,24 @@ TEST_F(CutDialogTest, TheDepthDialogShowsTheDepthAndStopKeepsTheCutDialogOpen)
     UseMachine(QStringLiteral("Halvo"), DEVICE_NAME_HALVO);
     CChamferDepthConfirmation realQuestion;
     IConfirmationService* previous = SetConfirmationService(&realQuestion);
-    for (const int unit : {0, 1}) {
-        SCOPED_TRACE(unit);
+    files.answer = dir.filePath(QStringLiteral("job.prn"));
+    for (const std::pair<int, bool>& target : {std::pair{0, false}, {1, false}, {0, true}, {1, true}}) {
+        const int unit = target.first;
+        const bool toFile = target.second;
+        SCOPED_TRACE(testing::Message() << "unit " << unit << (toFile ? ", to a file" : ", to the machine"));
         CUnitGuard units(unit);
         const int result = RunCutDialog(Pocket(true), [&](Dlg& dialog) {
             const CToolLib* tool = CLibraryManager::GetInstance()->GetCurrentTool();
+            if (toFile)
+                Click(dialog, Dlg::IDC_TO_FILE);
             QString shown;
             for (const int button : {CFormDialog::IDCANCEL, CFormDialog::IDOK}) {
                 const TWhenShown<CChamferDepthMessageDlg> answering([&](CChamferDepthMessageDlg& question) {
                     shown = question.GetDlgItemText(CChamferDepthMessageDlg::IDC_MESSAGE);
                     EXPECT_FALSE(question.GetDlgItemAs<QLabel>(CChamferDepthMessageDlg::IDC_PICTURE)->pixmap().isNull());
+                    if (toFile)
+                        SaveScreenshot(question, 1033,
+                                       QStringLiteral("dialog-169-depth-to-file-%1").arg(unit ? "inch" : "mm"));
                     QTest::mouseClick(question.GetDlgItem(button), Qt::LeftButton);
                 });
                 Click(dialog, Dlg::IDOK);

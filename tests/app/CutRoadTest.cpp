@@ -1,3 +1,5 @@
+#include "app/pages/HolePage.h"
+#include "app/pages/LinePage.h"
 #include "app/pages/PocketPage.h"
 #include "app/shell/FenwaApp.h"
 #include "common/MessageIds.h"
@@ -8,6 +10,9 @@
 #include <QAction>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
+
 #include <cups/ipp.h>
 
 namespace {
@@ -16,20 +21,12 @@ namespace {
 class CutRoadTest : public CutDialogTest
 {
 protected:
-    // Enters a 40 x 30 pocket, 2 deep, presses Cut and runs act on the cut dialog when it shows;
+    // Shows page index, lets enter fill it, presses Cut and runs act on the cut dialog when it shows;
     // what act leaves open is cancelled. Whether the dialog showed.
-    static bool CutPocket(CFenwaDlg& main, const std::function<void(Dlg&)>& act, bool chamferEdge = false)
+    static bool CutOnPage(CFenwaDlg& main, int index, const std::function<void(CShapePage*)>& enter,
+                          const std::function<void(Dlg&)>& act)
     {
-        auto* pocket = PageTest::ShowPage<CPocketPage>(main, PageTest::Pocket);
-        if (chamferEdge && !pocket->GetDlgItemAs<QAbstractButton>(CPocketPage::IDC_CHAMFER_EDGE)->isChecked())
-            PageTest::Click(pocket, CPocketPage::IDC_CHAMFER_EDGE);
-        PageTest::SetValues(pocket, {{CPocketPage::IDC_LOWER_LEFT_X, 10},
-                                     {CPocketPage::IDC_LOWER_LEFT_Y, 10},
-                                     {CPocketPage::IDC_UPPER_RIGHT_X, 50},
-                                     {CPocketPage::IDC_UPPER_RIGHT_Y, 40},
-                                     {CPocketPage::IDC_DEPTH, 2},
-                                     {CPocketPage::IDC_TOOL_UP_HEIGHT, 2},
-                                     {CPocketPage::IDC_CHAMFER_WIDTH, 1}});
+        enter(PageTest::ShowPage<CShapePage>(main, index));
         const TWhenShown<Dlg> cutting([&](Dlg& dialog) {
             dialog.activateWindow();
             EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
@@ -39,6 +36,33 @@ protected:
         });
         QTest::mouseClick(main.GetDlgItem(CFenwaDlg::IDC_CUT), Qt::LeftButton);
         return cutting.Happened();
+    }
+
+    // Cuts a 40 x 30 pocket, 2 deep, with act on the cut dialog.
+    static bool CutPocket(CFenwaDlg& main, const std::function<void(Dlg&)>& act, bool chamferEdge = false)
+    {
+        return CutOnPage(main, PageTest::Pocket, [chamferEdge](CShapePage* pocket) {
+            if (chamferEdge && !pocket->GetDlgItemAs<QAbstractButton>(CPocketPage::IDC_CHAMFER_EDGE)->isChecked())
+                PageTest::Click(pocket, CPocketPage::IDC_CHAMFER_EDGE);
+            PageTest::SetValues(pocket, {{CPocketPage::IDC_LOWER_LEFT_X, 10},
+                                         {CPocketPage::IDC_LOWER_LEFT_Y, 10},
+                                         {CPocketPage::IDC_UPPER_RIGHT_X, 50},
+                                         {CPocketPage::IDC_UPPER_RIGHT_Y, 40},
+                                         {CPocketPage::IDC_DEPTH, 2},
+                                         {CPocketPage::IDC_TOOL_UP_HEIGHT, 2},
+                                         {CPocketPage::IDC_CHAMFER_WIDTH, 1}});
+        }, act);
+    }
+
+    // The pocket 30 x 20 from (10, 10), 1 deep, its edge to be chamfered 0.5 wide without a corner
+    // radius: a V tool's tip runs 1 mm inside the wall.
+    static void EnterChamferedPocket(CShapePage* pocket)
+    {
+        PageTest::Click(pocket, CPocketPage::IDC_CHAMFER_EDGE);
+        PageTest::SetValues(pocket, {{CPocketPage::IDC_LOWER_LEFT_X, 10}, {CPocketPage::IDC_LOWER_LEFT_Y, 10},
+                                     {CPocketPage::IDC_UPPER_RIGHT_X, 40}, {CPocketPage::IDC_UPPER_RIGHT_Y, 30},
+                                     {CPocketPage::IDC_DEPTH, 1}, {CPocketPage::IDC_TOOL_UP_HEIGHT, 2},
+                                     {CPocketPage::IDC_CHAMFER_WIDTH, 0.5}, {CPocketPage::IDC_CORNER_R, 0}});
     }
 
     // The fake control library of the bound Halvo or Vesko machine.
@@ -135,17 +159,18 @@ TEST_F(CutRoadTest, FromStartUpAPocketGoesToAFileAndToTheMachineStartingWhereThe
     EXPECT_EQ(Stored(KEY_STOCKER_NO).toInt(), 1);
 }
 
-TEST_F(CutRoadTest, OnAMachineWritingToAFileTheCutAsksForTheFileAndNeverTheDepth)
+TEST_F(CutRoadTest, OnAMachineWritingToAFileTheCutAsksForTheDepthThenTheFile)
 {
     CLanguageBundleGuard bundle;
     // As the demo print system has it: the real Tobrin library, which would fail to read (4038).
     UseMachine(QStringLiteral("Demo-Tobrin"), DEVICE_NAME_TOBRIN, QStringLiteral("file:///dev/null"));
     files.answer = dir.filePath(QStringLiteral("chamfer.prn"));
+    depths.answer = true;
     PageTest::WithMainWindow([&](CFenwaDlg& main) {
         EXPECT_TRUE(CutPocket(main, [&](Dlg& dialog) { Click(dialog, Dlg::IDOK); }, true));
     });
     EXPECT_TRUE(messages.messages.empty());
-    EXPECT_TRUE(depths.asked.empty());
+    EXPECT_EQ(depths.asked.size(), 1u);
     ASSERT_EQ(files.requests.size(), 1u);
     QByteArray job;
     ASSERT_TRUE(ReadJobFile(files.answer, job));
@@ -153,6 +178,135 @@ TEST_F(CutRoadTest, OnAMachineWritingToAFileTheCutAsksForTheFileAndNeverTheDepth
     ASSERT_TRUE(trace.Valid());
     EXPECT_TRUE(CheckFrame(trace));
     EXPECT_FALSE(JobArrived());
+}
+
+// The deepest point of a job, in the frame it started in.
+double DeepestZ(const CJobTrace& job)
+{
+    double deepest = CJobTrace::kMachineTopZ;
+    for (const JobMove& move : job.Moves())
+        deepest = std::min(deepest, move.to.z);
+    return deepest;
+}
+
+// A V tool chamfering the edge of a pocket, a hole or a groove asks for the depth whatever the job's
+// target, and the depth it names is where the job puts the tool's tip: the chamfer width and 1 mm
+// in from the edge (at most to the middle of the opening), down the V's flank.
+TEST_F(CutRoadTest, AVToolChamferingAnEdgeAsksForTheDepthWhateverTheTarget)
+{
+    CLanguageBundleGuard bundle;
+    AddQueue(QStringLiteral("Halvo"), DEVICE_NAME_HALVO);
+    AddQueue(QStringLiteral("Demo"), DEVICE_NAME_HALVO, QString(), QStringLiteral("file:///dev/null"));
+    // A groove of the given width from (10, 20) to (40, 20), both edges to be chamfered 0.3 wide.
+    const auto Groove = [](double width) {
+        return [width](CShapePage* page) {
+            PageTest::Click(page, CLinePage::IDC_GROOVE_CHAMFER);
+            PageTest::SetValues(page, {{CLinePage::IDC_START_X, 10}, {CLinePage::IDC_START_Y, 20},
+                                       {CLinePage::IDC_END_X, 40}, {CLinePage::IDC_END_Y, 20},
+                                       {CLinePage::IDC_TOOL_UP_HEIGHT, 2}, {CLinePage::IDC_CHAMFER_WIDTH, 0.3},
+                                       {CLinePage::IDC_GROOVE_WIDTH, width}});
+        };
+    };
+    const struct
+    {
+        const char* name;
+        int page;
+        std::function<void(CShapePage*)> enter;
+        const char* tool;
+        double depth; // mm, below the work top
+    } shapes[] = {
+        // A V of 45 degrees each side: 0.5 + 1 deep.
+        {"pocket", PageTest::Pocket, EnterChamferedPocket, "V-Cutter 90", 1.5},
+        // A hole 10 across, a chamfer 0.8 wide, a V of 30 degrees each side: 1.8 / tan 30.
+        {"hole", PageTest::Hole,
+         [](CShapePage* page) {
+             PageTest::Click(page, CHolePage::IDC_CHAMFER_EDGE);
+             PageTest::SetValues(page, {{CHolePage::IDC_CENTRE_X, 25}, {CHolePage::IDC_CENTRE_Y, 20},
+                                        {CHolePage::IDC_SIZE, 10}, {CHolePage::IDC_TOOL_UP_HEIGHT, 2},
+                                        {CHolePage::IDC_CHAMFER_WIDTH, 0.8}});
+         },
+         "V-Cutter 60", 1.8 * std::sqrt(3.0)},
+        // A groove 4 wide along the line, a chamfer 0.3 wide on each edge.
+        {"groove", PageTest::Line, Groove(4), "V-Cutter 90", 1.3},
+        // In a groove 1 wide the tip goes no further than the middle: 0.3 + 0.5 deep.
+        {"narrow groove", PageTest::Line, Groove(1), "V-Cutter 90", 0.8},
+    };
+    enum Target { Machine, ChosenFile, FilePort };
+    int machineJobs = 0;
+    for (const Target target : {Machine, ChosenFile, FilePort}) {
+        SCOPED_TRACE(target);
+        LoadMachine(target == FilePort ? QStringLiteral("Demo") : QStringLiteral("Halvo"), DEVICE_NAME_HALVO);
+        for (const auto& shape : shapes) {
+            SCOPED_TRACE(shape.name);
+            depths.asked.clear();
+            files.requests.clear();
+            files.answer = dir.filePath(QStringLiteral("%1-%2.prn").arg(QString::fromLatin1(shape.name)).arg(target));
+            PageTest::WithMainWindow([&](CFenwaDlg& main) {
+                EXPECT_TRUE(CutOnPage(main, shape.page, shape.enter, [&](Dlg& dialog) {
+                    Choose(dialog, Dlg::IDC_TOOL, QString::fromLatin1(shape.tool));
+                    if (target == ChosenFile)
+                        Click(dialog, Dlg::IDC_TO_FILE);
+                    // Stop: the cut dialog stays, nothing else is asked.
+                    depths.answer = false;
+                    Click(dialog, Dlg::IDOK);
+                    ASSERT_EQ(depths.asked.size(), 1u);
+                    EXPECT_NEAR(depths.asked[0], shape.depth, 1e-9);
+                    EXPECT_FALSE(dialog.IsEnded());
+                    EXPECT_TRUE(files.requests.empty());
+                    // Cut: the file is asked for where the job goes to one.
+                    depths.answer = true;
+                    Click(dialog, Dlg::IDOK);
+                    EXPECT_EQ(depths.asked.size(), 2u);
+                    EXPECT_TRUE(dialog.IsEnded());
+                    EXPECT_EQ(files.requests.size(), target == Machine ? 0u : 1u);
+                }));
+            });
+            EXPECT_TRUE(messages.messages.empty()) << messages.Ids().front();
+            QByteArray job;
+            if (target == Machine) {
+                ASSERT_TRUE(scheduler.WaitForJob(++machineJobs, &job));
+            } else {
+                ASSERT_TRUE(ReadJobFile(files.answer, job));
+            }
+            const CJobTrace trace(job);
+            ASSERT_TRUE(trace.Valid());
+            EXPECT_NEAR(DeepestZ(trace), -shape.depth, 0.005);
+        }
+    }
+}
+
+// The pocket's chamfer as the file cuts it in the pocket 1 deep: a V-groove 0.5 below the floor all
+// round, 1 mm inside the wall, which the depth question warns of.
+TEST_F(CutRoadTest, AnEdgeChamferDeeperThanThePocketCutsItsFloor)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Demo"), DEVICE_NAME_HALVO, QStringLiteral("file:///dev/null"));
+    files.answer = dir.filePath(QStringLiteral("Output.prn"));
+    depths.answer = true;
+    PageTest::WithMainWindow([&](CFenwaDlg& main) {
+        EXPECT_TRUE(CutOnPage(main, PageTest::Pocket, EnterChamferedPocket, [](Dlg& dialog) {
+            Choose(dialog, Dlg::IDC_TOOL, QStringLiteral("V-Cutter 90"));
+            Click(dialog, Dlg::IDOK);
+        }));
+    });
+    ASSERT_EQ(depths.asked.size(), 1u);
+    EXPECT_NEAR(depths.asked[0], 1.5, 1e-9);
+    QByteArray job;
+    ASSERT_TRUE(ReadJobFile(files.answer, job));
+    const CJobTrace trace(job);
+    ASSERT_TRUE(trace.Valid());
+    // The tip's deepest moves run 1 mm inside the wall.
+    EXPECT_TRUE(CheckInside(trace, InBox(11, 11, 39, 29), -1.49));
+    EXPECT_FALSE(CheckInside(trace, InBox(11.01, 11.01, 38.99, 28.99), -1.49));
+    CMaterialModel stock(5, 5, 45, 35, 0.0);
+    stock.Lower(10, 10, 40, 30, -1.0);
+    stock.Cut(trace, ToolShape::V(3.0, 45.0));
+    // The edge is chamfered 0.5 wide; along the wall's foot the tip has cut 0.5 below the floor.
+    EXPECT_NEAR(stock.HeightAt(9.525, 20), -0.025, 0.03);
+    EXPECT_NEAR(stock.HeightAt(25, 9.525), -0.025, 0.03);
+    EXPECT_TRUE(stock.CheckHeights(InBox(10.975, 12, 11.025, 28), -1.5, 0.03));
+    EXPECT_TRUE(stock.CheckHeights(InBox(38.975, 12, 39.025, 28), -1.5, 0.03));
+    EXPECT_TRUE(stock.CheckHeights(InBox(12, 12, 38, 28), -1.0, 0.0001));
 }
 
 TEST_F(CutRoadTest, AMachineThatDoesNotAnswerStopsTheCutWith4038)

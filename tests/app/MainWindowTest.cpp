@@ -184,6 +184,49 @@ TEST_F(MainWindowTest, HelpOpensTheLanguagesHelpFileBesideTheProgram)
     EXPECT_EQ(opened, (QStringList{bin + "/Dravik.html", bin + "/Dravik-ja.html"}));
     for (const QString& path : opened)
         EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(MainWindowTest, HelpThatCannotBeOpenedSaysSoNamingTheFile)
+{
+    // No program takes the file.
+    int asked = 0;
+    SetShellOpenHandler([&](const QString&) {
+        ++asked;
+        return false;
+    });
+    const QString bin = QCoreApplication::applicationDirPath();
+    const std::pair<int, QString> languages[] = {
+        {1033, "The help file " + bin + "/Dravik.html could not be opened: it is missing, or no program to open it "
+                                        "is installed. Opening it needs the desktop's opener (xdg-open) and a web "
+                                        "browser."},
+        {1041, QStringLiteral("ヘルプファイル ") + bin +
+                   QStringLiteral("/Dravik-ja.html を開けませんでした。ファイルがないか、開くためのプログラムがインストー"
+                                  "ルされていません。開くには、デスクトップのファイルを開くプログラム（xdg-open）と Web "
+                                  "ブラウザーが必要です。")},
+    };
+    for (const auto& [language, text] : languages) {
+        SCOPED_TRACE(language);
+        CLanguageBundleGuard bundle(language);
+        messages.messages.clear();
+        RunMainWindow([](CFenwaDlg& main) {
+            main.MenuCommand(CFenwaDlg::ID_HELP_CONTENTS)->trigger();
+            main.close();
+        });
+        ASSERT_EQ(messages.Ids(), std::vector<int>{MessageId::HelpNotOpened});
+        EXPECT_EQ(messages.messages[0].text, text);
+    }
+    EXPECT_EQ(asked, 2);
+
+    // A missing file is never handed to a program.
+    CLanguageBundleGuard bundle;
+    messages.messages.clear();
+    const QString missing = dir.filePath(QStringLiteral("Missing.html"));
+    EXPECT_FALSE(OpenHelpFile(missing));
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(messages.Ids(), std::vector<int>{MessageId::HelpNotOpened});
+    EXPECT_TRUE(messages.messages[0].text.contains(missing));
+    SetShellOpenHandler(nullptr);
 }
 
 TEST_F(MainWindowTest, AboutBoxShowsTheBundlesVersion)
@@ -221,6 +264,7 @@ TEST_F(MainWindowTest, MessageBoxesShowPlainTextWithTheBundlesButtons)
         } cases[] = {
             {MessageId::NoMachineDriver, MessageBoxType::IconError, QMessageBox::Critical, MessageBoxResult::Ok},
             {MessageId::NoDeviceResponse, MessageBoxType::Ok, QMessageBox::Warning, MessageBoxResult::Ok},
+            {MessageId::HelpNotOpened, MessageBoxType::Ok, QMessageBox::Warning, MessageBoxResult::Ok},
             {MessageId::ConfirmShallowDepth, MessageBoxType::OkCancel, QMessageBox::Warning, MessageBoxResult::Cancel},
         };
         for (const auto& c : cases) {

@@ -707,6 +707,58 @@ TEST_F(CutTest, TheBoundOfAShapesMessageTypedBackIsAccepted)
     }
 }
 
+// Clearing the corners a larger tool left needs both sides at least as long as the machine's shank
+// is wide (6 mm on the Tobrin), and its message says so in both languages, with a bound the field
+// takes in either unit.
+TEST_F(CutTest, CornersOnlyNeedsBothSidesAsLongAsTheShankIsWide)
+{
+    const struct
+    {
+        int language;
+        int unit;
+        const char* text;
+    } texts[] = {
+        {1033, 0, "Make both the width and the length at least 6.00mm."},
+        {1033, 1, "Make both the width and the length at least 0.2363inch."},
+        {1041, 0, "幅と長さをどちらも 6.00mm 以上にしてください。"},
+        {1041, 1, "幅と長さをどちらも 0.2363inch 以上にしてください。"},
+    };
+    const struct
+    {
+        double width;
+        double length;
+        bool refused;
+    } sides[] = {{6, 3, true}, {20, 3, true}, {3, 20, true}, {5.99, 20, true}, {20, 6, false}, {6, 6, false}};
+    for (const auto& t : texts) {
+        SCOPED_TRACE(testing::Message() << t.language << (t.unit ? " inch" : " mm"));
+        CLanguageBundleGuard bundle(t.language);
+        CLibraryManager::ResetInstance();
+        LoadProfiles();
+        CUnitGuard unit(t.unit);
+        WithMainWindow([&](CFenwaDlg& main) {
+            auto* pocket = ShowPage<CPocketPage>(main, Pocket);
+            Click(pocket, CPocketPage::IDC_CORNERS_ONLY);
+            for (const auto& c : sides) {
+                SCOPED_TRACE(testing::Message() << c.width << " x " << c.length);
+                messages.messages.clear();
+                SetValues(pocket, {{CPocketPage::IDC_LOWER_LEFT_X, 0}, {CPocketPage::IDC_LOWER_LEFT_Y, 0},
+                                   {CPocketPage::IDC_UPPER_RIGHT_X, c.width}, {CPocketPage::IDC_UPPER_RIGHT_Y, c.length},
+                                   {CPocketPage::IDC_DEPTH, 2}, {CPocketPage::IDC_TOOL_UP_HEIGHT, 2}});
+                const TWhenShown<CCalcMillParamDlg> cutDialog(
+                    [](CCalcMillParamDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); }, 5000, false);
+                main.OnCut();
+                EXPECT_EQ(cutDialog.Happened(), !c.refused);
+                if (c.refused) {
+                    ASSERT_EQ(messages.Ids(), std::vector<int>{MessageId::SideTooShort});
+                    EXPECT_EQ(messages.messages[0].text, QString::fromUtf8(t.text));
+                } else {
+                    EXPECT_TRUE(messages.messages.empty());
+                }
+            }
+        });
+    }
+}
+
 TEST_F(CutTest, AFieldThatIsNoNumberEndsTheCutBeforeTheCheck)
 {
     CLanguageBundleGuard bundle;

@@ -22,6 +22,7 @@ std::vector<int> KnownIds()
         ids.push_back(id);
     for (int id = 4020; id <= 4048; ++id)
         ids.push_back(id);
+    ids.push_back(4060);
     return ids;
 }
 
@@ -90,7 +91,7 @@ TEST_P(BundleTest, HoldsEveryMessageText)
     EXPECT_TRUE(CResourceModule::LoadString(4030).contains(QStringLiteral("%2")));
     EXPECT_TRUE(CResourceModule::LoadString(MessageId::ToolNamesShareAFile).contains(QStringLiteral("%1")));
     EXPECT_TRUE(CResourceModule::LoadString(MessageId::ToolNamesShareAFile).contains(QStringLiteral("%2")));
-    for (int id : {4005, 4027, 4039, 4042, 4043, 4044, 4045, 4046, 4048, 4100})
+    for (int id : {4005, 4027, 4039, 4042, 4043, 4044, 4045, 4046, 4048, 4060, 4100})
         EXPECT_TRUE(CResourceModule::LoadString(id).contains(QStringLiteral("%s"))) << id;
     // 4025 names every character a name may not hold, the comma that separates tool and material
     // in saved conditions included.

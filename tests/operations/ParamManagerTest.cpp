@@ -203,7 +203,7 @@ TEST(ParamManager, FormatMessageShowsTheLengthInTheCurrentUnit)
     CAbstractParamManager p;
     {
         CUnitGuard inch(1);
-        EXPECT_EQ(p.FormatMessage(MessageId::SideTooShort, 6), "Make the width or the length at least 0.2362inch.");
+        EXPECT_EQ(p.FormatMessage(MessageId::SideTooShort, 6), "Make both the width and the length at least 0.2362inch.");
     }
     {
         CUnitGuard mm(0);
