@@ -578,8 +578,7 @@ void CLibraryManager::ReplaceTools(const CToolLibArray& edited)
 bool CLibraryManager::ToolNamesShareAFile(const QString& a, const QString& b) const
 {
     QString userFolder;
-    return a != b && a.toCaseFolded() == b.toCaseFolded() && UserFolder(userFolder) &&
-           FolderIgnoresCase(Encoded(userFolder));
+    return DifferInCaseAlone(Encoded(a), Encoded(b)) && UserFolder(userFolder) && FolderIgnoresCase(Encoded(userFolder));
 }
 
 bool CLibraryManager::UserFolder(QString& folder) const
@@ -827,14 +826,12 @@ bool CLibraryManager::StageTools(PendingSave& save, const CToolLibArray& tools,
     const bool ignoresCase = haveFolder && FolderIgnoresCase(Encoded(userFolder));
     std::vector<const CToolLib*> caseTwin(records.size(), nullptr);
     if (ignoresCase) {
-        QHash<QString, std::size_t> byFile;
+        std::map<std::string, std::size_t> byFile;
         for (std::size_t i = 0; i < records.size(); ++i) {
-            const auto found = byFile.constFind(targets[i].toCaseFolded());
-            if (found == byFile.constEnd()) {
-                byFile.insert(targets[i].toCaseFolded(), i);
-            } else if (targets[*found] != targets[i]) {
-                caseTwin[i] = records[*found];
-                caseTwin[*found] = records[i];
+            const auto [found, first] = byFile.try_emplace(FoldedName(Encoded(targets[i])), i);
+            if (!first && targets[found->second] != targets[i]) {
+                caseTwin[i] = records[found->second];
+                caseTwin[found->second] = records[i];
             }
         }
     }
@@ -874,7 +871,7 @@ bool CLibraryManager::StageTools(PendingSave& save, const CToolLibArray& tools,
                 return false;
             } else if (caseTwin[i]) {
                 NamesShareAFileRefused(name, caseTwin[i]->GetToolName());
-            } else if (ignoresCase && anotherTool && disk.ToolName.toCaseFolded() == name.toCaseFolded()) {
+            } else if (ignoresCase && anotherTool && DifferInCaseAlone(Encoded(disk.ToolName), Encoded(name))) {
                 NamesShareAFileRefused(name, disk.ToolName); // another copy's tool, or one this save keeps
             } else if (collided.contains(path) || state == OnDisk::NotRegular || anotherTool) {
                 SaveRefused(path); // another tool's file, or something a save never writes through

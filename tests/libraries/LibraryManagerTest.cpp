@@ -1599,4 +1599,81 @@ TEST_F(LibraryManagerTest, NamesThatDifferInCaseAloneOnBothKindsOfFolder)
     }
 }
 
+// On a folder that ignores case, renaming a tool to its own name in another case is a rename in
+// place whatever its letters, also where the folder gives each spelling a node of its own (a FUSE
+// mount) or folds ASCII letters alone (FAT, where the two spellings are two files). Two tools
+// whose names differ in case alone are still refused.
+TEST_F(LibraryManagerTest, CaseOnlyRenamesOfAnyLettersOnFoldersThatIgnoreCase)
+{
+    using Folder = CCaseInsensitiveFolder;
+    const QString foam = CResourceModule::LoadString(2000);
+    const struct
+    {
+        const char* what;
+        Folder::Letters letters;
+        Folder::Nodes nodes;
+    } folders[] = {
+        {"exFAT", Folder::Letters::All, Folder::Nodes::OnePerFile},
+        {"exFAT over FUSE", Folder::Letters::All, Folder::Nodes::OnePerSpelling},
+        {"FAT", Folder::Letters::Ascii, Folder::Nodes::OnePerFile},
+    };
+    const struct
+    {
+        QString from;
+        QString to;
+        QString other; // a second user tool, when there is one
+        bool saved;
+    } renames[] = {
+        {QString::fromUtf8("äpfel"), QString::fromUtf8("Äpfel"), {}, true},
+        {QString::fromUtf8("éclat"), QString::fromUtf8("ÉCLAT"), {}, true},
+        {"mill", "Mill", {}, true},
+        {"birne", QString::fromUtf8("ÄPFEL"), QString::fromUtf8("äpfel"), false},
+    };
+    for (const auto& folder : folders) {
+        for (const auto& rename : renames) {
+            SCOPED_TRACE(std::string(folder.what) + ": " + rename.from.toStdString() + " to " + rename.to.toStdString());
+            ASSERT_TRUE(QDir(User()).removeRecursively());
+            ASSERT_TRUE(QDir().mkpath(User()));
+            WriteTool(User() + "/tol_" + rename.from + ".xml", Tool(rename.from, USER_TOOL_ID));
+            if (!rename.other.isEmpty())
+                WriteTool(User() + "/tol_" + rename.other + ".xml", Tool(rename.other, USER_TOOL_ID, 2.0));
+            WriteMillParams(User() + "/mpr_tobrin.xml", kTobrin, 11, {{rename.from + "," + foam, 1}});
+            const QStringList before = Files(User());
+            const Folder ignoringCase(QFile::encodeName(User()).toStdString(), folder.letters, folder.nodes);
+            CLibraryManager m;
+            ASSERT_TRUE(m.LoadLibraries(Data()));
+            m_messages.messages.clear();
+
+            CToolLibArray edited;
+            EditTools(m, edited, [&](tagTOOLSPEC& t) { RenameTool(t, rename.from, rename.to); });
+            EXPECT_EQ(m.SaveToolEdits(edited, {{rename.from, rename.to, "", ""}}), rename.saved);
+            edited.DeleteAll();
+
+            QStringList userTools;
+            for (const CToolLib* tool : m.ToolLibs()) {
+                if (tool->IsUserTool())
+                    userTools << tool->GetToolName();
+            }
+            userTools.sort();
+            if (!rename.saved) {
+                ASSERT_EQ(m_messages.Ids(), std::vector<int>{MessageId::ToolNamesShareAFile});
+                EXPECT_EQ(m_messages.messages[0].text, Text(MessageId::ToolNamesShareAFile).arg(rename.to, rename.other));
+                EXPECT_EQ(Files(User()), before);
+                EXPECT_EQ(userTools, (QStringList{rename.from, rename.other}));
+                continue;
+            }
+            EXPECT_TRUE(m_messages.messages.empty());
+            // Where the folder folds the letters, the file keeps its spelling; FAT holds the new one.
+            const QString file = "tol_" + (folder.letters == Folder::Letters::All || rename.from == "mill" ? rename.from : rename.to) + ".xml";
+            EXPECT_EQ(Files(User()), (QStringList{"mpr_tobrin.xml", file}));
+            EXPECT_EQ(userTools, QStringList{rename.to});
+            CLibraryManager next;
+            ASSERT_TRUE(next.LoadLibraries(Data()));
+            EXPECT_EQ(next.FindToolIDByName(rename.to), USER_TOOL_ID);
+            EXPECT_EQ(next.FindToolIDByName(rename.from), 0);
+            EXPECT_EQ(Spindles("mpr_tobrin.xml"), (std::map<QString, int>{{rename.to + "," + foam, 1}}));
+        }
+    }
+}
+
 } // namespace
