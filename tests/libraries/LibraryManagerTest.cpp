@@ -1489,6 +1489,14 @@ struct ToolEditor
         m.RefreshSaved();
         EditTools(m, tools, [](tagTOOLSPEC&) {});
     }
+    // The step of a copy that opens the dialog.
+    std::function<bool()> Opening(CLibraryManager& m)
+    {
+        return [this, &m] {
+            Open(m);
+            return true;
+        };
+    }
     tagTOOLSPEC& Tool(const QString& name)
     {
         return tools.FindFirst([&](const CToolLib& t) { return t.GetToolName() == name; })->m_Spec;
@@ -1519,6 +1527,13 @@ struct MaterialEditor
     {
         m.RefreshSaved();
         materials = m.GetCurrentMaterialLib()->GetMaterialMap();
+    }
+    std::function<bool()> Opening(CLibraryManager& m)
+    {
+        return [this, &m] {
+            Open(m);
+            return true;
+        };
     }
     // The class of the dialog's lists: its cutting values come with it.
     void SetClass(CLibraryManager& m, const QString& name, int hardKey, int meltKey)
@@ -1654,19 +1669,13 @@ TEST_F(TwoProcessesTest, EachSaveKeepsTheFieldsTheOtherCopyChanged)
          [&] { return HoldsWhatAFreshStartReads(x); }},
         m_messages);
     CCopyProcess copyY(
-        {[&] {
-             toolsOfY.Open(y);
-             return true;
-         },
+        {toolsOfY.Opening(y),
          [&] {
              toolsOfY.Rename("Mine", "Yours");
              toolsOfY.Tool("Yours").Flute = 4;
              return toolsOfY.Ok(y);
          },
-         [&] {
-             materialsOfY.Open(y);
-             return true;
-         },
+         materialsOfY.Opening(y),
          [&] {
              materialsOfY.Rename("Oak", "Elm");
              materialsOfY.SetClass(y, "Elm", 1, 2);
@@ -1749,18 +1758,12 @@ TEST_F(TwoProcessesTest, ARecordOneCopyRemovedAndTheOtherChangedIsSavedAgain)
          }},
         m_messages);
     CCopyProcess copyY(
-        {[&] {
-             toolsOfY.Open(y);
-             return true;
-         },
+        {toolsOfY.Opening(y),
          [&] {
              toolsOfY.Tool("Spare").Diameter = 7.0;
              return toolsOfY.Ok(y);
          },
-         [&] {
-             materialsOfY.Open(y);
-             return true;
-         },
+         materialsOfY.Opening(y),
          [&] {
              materialsOfY.SetClass(y, "Ash", 2, 1);
              return materialsOfY.Ok(y);
