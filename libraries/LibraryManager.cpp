@@ -10,6 +10,7 @@
 #include "libraries/KeptEntries.h"
 #include "libraries/PrinterList.h"
 #include "libraries/ProfileName.h"
+#include "libraries/RecordMerge.h"
 #include "libraries/XmlAccess.h"
 #include "platform/FolderCase.h"
 
@@ -323,6 +324,18 @@ Map ApplyChanges(Map onto, const Map& base, const Map& mine)
     return onto;
 }
 
+// The renames of tools, or of materials, as old and new names.
+QList<CNameChange> NameChanges(const CUserModParamArray& renames, QString tagUserModParam::*oldName,
+                               QString tagUserModParam::*newName)
+{
+    QList<CNameChange> changes;
+    for (const tagUserModParam& rename : renames) {
+        if (!(rename.*oldName).isEmpty() || !(rename.*newName).isEmpty())
+            changes.append({rename.*oldName, rename.*newName});
+    }
+    return changes;
+}
+
 // The tools of a data folder as a start reads them: a user tool replaces the shipped tool of its
 // ToolName; sorted by ToolID.
 bool ReadToolLibs(const QString& dataFolder, CToolLibArray& tools)
@@ -418,6 +431,8 @@ void CLibraryManager::DeleteAllRecords()
     m_MillParamLibs.DeleteAll();
     m_toolBase.clear();
     m_materialBase.clear();
+    m_millParamBase.clear();
+    m_savedConditions.clear();
 }
 
 int CLibraryManager::MachineIDForDriver(const QString& driverName)
@@ -458,6 +473,8 @@ bool CLibraryManager::LoadLibraries(const QString& dataFolder)
         m_toolBase.push_back(tool->m_Spec);
     for (const CMaterialLib* lib : m_MaterialLibs)
         m_materialBase[lib] = lib->m_Spec;
+    for (const CMillParamLib* lib : m_MillParamLibs)
+        m_millParamBase[lib] = lib->m_Spec;
     return loaded;
 }
 
@@ -578,8 +595,7 @@ void CLibraryManager::ReplaceTools(const CToolLibArray& edited)
 bool CLibraryManager::ToolNamesShareAFile(const QString& a, const QString& b) const
 {
     QString userFolder;
-    return a != b && a.toCaseFolded() == b.toCaseFolded() && UserFolder(userFolder) &&
-           FolderIgnoresCase(Encoded(userFolder));
+    return DifferInCaseAlone(Encoded(a), Encoded(b)) && UserFolder(userFolder) && FolderIgnoresCase(Encoded(userFolder));
 }
 
 bool CLibraryManager::UserFolder(QString& folder) const
@@ -614,15 +630,34 @@ bool CLibraryManager::Finish(PendingSave& save)
 {
     if (!save.files.Commit())
         return false;
+    Refresh(save.tools, save.materials, save.conditions);
+    return true;
+}
+
+void CLibraryManager::Refresh(bool toolsSaved, bool materialsSaved, bool conditionsSaved)
+{
     // Every record follows the files, other copies' saves included, except records this session
     // changed without saving them yet.
     const bool toolsAsRead = std::equal(m_ToolLibs.begin(), m_ToolLibs.end(), m_toolBase.begin(), m_toolBase.end(),
                                         [](const CToolLib* tool, const tagTOOLSPEC& base) { return tool && tool->m_Spec == base; });
-    if (save.tools || toolsAsRead)
+    if (toolsSaved || toolsAsRead)
         RefreshTools();
-    RefreshMaterialLibs(save.materials);
-    RefreshMillParamLibs();
-    return true;
+    RefreshMaterialLibs(materialsSaved);
+    RefreshMillParamLibs(conditionsSaved);
+}
+
+void CLibraryManager::RefreshSaved()
+{
+    QString userFolder;
+    if (!UserFolder(userFolder))
+        return;
+    // As a load: a save another copy is making is waited for, one cut off is undone first. Where
+    // "User" cannot be locked (it is no folder, say), nothing is read in place of what is held.
+    const auto lock = CSaveTransaction::Recover(userFolder);
+    if (!lock || !lock->MayProceed())
+        return;
+    Refresh(false, false, false);
+    m_savedConditions.clear();
 }
 
 void CLibraryManager::RefreshTools()
@@ -686,7 +721,7 @@ void CLibraryManager::RefreshMaterialLibs(bool saved)
         m_materialBase[lib] = lib->m_Spec;
 }
 
-void CLibraryManager::RefreshMillParamLibs()
+void CLibraryManager::RefreshMillParamLibs(bool saved)
 {
     const CSilencedMessages silence;
     CMillParamLibArray fresh;
@@ -700,7 +735,13 @@ void CLibraryManager::RefreshMillParamLibs()
     const auto sameMachine = [](const CMillParamLib& a, const CMillParamLib& b) {
         return a.m_Spec.MachineID == b.m_Spec.MachineID;
     };
-    TakeFresh<CMillParamLib>(m_MillParamLibs, fresh, {sameFile, sameMachine});
+    // Conditions changed here and not saved keep their changes.
+    const auto keep = [&](const CMillParamLib& held, const CMillParamLib&) {
+        const auto base = m_millParamBase.find(&held);
+        return !saved && (base == m_millParamBase.end() || held.m_Spec != base->second);
+    };
+    for (const CMillParamLib* lib : TakeFresh<CMillParamLib>(m_MillParamLibs, fresh, {sameFile, sameMachine}, keep))
+        m_millParamBase[lib] = lib->m_Spec;
 }
 
 const tagMATERIALSPEC& CLibraryManager::MaterialBase(const CMaterialLib* lib) const
@@ -711,7 +752,7 @@ const tagMATERIALSPEC& CLibraryManager::MaterialBase(const CMaterialLib* lib) co
 }
 
 bool CLibraryManager::StageMaterialLibs(PendingSave& save, const CMaterialMap* edited,
-                                        QStringList* failed)
+                                        QStringList* failed, const CUserModParamArray& renames)
 {
     save.materials = true;
     const CMaterialLib* current = GetCurrentMaterialLib();
@@ -730,6 +771,11 @@ bool CLibraryManager::StageMaterialLibs(PendingSave& save, const CMaterialMap* e
         if (edited)
             mine.MaterialMap = MergeUserMaterials(mine.MaterialMap, *edited);
         const tagMATERIALSPEC& base = MaterialBase(lib);
+        QStringList baseNames;
+        for (const auto& [name, material] : base.MaterialMap)
+            baseNames.append(name);
+        const QHash<QString, QString> namesAtBase =
+            NamesAtBase(baseNames, NameChanges(renames, &tagUserModParam::OldMaterialName, &tagUserModParam::NewMaterialName));
         bool staged = false;
         const QString refused = FirstRefusedUserMaterial(mine.MaterialMap);
         // A shipped library is written as a user copy of the same file name.
@@ -755,8 +801,9 @@ bool CLibraryManager::StageMaterialLibs(PendingSave& save, const CMaterialMap* e
             // this session read it.
             const tagMATERIALSPEC& onto = state == OnDisk::Read ? disk : base;
             tagMATERIALSPEC merged = state == OnDisk::Read ? disk : mine;
-            merged.MaterialMap = ApplyChanges(onto.MaterialMap, base.MaterialMap, mine.MaterialMap);
             merged.MillingParamMap = ApplyChanges(onto.MillingParamMap, base.MillingParamMap, mine.MillingParamMap);
+            merged.MaterialMap = MergedMaterials(onto.MaterialMap, base.MaterialMap, mine.MaterialMap, namesAtBase,
+                                                 merged.MillingParamMap);
             DropKeptEntriesOfChangedKeys(merged.UnreadMaterials, onto.MaterialMap, merged.MaterialMap);
             staged = StageMaterialProfile(save.files, path, merged);
         }
@@ -782,14 +829,21 @@ bool CLibraryManager::SaveMaterialLibs(QStringList* failed)
 }
 
 bool CLibraryManager::StageTools(PendingSave& save, const CToolLibArray& tools,
-                                 const QSet<QString>* names, QStringList* failed)
+                                 const QSet<QString>* names, QStringList* failed, const CUserModParamArray& renames)
 {
     save.tools = true;
     QString userFolder;
     const bool haveFolder = UserFolder(userFolder);
     const auto inUserFolder = [&](const QString& path) { return haveFolder && InFolder(path, userFolder); };
-    const auto baseOf = [this](const tagTOOLSPEC& spec) {
-        return std::find(m_toolBase.begin(), m_toolBase.end(), spec) != m_toolBase.end();
+    // Each tool as this copy read it last, by the name the renames gave it since.
+    QHash<QString, const tagTOOLSPEC*> baseByName;
+    for (const tagTOOLSPEC& base : m_toolBase)
+        baseByName.insert(base.ToolName, &base);
+    const QHash<QString, QString> namesAtBase =
+        NamesAtBase(baseByName.keys(), NameChanges(renames, &tagUserModParam::OldToolName, &tagUserModParam::NewToolName));
+    const auto baseOf = [&](const QString& name) -> const tagTOOLSPEC* {
+        const QString atBase = namesAtBase.value(name);
+        return atBase.isNull() ? nullptr : baseByName.value(atBase);
     };
     // Compares what a file holds with a record, whatever file the record names.
     const auto holds = [](tagTOOLSPEC onDisk, const tagTOOLSPEC& record) {
@@ -827,14 +881,12 @@ bool CLibraryManager::StageTools(PendingSave& save, const CToolLibArray& tools,
     const bool ignoresCase = haveFolder && FolderIgnoresCase(Encoded(userFolder));
     std::vector<const CToolLib*> caseTwin(records.size(), nullptr);
     if (ignoresCase) {
-        QHash<QString, std::size_t> byFile;
+        std::map<std::string, std::size_t> byFile;
         for (std::size_t i = 0; i < records.size(); ++i) {
-            const auto found = byFile.constFind(targets[i].toCaseFolded());
-            if (found == byFile.constEnd()) {
-                byFile.insert(targets[i].toCaseFolded(), i);
-            } else if (targets[*found] != targets[i]) {
-                caseTwin[i] = records[*found];
-                caseTwin[*found] = records[i];
+            const auto [found, first] = byFile.try_emplace(FoldedName(Encoded(targets[i])), i);
+            if (!first && targets[found->second] != targets[i]) {
+                caseTwin[i] = records[found->second];
+                caseTwin[found->second] = records[i];
             }
         }
     }
@@ -851,19 +903,23 @@ bool CLibraryManager::StageTools(PendingSave& save, const CToolLibArray& tools,
         });
     };
 
+    QSet<QString> mergedFrom; // old files of renamed tools whose content the save took
     for (std::size_t i = 0; i < records.size(); ++i) {
         const CToolLib* tool = records[i];
         const QString name = tool->GetToolName();
         if (names && !names->contains(name))
             continue;
         const QString& path = targets[i];
-        const bool changed = !baseOf(tool->m_Spec);
+        const tagTOOLSPEC* base = baseOf(name);
+        const bool changed = !base || !(*base == tool->m_Spec);
         bool staged = false;
         if (!NameRefused(name)) {
             tagTOOLSPEC disk;
             const OnDisk state = haveFolder ? ReadToolOnDisk(path, disk) : OnDisk::Nothing;
             const bool otherName = state == OnDisk::Read && disk.ToolName != name;
-            const bool anotherTool = otherName && !takesOver(path, disk);
+            // The file holds this very tool under the name it had (a rename in place).
+            const bool ownFile = state == OnDisk::Read && base && disk.ToolName == base->ToolName;
+            const bool anotherTool = otherName && !ownFile && !takesOver(path, disk);
             if (!haveFolder) {
                 SaveRefused();
             } else if (state == OnDisk::Unreadable) {
@@ -874,7 +930,7 @@ bool CLibraryManager::StageTools(PendingSave& save, const CToolLibArray& tools,
                 return false;
             } else if (caseTwin[i]) {
                 NamesShareAFileRefused(name, caseTwin[i]->GetToolName());
-            } else if (ignoresCase && anotherTool && disk.ToolName.toCaseFolded() == name.toCaseFolded()) {
+            } else if (ignoresCase && anotherTool && DifferInCaseAlone(Encoded(disk.ToolName), Encoded(name))) {
                 NamesShareAFileRefused(name, disk.ToolName); // another copy's tool, or one this save keeps
             } else if (collided.contains(path) || state == OnDisk::NotRegular || anotherTool) {
                 SaveRefused(path); // another tool's file, or something a save never writes through
@@ -883,7 +939,28 @@ bool CLibraryManager::StageTools(PendingSave& save, const CToolLibArray& tools,
                 // Unchanged here and changed or removed by another copy since: that save stands.
                 staged = true;
             } else {
-                staged = StageToolProfile(save.files, path, tool->m_Spec);
+                // The fields this copy changed go onto the tool as it is on disk now: in the file
+                // of its name, else, renamed, in its old file. One another copy removed is saved
+                // again as this copy has it.
+                tagTOOLSPEC current = base ? *base : tool->m_Spec;
+                if (changed && ownFile) {
+                    current = disk;
+                } else if (changed && base && inUserFolder(base->FilePath) && base->FilePath != path) {
+                    tagTOOLSPEC old;
+                    const OnDisk oldState = ReadToolOnDisk(base->FilePath, old);
+                    if (oldState == OnDisk::Unreadable) {
+                        UnreadableRefused(base->FilePath);
+                        save.files.Fail();
+                        if (failed)
+                            failed->append(name);
+                        return false;
+                    }
+                    if (oldState == OnDisk::Read && old.ToolName == base->ToolName) {
+                        current = old;
+                        mergedFrom.insert(base->FilePath);
+                    }
+                }
+                staged = StageToolProfile(save.files, path, base ? MergedTool(current, *base, tool->m_Spec) : tool->m_Spec);
             }
         }
         if (!staged) {
@@ -894,8 +971,8 @@ bool CLibraryManager::StageTools(PendingSave& save, const CToolLibArray& tools,
     }
 
     // The files of tools read from "User" that no tool uses any more (a tool the dialog removed,
-    // or the old file of a renamed one) go, but only while they hold the tool as it was read:
-    // another copy's file, or its change of that tool, stays.
+    // or the old file of a renamed one) go, but only while they hold the tool as it was read, or
+    // as a rename took it over: another copy's file, or its change of a removed tool, stays.
     QSet<QString> inUse = claimed;
     for (const CToolLib* tool : records)
         inUse.insert(tool->GetFilePath());
@@ -909,7 +986,8 @@ bool CLibraryManager::StageTools(PendingSave& save, const CToolLibArray& tools,
         tagTOOLSPEC disk;
         const OnDisk state = ReadToolOnDisk(base->FilePath, disk);
         // Something a save never removes is refused by the removal itself.
-        if (state == OnDisk::NotRegular || (state == OnDisk::Read && holds(disk, *base)))
+        if (state == OnDisk::NotRegular ||
+            (state == OnDisk::Read && (holds(disk, *base) || mergedFrom.contains(base->FilePath))))
             save.files.Remove(base->FilePath);
     }
     return true;
@@ -946,7 +1024,7 @@ bool CLibraryManager::SaveToolEdits(const CToolLibArray& edited, const CUserModP
     if (!mayProceed)
         return false;
     PendingSave save;
-    return StageTools(save, edited, &names, failed) && StageToolRenames(save, renames) && Finish(save);
+    return StageTools(save, edited, &names, failed, renames) && StageToolRenames(save, renames) && Finish(save);
 }
 
 bool CLibraryManager::SaveMaterialEdits(const CMaterialMap& edited, const CUserModParamArray& renames,
@@ -960,7 +1038,7 @@ bool CLibraryManager::SaveMaterialEdits(const CMaterialMap& edited, const CUserM
     if (!mayProceed)
         return false;
     PendingSave save;
-    return StageMaterialLibs(save, &edited, failed) && StageMaterialRenames(save, renames) && Finish(save);
+    return StageMaterialLibs(save, &edited, failed, renames) && StageMaterialRenames(save, renames) && Finish(save);
 }
 
 bool CLibraryManager::SaveMillParam(const QString& toolName, const QString& materialName,
@@ -1012,15 +1090,28 @@ bool CLibraryManager::SaveMillParam(const QString& toolName, const QString& mate
         break;
     }
     const CMaterialLib* materials = GetCurrentMaterialLib();
+    const CMaterialMap materialMap = materials ? materials->m_Spec.MaterialMap : CMaterialMap();
+    // The values this copy changed since it read or saved these conditions go onto them as they
+    // are on disk now; where this copy holds none, or the file has none, all of them.
+    const auto saved = m_savedConditions.find({machineID, MillParamKey(toolName, materialName)});
+    const tagMILLPARAM* base = saved != m_savedConditions.end() ? &saved->second : nullptr;
+    if (!base && lib) {
+        const QStringList keys = SavedConditionKeys(lib->m_Spec.ParamMap, toolName, materialMap, materialName);
+        if (!keys.isEmpty())
+            base = &lib->m_Spec.ParamMap.at(keys.first());
+    }
+    const QStringList onDisk = SavedConditionKeys(next.ParamMap, toolName, materialMap, materialName);
+    const tagMILLPARAM merged =
+        base && !onDisk.isEmpty() ? MergedConditions(next.ParamMap.at(onDisk.first()), *base, param) : param;
     const CParamMap before = next.ParamMap;
-    StoreConditions(next.ParamMap, toolName, materials ? materials->m_Spec.MaterialMap : CMaterialMap(),
-                    materialName, param);
+    StoreConditions(next.ParamMap, toolName, materialMap, materialName, merged);
     DropKeptEntriesOfChangedKeys(next.UnreadParams, before, next.ParamMap);
 
     PendingSave save;
     save.conditions = true;
     if (!StageMillParamProfile(save.files, path, next) || !Finish(save))
         return false;
+    m_savedConditions.insert_or_assign({machineID, MillParamKey(toolName, materialName)}, param);
     // The machine's conditions are current, also when their library was read just now.
     if (!GetCurrentMillParamLib() && m_MillParamLibs.FindFirst([machineID](const CMillParamLib& l) {
             return l.m_Spec.MachineID == machineID;

@@ -88,6 +88,12 @@ public:
     // Replaces every tool by a copy of the edited ones, in their order (the tool dialog's OK).
     void ReplaceTools(const CToolLibArray& edited);
 
+    // Reads again what other copies of the program saved since the records were read, under the
+    // folder's lock, as an editor shows it when it opens; records this session changed and did
+    // not save keep their changes. What is held stays while another copy holds the folder for
+    // longer than any save takes.
+    void RefreshSaved();
+
     // Every save below is all or nothing: the files it changes are prepared beside their targets
     // and read back, then put in place together, and removals come last. When any file fails
     // (4037 naming it, or the name's own message), every file in "User" and every record stays
@@ -95,9 +101,12 @@ public:
     //
     // Another running copy of the program may save into the same "User": each save holds the
     // folder's lock while it reads the files there, merges and writes them, and it applies only
-    // this session's changes (entries added, changed, removed or renamed since the records were
-    // last read) onto each file as it is on disk now. An entry both copies changed takes the later
-    // save's value; whatever else another copy saved stays. A file the merge needs that cannot be
+    // this session's changes onto each file as it is on disk now, field by field: the fields of
+    // each entry that this copy changed since it last read or saved it (a tool's name, diameter,
+    // ...; a material's name, hardness and meltability; each value of saved conditions), and the
+    // entries it added, removed or renamed. A field both copies changed takes the later save's
+    // value; whatever else another copy saved stays. An entry another copy removed and this copy
+    // changed is saved again, as this copy has it. A file the merge needs that cannot be
     // read stops the save with 4044 naming it. Once saved, the records of what the save touched
     // are read again from the files, as the next start would read them. Entries of a file that its
     // reader left out stay in it as they stand, unless the save writes an entry under their key.
@@ -117,7 +126,8 @@ public:
 
     // The tool dialog's OK as one save: the tools whose record changed are written as SaveTools
     // does, the files of removed or renamed tools go, and the saved cutting conditions of every
-    // machine follow the renames. Nothing is written when no tool changed.
+    // machine follow the renames. Nothing is written when no tool changed. The renames tell which
+    // tool each edited one was when the records were read.
     bool SaveToolEdits(const CToolLibArray& edited, const CUserModParamArray& renames,
                        QStringList* failed = nullptr);
 
@@ -170,10 +180,11 @@ private:
     // Stages the tools (in their order, non-null ones) as SaveTools writes them; false when a file
     // that must be merged could not be read (reported).
     bool StageTools(PendingSave& save, const CToolLibArray& tools, const QSet<QString>* names,
-                    QStringList* failed);
-    // Stages the current machine's material libraries, with the user materials of edited when
-    // given.
-    bool StageMaterialLibs(PendingSave& save, const CMaterialMap* edited, QStringList* failed);
+                    QStringList* failed, const CUserModParamArray& renames = {});
+    // Stages the current machine's material libraries, with the user materials of edited (whose
+    // materials renames renamed) when given.
+    bool StageMaterialLibs(PendingSave& save, const CMaterialMap* edited, QStringList* failed,
+                           const CUserModParamArray& renames = {});
     // The moves of one conditions file, made from the materials of its machine.
     using ConditionMoves = std::function<CUserModParamArray(const CMaterialMap& materials)>;
     static constexpr int kEveryMachine = 0;
@@ -189,14 +200,17 @@ private:
     // Puts the files in place and then reads the records again; false, with nothing changed, when
     // the files could not all be put in place.
     bool Finish(PendingSave& save);
+    // Reads the records again from the files, except records this session changed and did not
+    // save (unless toolsSaved, materialsSaved, conditionsSaved).
+    void Refresh(bool toolsSaved, bool materialsSaved, bool conditionsSaved);
 
     // The records read again from the data folder, as LoadLibraries reads them but without a
     // message. Material and condition libraries stay the same objects where their file or
-    // machine is the same; the tools are made anew. Unless saved, a material library changed
-    // since it was read keeps its changes.
+    // machine is the same; the tools are made anew. Unless saved, a material or condition library
+    // changed since it was read keeps its changes.
     void RefreshTools();
     void RefreshMaterialLibs(bool saved);
-    void RefreshMillParamLibs();
+    void RefreshMillParamLibs(bool saved);
     // The library as it was read last; an empty one for a library never read.
     const tagMATERIALSPEC& MaterialBase(const CMaterialLib* lib) const;
 
@@ -228,6 +242,10 @@ private:
     // what a save applies onto the files as they are on disk then.
     std::vector<tagTOOLSPEC> m_toolBase;
     std::map<const CMaterialLib*, tagMATERIALSPEC> m_materialBase;
+    std::map<const CMillParamLib*, tagMILLPARAMSPEC> m_millParamBase;
+    // Conditions this copy saved since it last read the folder (by machine, then tool and material
+    // as saved): an open cut dialog goes on from what it saved, not from what the files hold since.
+    std::map<std::pair<int, QString>, tagMILLPARAM> m_savedConditions;
 
     static std::unique_ptr<CLibraryManager> s_instance;
 };

@@ -4,8 +4,10 @@
 #include "platform/RegularFile.h"
 
 #include <dirent.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wctype.h>
 
 #include <cerrno>
 #include <memory>
@@ -29,15 +31,33 @@ std::string SwapCase(std::string name)
     return name;
 }
 
-bool EqualIgnoringCase(const std::string& a, const std::string& b)
+// Upper case by the Unicode tables of the C library, whatever the user's locale.
+char32_t Upper(char32_t c)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (c < 0x80 || !unicode)
+        return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+    const auto upper = static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), unicode));
+    return upper <= 0xFFFF ? upper : c;
+}
+
+bool IsContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+void AppendUtf8(std::string& text, char32_t c)
+{
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
     }
-    return true;
 }
 
 enum class Answer
@@ -64,6 +84,39 @@ Answer LookUpSwapped(const std::string& folder, const std::string& name)
 }
 
 } // namespace
+
+std::string FoldedName(const std::string& name)
+{
+    std::string folded;
+    folded.reserve(name.size());
+    const auto byte = [&name](std::size_t i) { return static_cast<unsigned char>(name[i]); };
+    for (std::size_t i = 0; i < name.size();) {
+        // Characters of the Basic Multilingual Plane take one to three bytes; anything else (a
+        // character beyond it, a byte that is no UTF-8) stays as it stands, one byte at a time.
+        const unsigned char lead = byte(i);
+        char32_t c = lead;
+        std::size_t length = 1;
+        if (lead >= 0xC2 && lead <= 0xDF && i + 1 < name.size() && IsContinuation(byte(i + 1))) {
+            c = (char32_t(lead & 0x1F) << 6) | (byte(i + 1) & 0x3F);
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF && i + 2 < name.size() && IsContinuation(byte(i + 1)) &&
+                   IsContinuation(byte(i + 2))) {
+            c = (char32_t(lead & 0x0F) << 12) | (char32_t(byte(i + 1) & 0x3F) << 6) | (byte(i + 2) & 0x3F);
+            length = c >= 0x800 && (c < 0xD800 || c > 0xDFFF) ? 3 : 1;
+        }
+        if (length == 1 && lead >= 0x80)
+            folded += static_cast<char>(lead);
+        else
+            AppendUtf8(folded, Upper(c));
+        i += length;
+    }
+    return folded;
+}
+
+bool DifferInCaseAlone(const std::string& a, const std::string& b)
+{
+    return a != b && FoldedName(a) == FoldedName(b);
+}
 
 bool FolderIgnoresCase(const std::string& folder)
 {
@@ -103,8 +156,28 @@ bool NameOneFile(const std::string& folder, const std::string& a, const std::str
         return true;
     struct stat sa{};
     struct stat sb{};
-    if (::lstat((folder + '/' + a).c_str(), &sa) == 0 && ::lstat((folder + '/' + b).c_str(), &sb) == 0 &&
-        sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && sa.st_nlink == 1)
+    const bool foundA = ::lstat((folder + '/' + a).c_str(), &sa) == 0;
+    const bool missingA = !foundA && errno == ENOENT;
+    const bool foundB = ::lstat((folder + '/' + b).c_str(), &sb) == 0;
+    const bool missingB = !foundB && errno == ENOENT;
+    if (foundA && foundB && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && sa.st_nlink == 1)
         return true;
-    return EqualIgnoringCase(a, b) && FolderIgnoresCase(folder);
+    if (!DifferInCaseAlone(a, b) || !FolderIgnoresCase(folder))
+        return false;
+    // A FUSE mount may give each spelling a node of its own, so the folder is asked: one name found
+    // and the other not are two names, and so are two entries it lists under both spellings. A
+    // folder that folds fewer letters than FoldedName (FAT folds ASCII alone) shows it this way.
+    if ((foundA && missingB) || (foundB && missingA))
+        return false;
+    if (!foundA || !foundB)
+        return true;
+    bool listedA = false;
+    bool listedB = false;
+    if (const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir); dir) {
+        while (const dirent* entry = ::readdir(dir.get())) {
+            listedA = listedA || a == entry->d_name;
+            listedB = listedB || b == entry->d_name;
+        }
+    }
+    return !(listedA && listedB);
 }

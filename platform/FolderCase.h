@@ -10,7 +10,16 @@
 // file of its own is made for the look-up and removed again.
 bool FolderIgnoresCase(const std::string& folder);
 
+// The name as a folder that ignores case compares it: each letter in upper case, by the Unicode
+// simple mapping of the Basic Multilingual Plane, as exFAT's up-case table folds it (FAT folds
+// ASCII letters alone, which this takes in). Bytes that are no UTF-8 stay as they are.
+std::string FoldedName(const std::string& name);
+
+// True when names a and b differ in the case of their letters alone (FoldedName).
+bool DifferInCaseAlone(const std::string& a, const std::string& b);
+
 // True when the names a and b in folder stand for one file: the same name, the same entry found
 // under both (one file with a single link), or, on a folder that ignores case, names that differ
-// in the case of ASCII letters alone.
+// in case alone, unless the folder shows them to be two (it lists both, or finds one and not the
+// other, as a folder that folds fewer letters does).
 bool NameOneFile(const std::string& folder, const std::string& a, const std::string& b);

@@ -113,6 +113,8 @@ void CCalcMillParamDlg::EndForMissingFile()
 bool CCalcMillParamDlg::InitControls()
 {
     CLibraryManager* libraries = CLibraryManager::GetInstance();
+    // Saved conditions, tools and materials as other copies of the program saved them since.
+    libraries->RefreshSaved();
     CPreferenceInfo* prefs = CPreferenceInfo::GetInstance();
     const CMachineLib* machine = libraries->GetCurrentMachine();
     CMaterialLib* materials = libraries->GetCurrentMaterialLib();

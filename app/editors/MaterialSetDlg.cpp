@@ -60,6 +60,8 @@ bool CMaterialSetDlg::OnInitDialog()
 
 void CMaterialSetDlg::LoadWorkingCopy()
 {
+    // What other copies of the program saved since is shown, and is what the OK's changes go onto.
+    CLibraryManager::GetInstance()->RefreshSaved();
     if (const CMaterialLib* current = CLibraryManager::GetInstance()->GetCurrentMaterialLib())
         m_WorkLib.CopyFrom(*current);
     const CMaterialMap& map = m_WorkLib.m_Spec.MaterialMap;

@@ -195,6 +195,8 @@ bool CToolSetDlg::OnInitDialog()
 void CToolSetDlg::LoadToolArray()
 {
     CLibraryManager* libraries = CLibraryManager::GetInstance();
+    // What other copies of the program saved since is shown, and is what the OK's changes go onto.
+    libraries->RefreshSaved();
     for (const CToolLib* tool : libraries->ToolLibs()) {
         if (!tool)
             continue;

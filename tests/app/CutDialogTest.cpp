@@ -518,6 +518,47 @@ TEST_F(CutDialogTest, SavedConditionsAreShownOrOfferedAsTheSettingSays)
     EXPECT_TRUE(messages.messages.empty());
 }
 
+// The dialog shows the conditions another running copy of the program saved since this one started,
+// and its Save writes the fields the user changed onto what that copy saved meanwhile.
+TEST_F(CutDialogTest, ItShowsTheConditionsAnotherCopySavedAndSaveKeepsTheFieldsItDidNotChange)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Halvo"), DEVICE_NAME_HALVO);
+    const QString tool = QStringLiteral("Flat 3.0mm");
+    const QString material = CLibraryManager::GetInstance()->GetCurrentMaterialLib()->GetMaterialMap().begin()->first;
+    CLibraryManager other;
+    other.SelectMachineByDriver(DEVICE_NAME_HALVO);
+    ASSERT_TRUE(other.LoadLibraries(DataFolder()));
+    tagMILLPARAM saved;
+    saved.Rough = {9000, 480, 480, 1.2, 0.8, 0.3, 0};
+    saved.Finish = {10000, 300, 300, 0.9, 0.4, 0, 0};
+    ASSERT_TRUE(other.SaveMillParam(tool, material, saved));
+    tagMILLPARAM theirs = saved;
+    theirs.Rough.XYSpeed = 500;
+    theirs.Rough.ZSpeed = 500;
+
+    prefs->UseSavedSetting = 1;
+    CLibraryManager::GetInstance()->SetCurrentTool(11, tool);
+    RunCutDialog(Pocket(), [&](Dlg& dialog) {
+        EXPECT_TRUE(dialog.GetDlgItem(Dlg::IDC_LOAD)->isEnabled());
+        EXPECT_EQ(Fields(dialog), Shown(saved));
+        ASSERT_TRUE(other.SaveMillParam(tool, material, theirs));
+        Type(dialog, Dlg::IDC_FINISH_ZPITCH, QStringLiteral("0.50"));
+        Leave(dialog);
+        Click(dialog, Dlg::IDC_SAVE);
+    });
+    EXPECT_EQ(messages.Ids(), std::vector<int>{Dlg::IDS_SAVED});
+    tagMILLPARAM expected = theirs;
+    expected.Finish.ZPitch = 0.5;
+    const CParamMap& held = CLibraryManager::GetInstance()->GetCurrentMillParamLib()->GetParamMap();
+    ASSERT_EQ(held.count(MillParamKey(tool, material)), 1u);
+    EXPECT_EQ(held.at(MillParamKey(tool, material)), expected);
+    CLibraryManager next;
+    next.SelectMachineByDriver(DEVICE_NAME_HALVO);
+    ASSERT_TRUE(next.LoadLibraries(DataFolder()));
+    EXPECT_EQ(next.GetCurrentMillParamLib()->GetParamMap(), held);
+}
+
 TEST_F(CutDialogTest, ASaveThatCannotBeWrittenSaysSoAndNotSaved)
 {
     CLanguageBundleGuard bundle;

@@ -680,6 +680,8 @@ protected:
         } else if (roll < 35) {
             step = "tool editor opened";
             editor = Tool;
+            // Each dialog reads again, as it opens, what the other copy saved.
+            libraries()->RefreshSaved();
             for (const CToolLib* tool : libraries()->ToolLibs()) {
                 auto* copy = new CToolLib;
                 copy->CopySpec(*tool);
@@ -688,9 +690,11 @@ protected:
         } else if (roll < 60) {
             step = "material editor opened";
             editor = Material;
+            libraries()->RefreshSaved();
             workMaterials = libraries()->GetCurrentMaterialLib()->GetMaterialMap();
         } else if (roll < 80) {
             // The cut dialog's Save.
+            libraries()->RefreshSaved();
             // Mostly for user tools, the ones that can be renamed.
             const QStringList materials = model.MaterialNames(machine);
             std::vector<QString> names;
@@ -763,7 +767,7 @@ TEST_P(EditorSaveModelSeeds, WhatTheLastOkSavedIsWhatTheNextStartFinds)
 // A second copy of the program on the same data folder saves cutting conditions on the Tobrin
 // machine between the user's steps in the first. Each save applies onto the files as they are, so
 // the next start finds both copies' saves; each copy holds them once it has saved (the first one
-// holds the model again after its own condition save or a restart).
+// holds the model again after its own condition save, a dialog opening or a restart).
 TEST_P(EditorSaveModelSeeds, TwoCopiesSavingInTurnKeepBothSessions)
 {
     random.seed(GetParam() + 100);
@@ -788,7 +792,9 @@ TEST_P(EditorSaveModelSeeds, TwoCopiesSavingInTurnKeepBothSessions)
             firstIsBehind = true;
         } else {
             step += Step() + " [last OK: " + lastOk + "]";
-            if (step.find("conditions saved") != std::string::npos || step.find("restart") != std::string::npos)
+            // A dialog that opens reads the other copy's saves.
+            if (step.find("conditions saved") != std::string::npos || step.find("restart") != std::string::npos ||
+                step.find("opened") != std::string::npos)
                 firstIsBehind = false;
         }
         if (firstIsBehind) {

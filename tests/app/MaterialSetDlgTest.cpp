@@ -114,6 +114,47 @@ TEST_F(MaterialSetDlgTest, ShippedFirstReadOnlyAndUserMaterialsEditable)
     EXPECT_TRUE(messages.messages.empty());
 }
 
+// The dialog opens on the materials as another running copy of the program saved them, and a
+// rename keeps the class that copy gave the material.
+TEST_F(MaterialSetDlgTest, ItShowsWhatAnotherCopySavedAndARenameKeepsIt)
+{
+    CLibraryManager other;
+    other.SelectMachineByDriver(DEVICE_NAME_TOBRIN);
+    ASSERT_TRUE(other.LoadLibraries(data));
+    CMaterialMap map = other.GetCurrentMaterialLib()->GetMaterialMap();
+    tagMATERIALPARAM walnut = map.at(QStringLiteral("Oak"));
+    walnut.MaterialName = QStringLiteral("Walnut");
+    map.emplace(walnut.MaterialName, walnut);
+    // Oak another hardness, with the values of that class.
+    const tagMATERIALPARAM oak = map.at(QStringLiteral("Oak"));
+    const int hardKey = oak.HardKey % 4 + 1;
+    tagMATERIALPARAM harder = other.GetCurrentMaterialLib()->GetMillingParamMap().at(
+        QString::number(oak.MeltKey) + QString::number(hardKey));
+    harder.MaterialName = oak.MaterialName;
+    harder.MaterialID = USER_MATERIAL_ID;
+    map.at(QStringLiteral("Oak")) = harder;
+    ASSERT_TRUE(other.SaveMaterialEdits(map, {}));
+
+    EXPECT_EQ(Run([&](CMaterialSetDlg& dialog) {
+                  EXPECT_TRUE(Rows(list).contains(QStringLiteral("Walnut")));
+                  Select(QStringLiteral("Oak"));
+                  EXPECT_EQ(dialog.GetDlgItemAs<QComboBox>(CMaterialSetDlg::IDC_HARDNESS)->currentIndex(), hardKey - 1);
+                  TypeAndLeave(dialog.GetDlgItem(CMaterialSetDlg::IDC_NAME), QStringLiteral("Beech"));
+                  Click(dialog.GetDlgItem(CFormDialog::IDOK));
+              }),
+              CFormDialog::IDOK);
+    EXPECT_TRUE(messages.messages.empty());
+    Reload();
+    const CMaterialMap saved = libraries()->GetCurrentMaterialLib()->GetMaterialMap();
+    EXPECT_EQ(saved.count(QStringLiteral("Oak")), 0u);
+    EXPECT_EQ(saved.count(QStringLiteral("Walnut")), 1u);
+    ASSERT_EQ(saved.count(QStringLiteral("Beech")), 1u);
+    tagMATERIALPARAM beech = harder;
+    beech.MaterialName = QStringLiteral("Beech");
+    EXPECT_EQ(saved.at(QStringLiteral("Beech")), beech);
+    EXPECT_TRUE(ConditionKeys().contains(kTool + QStringLiteral(",Beech")));
+}
+
 TEST_F(MaterialSetDlgTest, CancelLeavesEverythingAsItWas)
 {
     const CMaterialMap loaded = libraries()->GetCurrentMaterialLib()->GetMaterialMap();

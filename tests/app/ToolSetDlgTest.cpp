@@ -469,6 +469,46 @@ TEST_F(ToolSetDlgTest, NamesThatDifferInCaseAloneInAFolderThatIgnoresCase)
     EXPECT_EQ(ConditionKeys(), QStringList{"mill a,Foam"});
 }
 
+// The dialog opens on the tools as another running copy of the program saved them, and its OK
+// writes the fields the user changed onto the tool as that copy saved it meanwhile.
+TEST_F(ToolSetDlgTest, ItShowsWhatAnotherCopySavedAndOkKeepsTheFieldsItDidNotChange)
+{
+    CLibraryManager other;
+    other.SelectMachineByDriver(DEVICE_NAME_TOBRIN);
+    ASSERT_TRUE(other.LoadLibraries(data));
+    const auto otherOk = [&other](const std::function<void(tagTOOLSPEC&)>& edit) {
+        CToolLibArray edited;
+        for (const CToolLib* tool : other.ToolLibs()) {
+            auto* copy = new CToolLib;
+            copy->CopySpec(*tool);
+            if (copy->GetToolName() == kUserTool)
+                edit(copy->m_Spec);
+            edited.Add(copy);
+        }
+        const bool saved = other.SaveToolEdits(edited, {});
+        edited.DeleteAll();
+        return saved;
+    };
+    ASSERT_TRUE(otherOk([](tagTOOLSPEC& t) { t.Diameter = 8.0; }));
+    EXPECT_EQ(Run([&](CToolSetDlg& dialog) {
+                  ClickRow(kUserTool);
+                  EXPECT_EQ(Text(dialog, CToolSetDlg::IDC_DIAMETER), QStringLiteral("8.00"));
+                  EXPECT_EQ(Text(dialog, CToolSetDlg::IDC_FLUTES), QStringLiteral("4"));
+                  SaveScreenshot(dialog, 1033, QStringLiteral("tools-another-copys-diameter"));
+                  ASSERT_TRUE(otherOk([](tagTOOLSPEC& t) { t.Flute = 3; }));
+                  TypeAndLeave(Item(dialog, CToolSetDlg::IDC_BLADE_LENGTH), QStringLiteral("12"));
+                  Click(Item(dialog, CFormDialog::IDOK));
+              }),
+              CFormDialog::IDOK);
+    EXPECT_TRUE(messages.messages.empty());
+    tagTOOLSPEC saved;
+    ASSERT_TRUE(ReadToolProfile(User() + QStringLiteral("/tol_Mill A.xml"), saved, {}));
+    EXPECT_EQ(saved.Diameter, 8.0);
+    EXPECT_EQ(saved.Flute, 3);
+    EXPECT_EQ(saved.BladeLength, 12.0);
+    EXPECT_EQ(HeldTool(kUserTool).Flute, 3);
+}
+
 TEST_F(ToolSetDlgTest, RefusedNamesKeepTheOldName)
 {
     const struct

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -10,7 +11,12 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
+#include <wctype.h>
 
 namespace {
 
@@ -34,14 +40,43 @@ int RawOpen(int folder, const char* path, int flags, mode_t mode)
     return static_cast<int>(::syscall(SYS_openat, folder, path, flags, mode));
 }
 
+std::atomic<bool> g_asciiOnly{false};
+std::atomic<bool> g_nodePerSpelling{false};
+
+// The name in wide characters; empty when it is no UTF-8.
+std::wstring Wide(const char* name, locale_t utf8)
+{
+    const locale_t previous = uselocale(utf8);
+    std::wstring wide(std::strlen(name), L'\0');
+    const std::size_t length = std::mbstowcs(wide.data(), name, wide.size());
+    uselocale(previous);
+    wide.resize(length == static_cast<std::size_t>(-1) ? 0 : length);
+    return wide;
+}
+
+// As the folder compares names: exFAT turns each character of the Basic Multilingual Plane to
+// upper case with its up-case table (the Unicode simple mapping), FAT on Linux only ASCII letters.
 bool EqualIgnoringCase(const char* a, const char* b)
 {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (; *a && *b; ++a, ++b) {
-        if (lower(*a) != lower(*b))
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (g_asciiOnly.load() || !utf8) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        for (; *a && *b; ++a, ++b) {
+            if (lower(*a) != lower(*b))
+                return false;
+        }
+        return *a == *b;
+    }
+    const std::wstring wa = Wide(a, utf8);
+    const std::wstring wb = Wide(b, utf8);
+    if (wa.empty() || wa.size() != wb.size())
+        return std::strcmp(a, b) == 0;
+    const auto upper = [](wchar_t c) { return c > 0xFFFF ? c : static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), utf8)); };
+    for (std::size_t i = 0; i < wa.size(); ++i) {
+        if (upper(wa[i]) != upper(wb[i]))
             return false;
     }
-    return *a == *b;
+    return true;
 }
 
 // path, or, when it names an entry of the folder that ignores case by another spelling, the path
@@ -67,6 +102,17 @@ std::string Resolved(const char* path, int folder = AT_FDCWD)
     return full;
 }
 
+// stat of path; an entry found by another spelling shows an inode number of that spelling's own
+// where the folder gives each spelling a node.
+int StatAsSpelled(const char* path, struct stat* st, int flags)
+{
+    const std::string resolved = Resolved(path);
+    const int result = RawStat(resolved.c_str(), st, flags);
+    if (result == 0 && g_nodePerSpelling.load() && path && resolved != path)
+        st->st_ino ^= (std::hash<std::string>{}(path) | 1) << 32;
+    return result;
+}
+
 mode_t ModeArgument(int flags, va_list args)
 {
     return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(args, unsigned)) : 0;
@@ -90,8 +136,10 @@ int CRefusedFileModes::Calls()
     return g_modeCalls.load();
 }
 
-CCaseInsensitiveFolder::CCaseInsensitiveFolder(const std::string& folder)
+CCaseInsensitiveFolder::CCaseInsensitiveFolder(const std::string& folder, Letters letters, Nodes nodes)
 {
+    g_asciiOnly = letters == Letters::Ascii;
+    g_nodePerSpelling = nodes == Nodes::OnePerSpelling;
     struct stat st{};
     if (RawStat(folder.c_str(), &st, 0) != 0) {
         std::fprintf(stderr, "CCaseInsensitiveFolder: no folder %s\n", folder.c_str());
@@ -183,12 +231,12 @@ extern "C" int openat64(int folder, const char* path, int flags, ...)
 
 extern "C" int stat(const char* path, struct stat* st) noexcept
 {
-    return RawStat(Resolved(path).c_str(), st, 0);
+    return StatAsSpelled(path, st, 0);
 }
 
 extern "C" int lstat(const char* path, struct stat* st) noexcept
 {
-    return RawStat(Resolved(path).c_str(), st, AT_SYMLINK_NOFOLLOW);
+    return StatAsSpelled(path, st, AT_SYMLINK_NOFOLLOW);
 }
 
 extern "C" int rename(const char* from, const char* to) noexcept

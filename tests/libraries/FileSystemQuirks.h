@@ -20,12 +20,23 @@ public:
 };
 
 // exFAT and FAT do not tell upper from lower case: in folder (one at a time) open, stat, lstat,
-// rename and unlink find a name whatever the case of its ASCII letters, and an entry keeps the
-// spelling it was made with, also when a rename replaces it under another spelling.
+// rename and unlink find a name whatever the case of its letters, and an entry keeps the spelling
+// it was made with, also when a rename replaces it under another spelling.
 class CCaseInsensitiveFolder
 {
 public:
-    explicit CCaseInsensitiveFolder(const std::string& folder);
+    enum class Letters
+    {
+        All,   // exFAT: every letter of the Basic Multilingual Plane, by its up-case table
+        Ascii, // FAT as Linux mounts it with UTF-8 names: ASCII letters alone
+    };
+    enum class Nodes
+    {
+        OnePerFile,     // a kernel file system: one inode number, whatever the spelling
+        OnePerSpelling, // a FUSE mount: stat through another spelling shows another inode number
+    };
+    explicit CCaseInsensitiveFolder(const std::string& folder, Letters letters = Letters::All,
+                                    Nodes nodes = Nodes::OnePerFile);
     ~CCaseInsensitiveFolder();
     CCaseInsensitiveFolder(const CCaseInsensitiveFolder&) = delete;
     CCaseInsensitiveFolder& operator=(const CCaseInsensitiveFolder&) = delete;

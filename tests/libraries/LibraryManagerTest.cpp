@@ -19,6 +19,34 @@
 #include <optional>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Records field by field in failure output.
+void PrintTo(const tagTOOLSPEC& t, std::ostream* os)
+{
+    *os << QStringLiteral("%1 id %2 type %3 diameter %4 blade %5 length %6 flutes %7 tip %8/%9 show %10 drill %11")
+               .arg(t.ToolName).arg(t.ToolID).arg(t.ToolType).arg(t.Diameter).arg(t.BladeLength).arg(t.EffectLength)
+               .arg(t.Flute).arg(t.RadiusWidth).arg(t.RadiusAngle).arg(t.ToolShow).arg(t.DrillSpeed_Tobrin)
+               .toStdString();
+}
+
+void PrintTo(const tagMATERIALPARAM& m, std::ostream* os)
+{
+    *os << QStringLiteral("%1 id %2/%3 hard %4 melt %5 rim %6 feed %7 factors %8 %9 %10 %11 dwell %12")
+               .arg(m.MaterialName).arg(m.StringID).arg(m.MaterialID).arg(m.HardKey).arg(m.MeltKey).arg(m.RimSpeed)
+               .arg(m.FeedPerFlute).arg(m.HardnessFactor).arg(m.ToolCorect).arg(m.ZCorrect).arg(m.Gradient)
+               .arg(m.DwellTime).toStdString();
+}
+
+void PrintTo(const tagMILLPARAM& p, std::ostream* os)
+{
+    for (const tagMILLCONDITION* c : {&p.Rough, &p.Finish}) {
+        *os << QStringLiteral("[%1 %2 %3 %4 %5 %6 %7]")
+                   .arg(c->Spindle).arg(c->XYSpeed).arg(c->ZSpeed).arg(c->XYPitch).arg(c->ZPitch).arg(c->Allowance)
+                   .arg(c->DwellTime).toStdString();
+    }
+}
 
 namespace {
 
@@ -1394,6 +1422,372 @@ TEST_F(TwoCopiesTest, EntriesTheReaderLeftOutSurviveUnrelatedSaves)
                                                         {"Flat B,Good", 5}}));
 }
 
+// A copy of the program in a process of its own, forked with this process's records: it runs its
+// steps one at a time, each when Next asks, and answers whether the step succeeded without a
+// message.
+class CCopyProcess
+{
+public:
+    CCopyProcess(std::vector<std::function<bool()>> steps, CRecordingMessageService& messages)
+    {
+        int go[2];
+        int done[2];
+        if (pipe(go) != 0 || pipe(done) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(go[1]);
+            close(done[0]);
+            char byte = 0;
+            for (const auto& step : steps) {
+                if (read(go[0], &byte, 1) != 1)
+                    break;
+                messages.messages.clear();
+                byte = step() && messages.messages.empty() ? 1 : 0;
+                if (write(done[1], &byte, 1) != 1)
+                    break;
+            }
+            _exit(0);
+        }
+        close(go[0]);
+        close(done[1]);
+        m_go = go[1];
+        m_done = done[0];
+    }
+    ~CCopyProcess()
+    {
+        close(m_go);
+        close(m_done);
+        if (m_pid > 0)
+            waitpid(m_pid, nullptr, 0);
+    }
+    CCopyProcess(const CCopyProcess&) = delete;
+    CCopyProcess& operator=(const CCopyProcess&) = delete;
+
+    bool Next()
+    {
+        char byte = 1;
+        return m_pid > 0 && write(m_go, &byte, 1) == 1 && read(m_done, &byte, 1) == 1 && byte == 1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_go = -1;
+    int m_done = -1;
+};
+
+// The tool and material dialogs as a copy runs them: opened, they show the records as on disk
+// then; edited; OK saves.
+struct ToolEditor
+{
+    CToolLibArray tools;
+    CUserModParamArray renames;
+
+    ~ToolEditor() { tools.DeleteAll(); }
+    void Open(CLibraryManager& m)
+    {
+        m.RefreshSaved();
+        EditTools(m, tools, [](tagTOOLSPEC&) {});
+    }
+    // The step of a copy that opens the dialog.
+    std::function<bool()> Opening(CLibraryManager& m)
+    {
+        return [this, &m] {
+            Open(m);
+            return true;
+        };
+    }
+    tagTOOLSPEC& Tool(const QString& name)
+    {
+        return tools.FindFirst([&](const CToolLib& t) { return t.GetToolName() == name; })->m_Spec;
+    }
+    void Rename(const QString& from, const QString& to)
+    {
+        RenameTool(Tool(from), from, to);
+        renames.append({from, to, "", ""});
+    }
+    void Remove(const QString& name)
+    {
+        CToolLib* tool = tools.FindFirst([&](const CToolLib& t) { return t.GetToolName() == name; });
+        for (int i = 0; i < tools.GetSize(); ++i) {
+            if (tools[i] == tool)
+                tools.RemoveAt(i);
+        }
+        delete tool;
+    }
+    bool Ok(CLibraryManager& m) { return m.SaveToolEdits(tools, renames); }
+};
+
+struct MaterialEditor
+{
+    CMaterialMap materials;
+    CUserModParamArray renames;
+
+    void Open(CLibraryManager& m)
+    {
+        m.RefreshSaved();
+        materials = m.GetCurrentMaterialLib()->GetMaterialMap();
+    }
+    std::function<bool()> Opening(CLibraryManager& m)
+    {
+        return [this, &m] {
+            Open(m);
+            return true;
+        };
+    }
+    // The class of the dialog's lists: its cutting values come with it.
+    void SetClass(CLibraryManager& m, const QString& name, int hardKey, int meltKey)
+    {
+        tagMATERIALPARAM material = m.GetCurrentMaterialLib()->GetMillingParamMap().at(QString::number(meltKey) + QString::number(hardKey));
+        material.MaterialName = name;
+        material.MaterialID = USER_MATERIAL_ID;
+        materials.at(name) = material;
+    }
+    void Rename(const QString& from, const QString& to)
+    {
+        tagMATERIALPARAM material = materials.at(from);
+        material.MaterialName = to;
+        materials.erase(from);
+        materials.emplace(to, material);
+        renames.append({"", "", from, to});
+    }
+    bool Ok(CLibraryManager& m) { return m.SaveMaterialEdits(materials, renames); }
+};
+
+// Two copies of the program in two processes, each with the records of one data folder: a user
+// tool, user materials of the Tobrin machine with four classes, and saved conditions.
+class TwoProcessesTest : public TwoCopiesTest
+{
+protected:
+    void SetUp() override
+    {
+        TwoCopiesTest::SetUp();
+        tagMATERIALSPEC materials;
+        materials.LibraryVersion = QStringLiteral("1.0");
+        materials.MachineName = kTobrin;
+        materials.MachineID = 11;
+        // By meltability, then hardness; each class has values of its own.
+        const std::map<QString, std::pair<double, double>> classes = {
+            {"11", {100.0, 0.1}}, {"12", {80.0, 0.2}}, {"21", {90.0, 0.3}}, {"22", {70.0, 0.4}}};
+        for (const auto& [key, values] : classes) {
+            tagMATERIALPARAM entry = Material(QString(), 0, values.first);
+            entry.MeltKey = key[0].digitValue();
+            entry.HardKey = key[1].digitValue();
+            entry.FeedPerFlute = values.second;
+            entry.StringID = 0;
+            materials.MillingParamMap.emplace(key, entry);
+        }
+        for (const QString& name : {QStringLiteral("Ash"), QStringLiteral("Oak")}) {
+            tagMATERIALPARAM material = materials.MillingParamMap.at("11");
+            material.MaterialName = name;
+            material.MaterialID = USER_MATERIAL_ID;
+            materials.MaterialMap.emplace(name, material);
+        }
+        ASSERT_TRUE(WriteMaterialProfile(User() + "/mtl_tobrin.xml", materials));
+        WriteMillParams(User() + "/mpr_tobrin.xml", kTobrin, 11, {{"Mine,Oak", 1000}});
+        ASSERT_TRUE(x.LoadLibraries(Data()));
+        ASSERT_TRUE(y.LoadLibraries(Data()));
+    }
+
+    tagTOOLSPEC ToolFile(const QString& name)
+    {
+        tagTOOLSPEC spec;
+        EXPECT_TRUE(ReadToolProfile(User() + "/tol_" + name + ".xml", spec, {})) << name.toStdString();
+        spec.FilePath.clear();
+        return spec;
+    }
+    std::map<QString, tagMATERIALPARAM> UserMaterialsInFile()
+    {
+        tagMATERIALSPEC spec;
+        EXPECT_TRUE(ReadMaterialProfile(User() + "/mtl_tobrin.xml", spec, {}));
+        std::map<QString, tagMATERIALPARAM> users;
+        for (const auto& [name, material] : spec.MaterialMap) {
+            if (material.MaterialID == USER_MATERIAL_ID)
+                users[name] = material;
+        }
+        return users;
+    }
+    tagMATERIALPARAM ClassOf(const QString& name, int hardKey, int meltKey)
+    {
+        tagMATERIALSPEC spec;
+        EXPECT_TRUE(ReadMaterialProfile(User() + "/mtl_tobrin.xml", spec, {}));
+        tagMATERIALPARAM material = spec.MillingParamMap.at(QString::number(meltKey) + QString::number(hardKey));
+        material.MaterialName = name;
+        material.MaterialID = USER_MATERIAL_ID;
+        return material;
+    }
+    CParamMap ConditionsInFile()
+    {
+        tagMILLPARAMSPEC spec;
+        EXPECT_TRUE(ReadMillParamProfile(User() + "/mpr_tobrin.xml", spec));
+        return spec.ParamMap;
+    }
+
+    // m holds every record as a fresh start reads it.
+    bool HoldsWhatAFreshStartReads(CLibraryManager& m)
+    {
+        CLibraryManager fresh;
+        if (!fresh.LoadLibraries(Data()) || m.ToolLibs().GetSize() != fresh.ToolLibs().GetSize())
+            return false;
+        for (int i = 0; i < m.ToolLibs().GetSize(); ++i) {
+            if (!(m.ToolLibs()[i]->m_Spec == fresh.ToolLibs()[i]->m_Spec))
+                return false;
+        }
+        return m.GetCurrentMaterialLib()->m_Spec == fresh.GetCurrentMaterialLib()->m_Spec &&
+               m.GetCurrentMillParamLib()->m_Spec == fresh.GetCurrentMillParamLib()->m_Spec;
+    }
+};
+
+// Each copy changes other fields of one tool, one material and one saved condition while the
+// other copy has it open: each save keeps the fields the other saved, renames included (a rename
+// is the name changing; the other's change of the record stays with it).
+TEST_F(TwoProcessesTest, EachSaveKeepsTheFieldsTheOtherCopyChanged)
+{
+    ToolEditor toolsOfY;
+    MaterialEditor materialsOfY;
+    tagMILLPARAM shownToY;
+    const QString yours = QStringLiteral("Yours,Elm");
+    CCopyProcess copyX(
+        {[&] {
+             ToolEditor editor;
+             editor.Open(x);
+             editor.Tool("Mine").Diameter = 1.5;
+             return editor.Ok(x);
+         },
+         [&] {
+             MaterialEditor editor;
+             editor.Open(x);
+             editor.SetClass(x, "Oak", 2, 1);
+             return editor.Ok(x);
+         },
+         [&] {
+             x.RefreshSaved(); // the cut dialog opens
+             tagMILLPARAM param = x.GetCurrentMillParamLib()->GetParamMap().at(yours);
+             param.Rough.Spindle = 2000;
+             return x.SaveMillParam("Yours", "Elm", param);
+         },
+         [&] { return HoldsWhatAFreshStartReads(x); }},
+        m_messages);
+    CCopyProcess copyY(
+        {toolsOfY.Opening(y),
+         [&] {
+             toolsOfY.Rename("Mine", "Yours");
+             toolsOfY.Tool("Yours").Flute = 4;
+             return toolsOfY.Ok(y);
+         },
+         materialsOfY.Opening(y),
+         [&] {
+             materialsOfY.Rename("Oak", "Elm");
+             materialsOfY.SetClass(y, "Elm", 1, 2);
+             return materialsOfY.Ok(y);
+         },
+         [&] {
+             y.RefreshSaved(); // the cut dialog opens
+             shownToY = y.GetCurrentMillParamLib()->GetParamMap().at(yours);
+             return true;
+         },
+         [&] {
+             tagMILLPARAM param = shownToY;
+             param.Finish.XYSpeed = 300.0;
+             return y.SaveMillParam("Yours", "Elm", param);
+         },
+         [&] {
+             // Saved again from the same dialog: what it saved before is its starting point.
+             tagMILLPARAM param = shownToY;
+             param.Finish.XYSpeed = 300.0;
+             param.Finish.ZPitch = 0.3;
+             return y.SaveMillParam("Yours", "Elm", param);
+         },
+         [&] { return HoldsWhatAFreshStartReads(y); }},
+        m_messages);
+
+    // The tool: X's diameter, Y's name and flutes.
+    ASSERT_TRUE(copyY.Next());
+    ASSERT_TRUE(copyX.Next());
+    ASSERT_TRUE(copyY.Next());
+    tagTOOLSPEC tool = Tool("Yours", USER_TOOL_ID, 1.5);
+    tool.Flute = 4;
+    EXPECT_EQ(ToolFile("Yours"), tool);
+    EXPECT_FALSE(QFile::exists(User() + "/tol_Mine.xml"));
+
+    // The material: X's hardness, Y's name and meltability, with the values of that class.
+    ASSERT_TRUE(copyY.Next());
+    ASSERT_TRUE(copyX.Next());
+    ASSERT_TRUE(copyY.Next());
+    const std::map<QString, tagMATERIALPARAM> materials = UserMaterialsInFile();
+    ASSERT_EQ(materials.size(), 2u);
+    EXPECT_EQ(materials.at("Ash"), ClassOf("Ash", 1, 1));
+    EXPECT_EQ(materials.at("Elm"), ClassOf("Elm", 2, 2));
+    EXPECT_EQ(materials.at("Elm").RimSpeed, 70.0);
+    EXPECT_EQ(ConditionsInFile(), (CParamMap{{yours, Param(1000)}}));
+
+    // The conditions: X's roughing spindle speed, Y's finishing feed, then its depth of cut too.
+    // After its save each copy holds what the files hold.
+    ASSERT_TRUE(copyY.Next());
+    ASSERT_TRUE(copyX.Next());
+    EXPECT_TRUE(copyX.Next());
+    ASSERT_TRUE(copyY.Next());
+    tagMILLPARAM conditions = Param(1000);
+    conditions.Rough.Spindle = 2000;
+    conditions.Finish.XYSpeed = 300.0;
+    EXPECT_EQ(ConditionsInFile(), (CParamMap{{yours, conditions}}));
+    ASSERT_TRUE(copyY.Next());
+    conditions.Finish.ZPitch = 0.3;
+    EXPECT_EQ(ConditionsInFile(), (CParamMap{{yours, conditions}}));
+    EXPECT_TRUE(copyY.Next());
+}
+
+// A record one copy removed while the other had it open and changed it is saved again as the
+// later copy has it: the newest user action wins.
+TEST_F(TwoProcessesTest, ARecordOneCopyRemovedAndTheOtherChangedIsSavedAgain)
+{
+    ToolEditor toolsOfY;
+    MaterialEditor materialsOfY;
+    CCopyProcess copyX(
+        {[&] {
+             ToolEditor editor;
+             editor.Open(x);
+             editor.Remove("Spare");
+             return editor.Ok(x);
+         },
+         [&] {
+             MaterialEditor editor;
+             editor.Open(x);
+             editor.materials.erase("Ash");
+             return editor.Ok(x);
+         }},
+        m_messages);
+    CCopyProcess copyY(
+        {toolsOfY.Opening(y),
+         [&] {
+             toolsOfY.Tool("Spare").Diameter = 7.0;
+             return toolsOfY.Ok(y);
+         },
+         materialsOfY.Opening(y),
+         [&] {
+             materialsOfY.SetClass(y, "Ash", 2, 1);
+             return materialsOfY.Ok(y);
+         },
+         [&] { return HoldsWhatAFreshStartReads(y); }},
+        m_messages);
+
+    ASSERT_TRUE(copyY.Next());
+    ASSERT_TRUE(copyX.Next());
+    ASSERT_FALSE(QFile::exists(User() + "/tol_Spare.xml"));
+    ASSERT_TRUE(copyY.Next());
+    EXPECT_EQ(ToolFile("Spare"), Tool("Spare", USER_TOOL_ID, 7.0));
+
+    ASSERT_TRUE(copyY.Next());
+    ASSERT_TRUE(copyX.Next());
+    ASSERT_EQ(UserMaterialsInFile().count("Ash"), 0u);
+    ASSERT_TRUE(copyY.Next());
+    const std::map<QString, tagMATERIALPARAM> materials = UserMaterialsInFile();
+    ASSERT_EQ(materials.count("Ash"), 1u);
+    EXPECT_EQ(materials.at("Ash"), ClassOf("Ash", 2, 1));
+    EXPECT_EQ(materials.at("Oak"), ClassOf("Oak", 1, 1));
+    EXPECT_TRUE(copyY.Next());
+}
+
 // What a copy holds after a save is what the next start reads: values the files keep with fewer
 // decimals than they were held with come back rounded, in this session already.
 TEST_F(LibraryManagerTest, RecordsHoldWhatTheFilesHoldAfterASave)
@@ -1595,6 +1989,83 @@ TEST_F(LibraryManagerTest, NamesThatDifferInCaseAloneOnBothKindsOfFolder)
             userTools.sort();
             EXPECT_EQ(userTools, expected.userTools);
             EXPECT_EQ(Spindles("mpr_tobrin.xml"), (std::map<QString, int>{{expected.conditions + "," + foam, 1}}));
+        }
+    }
+}
+
+// On a folder that ignores case, renaming a tool to its own name in another case is a rename in
+// place whatever its letters, also where the folder gives each spelling a node of its own (a FUSE
+// mount) or folds ASCII letters alone (FAT, where the two spellings are two files). Two tools
+// whose names differ in case alone are still refused.
+TEST_F(LibraryManagerTest, CaseOnlyRenamesOfAnyLettersOnFoldersThatIgnoreCase)
+{
+    using Folder = CCaseInsensitiveFolder;
+    const QString foam = CResourceModule::LoadString(2000);
+    const struct
+    {
+        const char* what;
+        Folder::Letters letters;
+        Folder::Nodes nodes;
+    } folders[] = {
+        {"exFAT", Folder::Letters::All, Folder::Nodes::OnePerFile},
+        {"exFAT over FUSE", Folder::Letters::All, Folder::Nodes::OnePerSpelling},
+        {"FAT", Folder::Letters::Ascii, Folder::Nodes::OnePerFile},
+    };
+    const struct
+    {
+        QString from;
+        QString to;
+        QString other; // a second user tool, when there is one
+        bool saved;
+    } renames[] = {
+        {QString::fromUtf8("äpfel"), QString::fromUtf8("Äpfel"), {}, true},
+        {QString::fromUtf8("éclat"), QString::fromUtf8("ÉCLAT"), {}, true},
+        {"mill", "Mill", {}, true},
+        {"birne", QString::fromUtf8("ÄPFEL"), QString::fromUtf8("äpfel"), false},
+    };
+    for (const auto& folder : folders) {
+        for (const auto& rename : renames) {
+            SCOPED_TRACE(std::string(folder.what) + ": " + rename.from.toStdString() + " to " + rename.to.toStdString());
+            ASSERT_TRUE(QDir(User()).removeRecursively());
+            ASSERT_TRUE(QDir().mkpath(User()));
+            WriteTool(User() + "/tol_" + rename.from + ".xml", Tool(rename.from, USER_TOOL_ID));
+            if (!rename.other.isEmpty())
+                WriteTool(User() + "/tol_" + rename.other + ".xml", Tool(rename.other, USER_TOOL_ID, 2.0));
+            WriteMillParams(User() + "/mpr_tobrin.xml", kTobrin, 11, {{rename.from + "," + foam, 1}});
+            const QStringList before = Files(User());
+            const Folder ignoringCase(QFile::encodeName(User()).toStdString(), folder.letters, folder.nodes);
+            CLibraryManager m;
+            ASSERT_TRUE(m.LoadLibraries(Data()));
+            m_messages.messages.clear();
+
+            CToolLibArray edited;
+            EditTools(m, edited, [&](tagTOOLSPEC& t) { RenameTool(t, rename.from, rename.to); });
+            EXPECT_EQ(m.SaveToolEdits(edited, {{rename.from, rename.to, "", ""}}), rename.saved);
+            edited.DeleteAll();
+
+            QStringList userTools;
+            for (const CToolLib* tool : m.ToolLibs()) {
+                if (tool->IsUserTool())
+                    userTools << tool->GetToolName();
+            }
+            userTools.sort();
+            if (!rename.saved) {
+                ASSERT_EQ(m_messages.Ids(), std::vector<int>{MessageId::ToolNamesShareAFile});
+                EXPECT_EQ(m_messages.messages[0].text, Text(MessageId::ToolNamesShareAFile).arg(rename.to, rename.other));
+                EXPECT_EQ(Files(User()), before);
+                EXPECT_EQ(userTools, (QStringList{rename.from, rename.other}));
+                continue;
+            }
+            EXPECT_TRUE(m_messages.messages.empty());
+            // Where the folder folds the letters, the file keeps its spelling; FAT holds the new one.
+            const QString file = "tol_" + (folder.letters == Folder::Letters::All || rename.from == "mill" ? rename.from : rename.to) + ".xml";
+            EXPECT_EQ(Files(User()), (QStringList{"mpr_tobrin.xml", file}));
+            EXPECT_EQ(userTools, QStringList{rename.to});
+            CLibraryManager next;
+            ASSERT_TRUE(next.LoadLibraries(Data()));
+            EXPECT_EQ(next.FindToolIDByName(rename.to), USER_TOOL_ID);
+            EXPECT_EQ(next.FindToolIDByName(rename.from), 0);
+            EXPECT_EQ(Spindles("mpr_tobrin.xml"), (std::map<QString, int>{{rename.to + "," + foam, 1}}));
         }
     }
 }
