@@ -98,36 +98,14 @@ std::string Encode(const std::string& name)
     return name.empty() ? std::string(kNone) : EscapeName(name, HexCase::Upper);
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The name back from Encode; false for text Encode never makes.
 bool Decode(const std::string& text, std::string& name)
 {
     name.clear();
     if (text == kNone)
         return true;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (IsPlainNameByte(c)) {
-            name += static_cast<char>(c);
-            continue;
-        }
-        if (c != '%' || i + 2 >= text.size())
-            return false;
-        const int high = HexValue(text[i + 1]);
-        const int low = HexValue(text[i + 2]);
-        if (high < 0 || low < 0)
-            return false;
-        name += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
+    if (!UnescapeName(text, name))
+        return false;
     // A name holds no slash and is never empty, "." or "..".
     return !name.empty() && name.find('/') == std::string::npos && name.find('\0') == std::string::npos &&
            name != "." && name != "..";
@@ -138,7 +116,8 @@ bool Decode(const std::string& text, std::string& name)
 bool IsSaveFileName(const std::string& name)
 {
     return name == FILE_NAME || name == NEW_FILE_NAME || HasNumberedName(name, ".tmp-") ||
-           HasNumberedName(name, ".old-") || HasNumberedName(name, ".lock-stale-");
+           HasNumberedName(name, ".old-") || HasNumberedName(name, CFolderLock::STALE_RECORD_PREFIX) ||
+           HasNumberedName(name, CFolderLock::NEW_RECORD_PREFIX);
 }
 
 void SyncFolder(const std::string& folder)

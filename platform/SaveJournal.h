@@ -85,7 +85,7 @@ bool RollBack(const std::string& folder, const std::vector<SaveJournalEntry>& en
 bool Remove(const std::string& folder);
 
 // True for a name only a save gives its own files: ".tmp-<digits>-<digits>",
-// ".old-<digits>-<digits>", the journal's names, and the folder lock's stale records.
+// ".old-<digits>-<digits>", the journal's names, and the folder lock's stale and new records.
 bool IsSaveFileName(const std::string& name);
 
 // For a folder whose lock the caller holds: rolls back the save a whole journal tells of, then
