@@ -38,10 +38,17 @@ bool Exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// A regular file that is nothing else: a file with a second hard link may be another of the user's
+// files under a save's name, and a save never makes one, so it is treated as a link is.
+bool IsOwnRegularFile(const struct stat& st)
+{
+    return S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
 bool IsRegular(const std::string& path)
 {
     struct stat st{};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::lstat(path.c_str(), &st) == 0 && IsOwnRegularFile(st);
 }
 
 bool DigitsFrom(const std::string& text, std::size_t begin, std::size_t end)
@@ -65,11 +72,17 @@ bool HasNumberedName(const std::string& name, const char* prefix)
     return dash != std::string::npos && DigitsFrom(name, length, dash) && DigitsFrom(name, dash + 1, name.size());
 }
 
-// The SHA-256 of a regular file's content; false for anything else, a link included.
+// The SHA-256 of a regular file's content; false for anything else, a link or a hard-linked file
+// included.
 bool HashOf(const std::string& path, std::string& hash)
 {
     std::string bytes;
-    if (ReadRegularFile(path.c_str(), kLargestFile, bytes, AT_FDCWD, false) != FileReadStatus::Ok)
+    struct stat before{};
+    struct stat after{};
+    if (::lstat(path.c_str(), &before) != 0 || !IsOwnRegularFile(before) ||
+        ReadRegularFile(path.c_str(), kLargestFile, bytes, AT_FDCWD, false) != FileReadStatus::Ok ||
+        ::lstat(path.c_str(), &after) != 0 || !IsOwnRegularFile(after) || after.st_ino != before.st_ino ||
+        after.st_dev != before.st_dev)
         return false;
     hash = Sha256Hex(bytes);
     return true;
@@ -271,8 +284,7 @@ bool RollBack(const std::string& folder, const std::vector<SaveJournalEntry>& en
             // A new file of this save.
             done(::unlink(target.c_str()));
         }
-        struct stat st{};
-        if (!temporary.empty() && ::lstat(temporary.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        if (!temporary.empty() && IsRegular(temporary))
             done(::unlink(temporary.c_str()));
     }
     SyncFolder(folder);

@@ -514,6 +514,10 @@ TEST_F(SaveTransactionTest, DamagedOrForeignJournalsAndLockNamesLoseNothing)
         return text + "end " + QByteArray::number(static_cast<int>(entries.size())) + '\n';
     };
     const auto at = [this](const char* name) { return QFile::encodeName(Path(name)).toStdString(); };
+    // Past the stand-in that refuses links to saves: made as another program would.
+    const auto hardLink = [&](const char* from, const char* to) {
+        return ::syscall(SYS_linkat, AT_FDCWD, at(from).c_str(), AT_FDCWD, at(to).c_str(), 0);
+    };
     namespace fs = std::filesystem;
     enum class Stays { Yes, No };
     struct Case
@@ -550,6 +554,18 @@ TEST_F(SaveTransactionTest, DamagedOrForeignJournalsAndLockNamesLoseNothing)
              Write(".save-journal", journal({{"tol_FA.xml", "", ".old-1-1", "", hashTobrin}, {"tol_GONE.xml", "", ".old-1-1", "", hashTobrin}}));
          },
          ".old-1-1", 0, true, Stays::Yes},
+        {"an old copy that is a hard link to a user file",
+         [&] {
+             ASSERT_EQ(hardLink("mpr_tobrin.xml", ".old-1-1"), 0);
+             Write(".save-journal", journal({{"tol_FA.xml", "", ".old-1-1", "", hashTobrin}, {"tol_GONE.xml", "", ".old-1-1", "", hashTobrin}}));
+         },
+         ".old-1-1", 0, true, Stays::Yes},
+        {"a prepared file that is a hard link to a user file",
+         [&] {
+             ASSERT_EQ(hardLink("mpr_tobrin.xml", ".tmp-1-5"), 0);
+             Write(".save-journal", journal({{"tol_FA.xml", ".tmp-1-5", "", hashTobrin, ""}}));
+         },
+         ".tmp-1-5", 0, true, Stays::Yes},
         {"an old copy that holds something else",
          [&] {
              Write(".old-1-2", "something else");
