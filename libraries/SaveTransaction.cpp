@@ -179,7 +179,7 @@ void CSaveTransaction::SayFolderInUse(const CFolderLock& lock)
                                                          QString::number(holder.pid))
                                            : parts[1].arg(file);
         const bool byLockFile = holder.file.ends_with(std::string("/") + CFolderLock::FILE_NAME);
-        text = who + QLatin1Char('\n') + (byLockFile ? parts[3] : parts[2].arg(file));
+        text = who + QStringLiteral("\n\n") + (byLockFile ? parts[3] : parts[2].arg(file));
     }
     MessageService().ShowMessage(MessageId::FolderInUse, text, MessageBoxType::Ok);
 }

@@ -793,7 +793,7 @@ TEST_F(LibraryManagerTest, AStoppedCopyHoldingTheFolderIsNamedAtStartAndAtASave)
         ASSERT_EQ(waitpid(holder, &status, WUNTRACED), holder);
         ASSERT_TRUE(WIFSTOPPED(status));
         const QString file = User() + (withFileLocks ? "/.lock" : "/.lock-owner");
-        const QString said = parts[0].arg(file, QString::fromLocal8Bit(host), QString::number(holder)) + '\n' +
+        const QString said = parts[0].arg(file, QString::fromLocal8Bit(host), QString::number(holder)) + "\n\n" +
                              (withFileLocks ? parts[3] : parts[2].arg(file));
 
         m_messages.messages.clear();
