@@ -22,6 +22,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 // One lock file held by this process: the flock lives on fd (with holderFd, where the hold names
 // itself in the lock file), or the hold is the owner record at ownerPath holding ownerText; nested
@@ -364,6 +365,21 @@ enum class Placing
     Failed, // error tells why
 };
 
+// Writes text into the new file at path open at fd, synced, and closes it; false, with error and
+// the file removed, when that fails.
+bool WriteNewFile(CFileDescriptor fd, const std::string& path, const std::string& text, int& error)
+{
+    const bool written = WriteAll(fd.Get(), text.data(), text.size()) && ::fsync(fd.Get()) == 0;
+    error = errno;
+    if (::close(fd.Release()) != 0 || !written) {
+        if (written)
+            error = errno;
+        ::unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
 // Makes a record at path in one write, unless something stands there: a reader may see it empty
 // or half-written while it is written.
 Placing MakeInOneWrite(const std::string& path, const std::string& text, int& error)
@@ -374,15 +390,7 @@ Placing MakeInOneWrite(const std::string& path, const std::string& text, int& er
         error = errno;
         return error == EEXIST ? Placing::Taken : Placing::Failed;
     }
-    const bool written = WriteAll(fd.Get(), text.data(), text.size()) && ::fsync(fd.Get()) == 0;
-    error = errno;
-    if (::close(fd.Release()) != 0 || !written) {
-        if (written)
-            error = errno;
-        ::unlink(path.c_str());
-        return Placing::Failed;
-    }
-    return Placing::Placed;
+    return WriteNewFile(std::move(fd), path, text, error) ? Placing::Placed : Placing::Failed;
 }
 
 bool SameFile(const std::string& a, const std::string& b)
@@ -408,14 +416,8 @@ Placing PlaceRecord(const std::string& folder, const std::string& path, const st
             error = errno;
             return Placing::Failed;
         }
-        const bool written = WriteAll(fd.Get(), text.data(), text.size()) && ::fsync(fd.Get()) == 0;
-        error = errno;
-        if (::close(fd.Release()) != 0 || !written) {
-            if (written)
-                error = errno;
-            ::unlink(fresh.c_str());
+        if (!WriteNewFile(std::move(fd), fresh, text, error))
             return Placing::Failed;
-        }
         int placed = ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
         error = errno;
         bool linked = false;
