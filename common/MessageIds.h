@@ -51,6 +51,9 @@ constexpr int SaveBlockedByFileInTheWay = 4045;   // %s: a lock file or journal 
 constexpr int SaveNotUndone = 4046;               // %s: the folder where a cut-off save stays undone
 constexpr int ToolNamesShareAFile = 4047;      // %1, %2: two tool names that differ in case alone
 constexpr int ValueBeyondJobRange = 4048;       // %s: a field's name; %1 .. %2: the range a job holds
+constexpr int FolderInUse = 4049; // four parts split by '|': another copy holds the folder by file %1,
+                                  // named as computer %2, process %3, or not named; what to do about a
+                                  // record %1, and about the lock file
 constexpr int HelpNotOpened = 4060;             // %s: the help file's path
 constexpr int ConfirmShallowDepth = 4100;       // %s: the smallest safe depth
 constexpr int RestartForLanguage = 4101;

@@ -466,7 +466,7 @@ bool CLibraryManager::LoadLibraries(const QString& dataFolder)
     // A save cut off by a kill is undone before any profile is read, and no other copy of the
     // program saves while they are read; one that cannot be undone is said once, here.
     const std::unique_ptr<CFolderLock> saves = CSaveTransaction::Recover(
-        Subfolder(m_strDataFolder, kUserFolderString), CFolderLock::DEFAULT_WAIT_MS, CSaveTransaction::Notice::Tell);
+        Subfolder(m_strDataFolder, kUserFolderString), CFolderLock::UsualWaitMs(), CSaveTransaction::Notice::Tell);
     const bool loaded = LoadMachineLibs(m_strDataFolder) && LoadMaterialLibs(m_strDataFolder) &&
                         LoadToolLibs(m_strDataFolder) && LoadMillParamLibs(m_strDataFolder);
     for (const CToolLib* tool : m_ToolLibs)
@@ -617,11 +617,12 @@ std::unique_ptr<CFolderLock> CLibraryManager::LockForSave(bool& mayProceed) cons
         return nullptr;
     // A save cut off before in this folder is undone first, as a load would.
     auto lock = CSaveTransaction::Recover(userFolder);
-    // Another copy that holds it for longer than any save takes is stuck: nothing is written
-    // beside it. A folder that cannot be locked at all (no folder, no lock file) shows in the writes.
+    // Another copy that holds it for longer than any save takes is stopped or stuck: nothing is
+    // written beside it, and the user is told which copy it is. A folder that cannot be locked at
+    // all (no folder, no lock file) shows in the writes.
     if (lock && lock->State() == FolderLockState::TimedOut) {
         mayProceed = false;
-        SaveRefused(userFolder);
+        CSaveTransaction::SayFolderInUse(*lock);
     }
     return lock;
 }

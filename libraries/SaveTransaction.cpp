@@ -3,6 +3,7 @@
 #include "common/MessageIds.h"
 #include "common/MessageService.h"
 #include "common/Messages.h"
+#include "common/ResourceModule.h"
 #include "libraries/XmlAccess.h"
 #include "platform/FolderCase.h"
 #include "platform/FolderLock.h"
@@ -160,7 +161,27 @@ std::unique_ptr<CFolderLock> CSaveTransaction::Recover(const QString& folder, st
     QString named;
     if (const int id = Unrecovered(encoded, result, *lock, named); id != MessageId::None && notice == Notice::Tell)
         ShowErrorMessageWith(id, named);
+    if (lock->State() == FolderLockState::TimedOut && notice == Notice::Tell)
+        SayFolderInUse(*lock);
     return lock;
+}
+
+void CSaveTransaction::SayFolderInUse(const CFolderLock& lock)
+{
+    const FolderLockHolder& holder = lock.Holder();
+    const QString file = QFile::decodeName(holder.file.c_str());
+    QString text = CResourceModule::LoadString(MessageId::FolderInUse);
+    // Who holds it, named or not, then what to do: a record of a copy that is surely gone may be
+    // removed, the lock file never (its holder runs, since the system gives a dead one's back).
+    const QStringList parts = text.split(QLatin1Char('|'));
+    if (parts.size() == 4) {
+        const QString who = holder.pid > 0 ? parts[0].arg(file, QString::fromUtf8(holder.host.c_str()),
+                                                         QString::number(holder.pid))
+                                           : parts[1].arg(file);
+        const bool byLockFile = holder.file.ends_with(std::string("/") + CFolderLock::FILE_NAME);
+        text = who + QStringLiteral("\n\n") + (byLockFile ? parts[3] : parts[2].arg(file));
+    }
+    MessageService().ShowMessage(MessageId::FolderInUse, text, MessageBoxType::Ok);
 }
 
 bool CSaveTransaction::LockFolderOf(const QString& path)
@@ -173,6 +194,12 @@ bool CSaveTransaction::LockFolderOf(const QString& path)
     m_lock = std::make_unique<CFolderLock>(m_folder);
     if (!m_lock->Culprit().empty())
         return RefuseWith(MessageId::SaveBlockedByFileInTheWay, QFile::decodeName(m_lock->Culprit().c_str()));
+    if (m_lock->State() == FolderLockState::TimedOut) {
+        if (!m_quiet)
+            SayFolderInUse(*m_lock);
+        Fail();
+        return false;
+    }
     if (!m_lock->MayProceed())
         return Refuse(path);
     // A save that died in this folder is undone before this one starts, so its journal and files

@@ -37,8 +37,8 @@ public:
     // Prepares bytes as the new content of path. False, after message 4037 naming path, when a
     // link, folder or other non-regular file stands there, the file cannot be written, its folder
     // is not the save's or cannot be locked, or readBack refuses it; after 4045 naming the lock file
-    // or journal in the way, or 4046 naming the folder where a save stays cut off. The whole
-    // transaction has then failed.
+    // or journal in the way, 4046 naming the folder where a save stays cut off, or 4049 when another
+    // copy holds the folder for the whole wait. The whole transaction has then failed.
     bool Write(const QString& path, const QByteArray& bytes, const ReadBack& readBack);
     // Removes path once everything else is in place; nothing there is no failure. A path that
     // names the file a write of this save replaces stays (on a folder that ignores case, a name
@@ -60,15 +60,22 @@ public:
     // returned (null without a folder) keeps saves out until the load is done; a load goes on
     // unlocked where the lock cannot be had. With Notice::Tell, a save that stays cut off (the
     // folder is read-only, a damaged journal or an unusable lock file is in the way) is said in
-    // one message naming what is in the way, or the folder.
+    // one message naming what is in the way, or the folder; so is another copy that holds the
+    // folder for the whole wait (SayFolderInUse), since what the load reads may then be that
+    // copy's unfinished save.
     enum class Notice
     {
         Quiet,
         Tell,
     };
     static std::unique_ptr<CFolderLock> Recover(const QString& folder,
-                                                std::uint32_t waitMs = CFolderLock::DEFAULT_WAIT_MS,
+                                                std::uint32_t waitMs = CFolderLock::UsualWaitMs(),
                                                 Notice notice = Notice::Quiet);
+
+    // For a lock that timed out: says (message 4049) that another copy of the program holds the
+    // folder, naming that copy where its record does and the file by which it holds it, and what
+    // the user can do.
+    static void SayFolderInUse(const CFolderLock& lock);
 
     // A test seam standing for a full disk, a failing device or a kill: fault is asked before
     // each file is prepared (Prepare), before each is put in place or removed (Commit), before

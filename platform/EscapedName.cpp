@@ -7,6 +7,15 @@ const char* Digits(HexCase hexCase)
     return hexCase == HexCase::Upper ? "0123456789ABCDEF" : "0123456789abcdef";
 }
 
+int UpperHexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 } // namespace
 
 bool IsPlainNameByte(unsigned char c)
@@ -29,6 +38,27 @@ std::string EscapeName(std::string_view name, HexCase hexCase)
         }
     }
     return out;
+}
+
+bool UnescapeName(std::string_view text, std::string& name)
+{
+    name.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (IsPlainNameByte(c)) {
+            name += static_cast<char>(c);
+            continue;
+        }
+        if (c != '%' || i + 2 >= text.size())
+            return false;
+        const int high = UpperHexValue(text[i + 1]);
+        const int low = UpperHexValue(text[i + 2]);
+        if (high < 0 || low < 0)
+            return false;
+        name += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return true;
 }
 
 std::string HexDigits(std::span<const std::uint8_t> bytes, HexCase hexCase)

@@ -18,5 +18,8 @@ bool IsPlainNameByte(unsigned char c);
 // appears and distinct names stay distinct.
 std::string EscapeName(std::string_view name, HexCase hexCase);
 
+// The name back from EscapeName with HexCase::Upper; false for text that it never makes.
+bool UnescapeName(std::string_view text, std::string& name);
+
 // Two hex digits a byte.
 std::string HexDigits(std::span<const std::uint8_t> bytes, HexCase hexCase);

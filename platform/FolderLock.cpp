@@ -4,6 +4,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/RegularFile.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,18 +13,21 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <list>
 #include <mutex>
-#include <optional>
 #include <sstream>
 #include <thread>
+#include <utility>
 
-// One lock file held by this process: the flock lives on fd, or the hold is the owner record at
-// owner holding ownerText; nested holds of the owning thread count in depth. A child made by fork
-// sees its parent's records under another pid and ignores them.
+// One lock file held by this process: the flock lives on fd (with holderFd, where the hold names
+// itself in the lock file), or the hold is the owner record at ownerPath holding ownerText; nested
+// holds of the owning thread count in depth. A child made by fork sees its parent's records under
+// another pid and ignores them.
 struct CFolderLock::Record
 {
     dev_t device = 0;
@@ -32,6 +36,7 @@ struct CFolderLock::Record
     std::thread::id owner;
     int depth = 0;
     CFileDescriptor fd;
+    CFileDescriptor holderFd;
     std::string ownerPath;
     std::string ownerText;
 };
@@ -40,9 +45,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kRecordHeader = "dravik-lock 1";
+constexpr const char* kRecordHeader = "dravik-lock";
+// The format written now; format 1 (earlier versions) named no namespace and no machine.
+constexpr int kRecordFormat = 2;
 // An owner record is one short line; anything longer is not one.
 constexpr std::size_t kLargestRecord = 4096;
+// Stands for a field this system does not tell.
+constexpr const char* kUnknown = "-";
+
+std::atomic<std::uint32_t> g_usualWaitMs{0};
 
 std::mutex& RegistryMutex()
 {
@@ -59,6 +70,18 @@ std::list<CFolderLock::Record>& Registry()
 bool NoLocksHere(int error)
 {
     return error == ENOLCK || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// Errors of a rename that keeps what stands at its target where the file system cannot do one.
+bool NoExclusiveRename(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// Errors of link where the file system has no hard links (FAT, exFAT).
+bool NoHardLinks(int error)
+{
+    return error == EPERM || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
 // Errors of a folder that cannot be written at all.
@@ -80,29 +103,50 @@ std::string Trimmed(std::string text)
     return text;
 }
 
+// A text as one field of a record: escaped, or kUnknown for none.
+std::string AsField(const std::string& text)
+{
+    return text.empty() ? std::string(kUnknown) : EscapeName(text, HexCase::Upper);
+}
+
 std::string HostName()
 {
     char name[256] = {};
     if (::gethostname(name, sizeof name - 1) != 0)
-        return "-";
-    return EscapeName(name, HexCase::Upper);
+        return kUnknown;
+    return AsField(name);
 }
 
-std::string BootId()
+// The first line of the first of paths that can be read.
+std::string FirstLineOf(std::initializer_list<const char*> paths)
 {
-    std::string id;
-    ReadRegularFile("/proc/sys/kernel/random/boot_id", 128, id);
-    id = Trimmed(id);
-    return id.empty() ? std::string("-") : EscapeName(id, HexCase::Upper);
+    for (const char* path : paths) {
+        std::string text;
+        if (ReadRegularFile(path, 128, text) == FileReadStatus::Ok) {
+            text = Trimmed(text.substr(0, text.find('\n')));
+            if (!text.empty())
+                return AsField(text);
+        }
+    }
+    return kUnknown;
 }
 
-// The state letter and start time (clock ticks after boot) of a running process; false when
-// there is no such process or the system does not tell.
-bool ProcessStat(pid_t pid, char& state, unsigned long long& start)
+// A namespace of this process as the device and inode of its file under /proc/self/ns: within one
+// boot, two processes have the same exactly when they share the namespace.
+std::string Namespace(const char* kind)
+{
+    struct stat st{};
+    if (::stat((std::string("/proc/self/ns/") + kind).c_str(), &st) != 0)
+        return kUnknown;
+    return std::to_string(st.st_dev) + '-' + std::to_string(st.st_ino);
+}
+
+// The state letter and start time (clock ticks after boot) of the process "/proc/<which>"; false
+// when there is no such process or the system does not tell.
+bool ProcessStat(const std::string& which, char& state, unsigned long long& start)
 {
     std::string stat;
-    if (ReadRegularFile(("/proc/" + std::to_string(pid) + "/stat").c_str(), kLargestRecord, stat) !=
-        FileReadStatus::Ok)
+    if (ReadRegularFile(("/proc/" + which + "/stat").c_str(), kLargestRecord, stat) != FileReadStatus::Ok)
         return false;
     // "pid (name) state ..." where the name may hold anything: the fields follow the last ')'.
     const std::size_t close = stat.rfind(')');
@@ -121,136 +165,381 @@ bool ProcessStat(pid_t pid, char& state, unsigned long long& start)
     return false;
 }
 
-unsigned long long OwnStart()
+// True when /proc numbers processes as this process's own PID namespace does (a sandbox may keep
+// the /proc of an outer namespace, where every pid is another).
+bool ProcIsOurs()
 {
-    char state = 0;
-    unsigned long long start = 0;
-    ProcessStat(::getpid(), state, start);
-    return start;
+    std::string status;
+    if (ReadRegularFile("/proc/self/status", 65536, status) != FileReadStatus::Ok)
+        return false;
+    // "NSpid:" lists the pid in each namespace from that of /proc down to ours.
+    const auto line = [&](const char* key) -> std::string {
+        const std::size_t at = status.find(std::string("\n") + key);
+        if (at == std::string::npos)
+            return {};
+        const std::size_t begin = at + 1 + std::string(key).size();
+        return status.substr(begin, status.find('\n', begin) - begin);
+    };
+    std::istringstream pids(line("NSpid:"));
+    if (pids.str().empty())
+        pids.str(line("Pid:")); // kernels that do not tell (before 4.1)
+    long long pid = 0;
+    std::string more;
+    return pids >> pid && !(pids >> more) && pid == ::getpid();
 }
+
+// When this computer booted, by its clock.
+long long BootTime()
+{
+    timespec now{};
+    timespec sinceBoot{};
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0 || ::clock_gettime(CLOCK_BOOTTIME, &sinceBoot) != 0)
+        return 0;
+    return static_cast<long long>(now.tv_sec) - static_cast<long long>(sinceBoot.tv_sec);
+}
+
+// What names this process and the system it runs in, as records give it.
+struct Self
+{
+    std::string host = HostName();
+    // The installation's own id: with the host name it tells this computer from another.
+    std::string machine = FirstLineOf({"/etc/machine-id", "/var/lib/dbus/machine-id"});
+    std::string boot = FirstLineOf({"/proc/sys/kernel/random/boot_id"});
+    std::string pidNamespace = Namespace("pid");
+    // Start times of processes are told shifted in another time namespace.
+    std::string timeNamespace = Namespace("time");
+    bool procIsOurs = ProcIsOurs();
+};
 
 // A record of this process for one attempt to hold: the attempt's number tells it from the
 // records of other threads.
-std::string OwnRecord()
+std::string OwnRecord(const Self& self)
 {
     static std::atomic<unsigned long long> attempts{0};
+    char state = 0;
+    unsigned long long start = 0;
+    ProcessStat("self", state, start);
     std::ostringstream text;
-    text << kRecordHeader << ' ' << HostName() << ' ' << BootId() << ' ' << ::getpid() << ' ' << OwnStart() << ' '
+    text << kRecordHeader << ' ' << kRecordFormat << ' ' << self.host << ' ' << self.machine << ' ' << self.boot
+         << ' ' << self.pidNamespace << ' ' << self.timeNamespace << ' ' << ::getpid() << ' ' << start << ' '
          << static_cast<long long>(std::time(nullptr)) << ' ' << attempts++ << '\n';
     return text.str();
 }
 
+// The fields of a whole record, of this format or the earlier one.
+struct OwnerRecord
+{
+    int format = 0;
+    std::string host;
+    std::string machine = kUnknown;
+    std::string boot;
+    std::string pidNamespace = kUnknown;
+    std::string timeNamespace = kUnknown;
+    long long pid = 0;
+    unsigned long long start = 0;
+    long long time = 0;
+    unsigned long long attempt = 0;
+};
+
+bool ReadRecord(const std::string& text, OwnerRecord& record)
+{
+    if (text.empty() || text.back() != '\n')
+        return false; // a writer stopped short of its end
+    std::istringstream fields(text);
+    std::string header, extra;
+    if (!(fields >> header >> record.format) || header != kRecordHeader)
+        return false;
+    bool read = false;
+    if (record.format == 1)
+        read = static_cast<bool>(fields >> record.host >> record.boot >> record.pid >> record.start >> record.time >>
+                                 record.attempt);
+    else if (record.format == kRecordFormat)
+        read = static_cast<bool>(fields >> record.host >> record.machine >> record.boot >> record.pidNamespace >>
+                                 record.timeNamespace >> record.pid >> record.start >> record.time >> record.attempt);
+    return read && !(fields >> extra) && record.pid > 0 && record.pid <= INT_MAX;
+}
+
 enum class Holder
 {
-    Running,
+    MayRun, // running, or nothing this computer can prove tells otherwise
     Gone,
     Unknown, // not a whole record
 };
 
-// Whether the holder named by the record may still run.
-Holder HolderOf(const std::string& record)
+// Whether the holder named by record may still run. Only what this computer can prove counts: a
+// pid is looked up only in the boot and PID namespace that gave it, and another computer's clock
+// is never compared with ours.
+Holder HolderOf(const OwnerRecord& record, const Self& self)
 {
-    std::istringstream fields(record);
-    std::string header, version, host, boot, extra;
-    long long pid = 0, time = 0;
-    unsigned long long start = 0, attempt = 0;
-    if (record.empty() || record.back() != '\n' ||
-        !(fields >> header >> version >> host >> boot >> pid >> start >> time >> attempt) ||
-        (fields >> extra) || header + ' ' + version != kRecordHeader || pid <= 0)
-        return Holder::Unknown;
-    if (host != HostName()) {
-        const bool old = static_cast<long long>(std::time(nullptr)) - time > CFolderLock::FOREIGN_HOLD_SECONDS;
-        return old ? Holder::Gone : Holder::Running;
+    if (record.format < kRecordFormat)
+        return Holder::MayRun; // no namespace named: its pid may be another namespace's
+    if (record.boot == kUnknown || record.boot != self.boot) {
+        // This computer before its last boot, or another one: the same host and installation,
+        // and made before this boot by our clock, tell the first.
+        const bool ours = self.boot != kUnknown && record.boot != kUnknown && record.host == self.host &&
+                          record.machine != kUnknown && record.machine == self.machine &&
+                          record.time < BootTime();
+        return ours ? Holder::Gone : Holder::MayRun;
     }
-    if (boot != "-" && boot != BootId())
-        return Holder::Gone; // the host booted since
+    if (record.pidNamespace == kUnknown || record.pidNamespace != self.pidNamespace)
+        return Holder::MayRun;
+    const auto pid = static_cast<pid_t>(record.pid);
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return Holder::Gone;
     char state = 0;
-    unsigned long long now = 0;
-    if (ProcessStat(static_cast<pid_t>(pid), state, now)) {
-        const bool gone = state == 'Z' || state == 'X' || (start != 0 && now != start); // or a pid used again
-        return gone ? Holder::Gone : Holder::Running;
+    unsigned long long start = 0;
+    if (self.procIsOurs && ProcessStat(std::to_string(pid), state, start)) {
+        if (state == 'Z' || state == 'X')
+            return Holder::Gone;
+        // A pid used again since, told by its start time where both are told alike.
+        if (record.timeNamespace == self.timeNamespace && record.start != 0 && start != record.start)
+            return Holder::Gone;
     }
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH ? Holder::Gone : Holder::Running;
+    return Holder::MayRun;
 }
 
-// The file at a record's name and its content: a record made there again later, even empty or
-// with the same text, is told from the one seen before.
+// A record's holder as judged, named where the record is whole.
+struct Judgement
+{
+    Holder holder = Holder::Unknown;
+    std::string host;
+    long long pid = 0;
+};
+
+Judgement Judge(const std::string& text, const Self& self)
+{
+    Judgement judged;
+    OwnerRecord record;
+    if (!ReadRecord(text, record))
+        return judged;
+    judged.holder = HolderOf(record, self);
+    if (!UnescapeName(record.host, judged.host) || record.host == kUnknown)
+        judged.host = record.host;
+    judged.pid = record.pid;
+    return judged;
+}
+
+// The holder of the file at path as a waiter names it: one provably gone is not.
+FolderLockHolder NamedBy(const std::string& path, const Judgement& judged)
+{
+    FolderLockHolder named;
+    named.file = path;
+    if (judged.holder == Holder::MayRun) {
+        named.host = judged.host;
+        named.pid = judged.pid;
+    }
+    return named;
+}
+
+// The file at a record's name and its content: a record made there again later, even with the
+// same text, is told from the one seen before.
 std::string Seen(const struct stat& st, const std::string& text)
 {
     return std::to_string(st.st_ino) + ' ' + std::to_string(st.st_ctim.tv_sec) + '.' +
            std::to_string(st.st_ctim.tv_nsec) + '\n' + text;
 }
 
-// An unreadable record seen on one look after another, and since when.
-struct Unreadable
+// The record at path now, as Seen; false when no regular file can be read there.
+bool LookAt(const std::string& path, std::string& seen, std::string& text)
 {
-    std::optional<std::string> text;
-    Clock::time_point since;
-
-    // True once text has stood unchanged for as long as a writer may take to write a record.
-    bool StuckAt(const std::string& seen)
-    {
-        if (text != seen) {
-            text = seen;
-            since = Clock::now();
-            return false;
-        }
-        return Clock::now() - since >= std::chrono::milliseconds(CFolderLock::UNREADABLE_RECORD_MS);
-    }
-};
-
-// Moves the owner record judged dead (as Seen) out of the way, unless it changed meanwhile.
-// Takers take turns by the take-over record, made with O_EXCL as the owner record is: while it
-// stands only its maker moves owner records, and a dead holder removes none, so the record seen
-// again during the turn is the one moved; a record moved by mistake would let two processes hold
-// at once. A take-over record whose maker died is removed as a dead owner record is taken over.
-// False when something that is no take-over record stands at its name.
-bool TakeOver(const std::string& folder, const std::string& owner, const std::string& judged, const std::string& own,
-              Unreadable& stuckTurn)
-{
-    const std::string turn = folder + '/' + CFolderLock::TAKE_OVER_FILE_NAME;
-    CFileDescriptor fd(
-        ::open(turn.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0644));
-    if (!fd.IsOpen()) {
-        struct stat st{};
-        if (errno != EEXIST || ::lstat(turn.c_str(), &st) != 0)
-            return true;
-        if (!S_ISREG(st.st_mode))
-            return false;
-        std::string text;
-        const FileReadStatus read = ReadRegularFile(turn.c_str(), kLargestRecord, text, AT_FDCWD, false);
-        if (read != FileReadStatus::Ok)
-            return read == FileReadStatus::Unreadable;
-        const Holder taker = HolderOf(text);
-        if (taker == Holder::Running) {
-            stuckTurn.text.reset();
-            return true;
-        }
-        std::string again;
-        if ((taker == Holder::Gone || stuckTurn.StuckAt(text)) &&
-            ReadRegularFile(turn.c_str(), kLargestRecord, again, AT_FDCWD, false) == FileReadStatus::Ok && again == text)
-            ::unlink(turn.c_str());
-        return true;
-    }
-    const bool written = WriteAll(fd.Get(), own.data(), own.size()) && ::fsync(fd.Get()) == 0;
-    if (::close(fd.Release()) == 0 && written) {
-        static std::atomic<unsigned> counter{0};
-        const std::string stale =
-            folder + "/.lock-stale-" + std::to_string(::getpid()) + '-' + std::to_string(counter++);
-        std::string text;
-        struct stat st{};
-        if (::lstat(owner.c_str(), &st) == 0 &&
-            ReadRegularFile(owner.c_str(), kLargestRecord, text, AT_FDCWD, false) == FileReadStatus::Ok &&
-            Seen(st, text) == judged && ::rename(owner.c_str(), stale.c_str()) == 0)
-            ::unlink(stale.c_str());
-    }
-    std::string placed;
-    if (ReadRegularFile(turn.c_str(), kLargestRecord, placed, AT_FDCWD, false) == FileReadStatus::Ok && placed == own)
-        ::unlink(turn.c_str());
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        ReadRegularFile(path.c_str(), kLargestRecord, text, AT_FDCWD, false) != FileReadStatus::Ok)
+        return false;
+    seen = Seen(st, text);
     return true;
 }
 
+// Removes the record at path if it is still the one seen.
+void RemoveIfStill(const std::string& path, const std::string& seen)
+{
+    std::string now, text;
+    if (LookAt(path, now, text) && now == seen)
+        ::unlink(path.c_str());
+}
+
+enum class Placing
+{
+    Placed,
+    Taken,  // something stands at the name
+    Failed, // error tells why
+};
+
+// Writes text into the new file at path open at fd, synced, and closes it; false, with error and
+// the file removed, when that fails.
+bool WriteNewFile(CFileDescriptor fd, const std::string& path, const std::string& text, int& error)
+{
+    const bool written = WriteAll(fd.Get(), text.data(), text.size()) && ::fsync(fd.Get()) == 0;
+    error = errno;
+    if (::close(fd.Release()) != 0 || !written) {
+        if (written)
+            error = errno;
+        ::unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Makes a record at path in one write, unless something stands there: a reader may see it empty
+// or half-written while it is written.
+Placing MakeInOneWrite(const std::string& path, const std::string& text, int& error)
+{
+    CFileDescriptor fd(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0644));
+    if (!fd.IsOpen()) {
+        error = errno;
+        return error == EEXIST ? Placing::Taken : Placing::Failed;
+    }
+    return WriteNewFile(std::move(fd), path, text, error) ? Placing::Placed : Placing::Failed;
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat first{};
+    struct stat second{};
+    return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+// Puts the record text at path whole, unless something stands there: written and synced under a
+// new name of its own, then given the path by a rename that replaces nothing, else by a hard link
+// (network file systems), so a record at path is never half-written. Where the file system has
+// neither (FAT), it is made at path in one write.
+Placing PlaceRecord(const std::string& folder, const std::string& path, const std::string& text, int& error)
+{
+    // A record being written may be taken for a leftover by the holder's load and removed: it is
+    // written again.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::string fresh;
+        CFileDescriptor fd(CreateNumberedFile(folder + '/', CFolderLock::NEW_RECORD_PREFIX, 0644, fresh));
+        if (!fd.IsOpen()) {
+            error = errno;
+            return Placing::Failed;
+        }
+        if (!WriteNewFile(std::move(fd), fresh, text, error))
+            return Placing::Failed;
+        int placed = ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+        error = errno;
+        bool linked = false;
+        if (placed != 0 && NoExclusiveRename(error)) {
+            linked = true;
+            placed = ::link(fresh.c_str(), path.c_str());
+            error = errno;
+            // A network file system may report a link it made as failed.
+            if (placed != 0 && error != EEXIST && error != ENOENT && !NoHardLinks(error) && SameFile(fresh, path))
+                placed = 0;
+        }
+        if (placed != 0 || linked)
+            ::unlink(fresh.c_str());
+        if (placed == 0)
+            return Placing::Placed;
+        if (error == EEXIST)
+            return Placing::Taken;
+        if (error == ENOENT)
+            continue;
+        if (linked && NoHardLinks(error))
+            return MakeInOneWrite(path, text, error);
+        return Placing::Failed;
+    }
+    error = ENOENT;
+    return Placing::Failed;
+}
+
+enum class Turn
+{
+    Done,    // a turn was had, or a dead taker's record removed: look at the owner record again
+    Waiting, // another taker may be in its turn
+    NotOurs, // something that is no take-over record stands at its name
+};
+
+// In a turn of its own, moves the owner record judged dead (as Seen) out of the way, unless it
+// changed meanwhile. Takers take turns by the take-over record, put in place as an owner record
+// is: while it stands only its maker moves owner records, and a dead holder removes none, so the
+// record seen again during the turn is the one moved; a record moved by mistake would let two
+// processes hold at once. A take-over record whose maker is provably gone is removed; one whose
+// maker may run is waited for, and named in waitingFor.
+Turn TakeOver(const std::string& folder, const std::string& owner, const std::string& judged, const std::string& own,
+              const Self& self, FolderLockHolder& waitingFor)
+{
+    const std::string turn = folder + '/' + CFolderLock::TAKE_OVER_FILE_NAME;
+    int error = 0;
+    switch (PlaceRecord(folder, turn, own, error)) {
+    case Placing::Placed:
+        break;
+    case Placing::Failed:
+        return Turn::Done; // the owner record is looked at again, and its own failure told
+    case Placing::Taken: {
+        struct stat st{};
+        if (::lstat(turn.c_str(), &st) != 0)
+            return Turn::Done;
+        if (!S_ISREG(st.st_mode))
+            return Turn::NotOurs;
+        std::string text;
+        const FileReadStatus read = ReadRegularFile(turn.c_str(), kLargestRecord, text, AT_FDCWD, false);
+        if (read == FileReadStatus::NotRegular || read == FileReadStatus::TooLarge)
+            return Turn::NotOurs;
+        if (read != FileReadStatus::Ok)
+            return Turn::Done;
+        const Judgement taker = Judge(text, self);
+        if (taker.holder == Holder::Gone) {
+            RemoveIfStill(turn, Seen(st, text));
+            return Turn::Done;
+        }
+        waitingFor = NamedBy(turn, taker);
+        return Turn::Waiting;
+    }
+    }
+    static std::atomic<unsigned> counter{0};
+    const std::string stale = folder + '/' + CFolderLock::STALE_RECORD_PREFIX + std::to_string(::getpid()) + '-' +
+                              std::to_string(counter++);
+    std::string seen, text;
+    if (LookAt(owner, seen, text) && seen == judged && ::rename(owner.c_str(), stale.c_str()) == 0)
+        ::unlink(stale.c_str());
+    std::string placed;
+    if (ReadRegularFile(turn.c_str(), kLargestRecord, placed, AT_FDCWD, false) == FileReadStatus::Ok && placed == own)
+        ::unlink(turn.c_str());
+    return Turn::Done;
+}
+
+// Removes a take-over record left by a taker that is provably gone.
+void RemoveDeadTurn(const std::string& folder)
+{
+    const std::string turn = folder + '/' + CFolderLock::TAKE_OVER_FILE_NAME;
+    if (!Exists(turn))
+        return;
+    std::string seen, text;
+    if (LookAt(turn, seen, text) && Judge(text, Self()).holder == Holder::Gone)
+        RemoveIfStill(turn, seen);
+}
+
+// Names this process in the lock file held by flock (open as held): a copy that waits for it in
+// vain can then say who holds it. The descriptor it is written through, or none where the file
+// cannot be written.
+CFileDescriptor NameHolderIn(const std::string& path, const struct stat& held)
+{
+    CFileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st{};
+    if (!fd.IsOpen() || ::fstat(fd.Get(), &st) != 0 || st.st_dev != held.st_dev || st.st_ino != held.st_ino)
+        return CFileDescriptor();
+    const std::string own = OwnRecord(Self());
+    if (::pwrite(fd.Get(), own.data(), own.size(), 0) != static_cast<ssize_t>(own.size()) ||
+        ::ftruncate(fd.Get(), static_cast<off_t>(own.size())) != 0)
+        return CFileDescriptor();
+    return fd;
+}
+
 } // namespace
+
+std::uint32_t CFolderLock::UsualWaitMs()
+{
+    const std::uint32_t set = g_usualWaitMs.load();
+    return set == 0 ? DEFAULT_WAIT_MS : set;
+}
+
+void CFolderLock::SetUsualWaitForTests(std::uint32_t waitMs)
+{
+    g_usualWaitMs = waitMs;
+}
 
 CFolderLock::CFolderLock(const std::string& folder, std::uint32_t waitMs)
 {
@@ -311,10 +600,14 @@ CFolderLock::CFolderLock(const std::string& folder, std::uint32_t waitMs)
         if (Clock::now() >= deadline) {
             m_error = error;
             m_state = FolderLockState::TimedOut;
+            std::string text;
+            ReadRegularFile(path.c_str(), kLargestRecord, text, AT_FDCWD, false);
+            m_holder = NamedBy(path, Judge(text, Self()));
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
     }
+    RemoveDeadTurn(base);
     const std::lock_guard guard(RegistryMutex());
     Record& record = Registry().emplace_back();
     record.device = st.st_dev;
@@ -322,11 +615,13 @@ CFolderLock::CFolderLock(const std::string& folder, std::uint32_t waitMs)
     record.process = ::getpid();
     record.owner = std::this_thread::get_id();
     record.depth = 1;
-    record.fd = std::move(fd);
     if (m_byOwnerRecord) {
         record.ownerPath = base + '/' + OWNER_FILE_NAME;
         record.ownerText = std::move(ownerText);
+    } else {
+        record.holderFd = NameHolderIn(path, st);
     }
+    record.fd = std::move(fd);
     m_record = &record;
     m_state = FolderLockState::Held;
 }
@@ -335,21 +630,13 @@ FolderLockState CFolderLock::TakeOwnerRecord(const std::string& folder, std::uin
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
     const std::string owner = folder + '/' + OWNER_FILE_NAME;
-    const std::string own = OwnRecord();
-    // The unreadable record last seen and since when it has stood unchanged; none while the
-    // record in place is a whole one.
-    std::optional<std::string> unreadable;
-    auto unreadableSince = Clock::now();
-    // The take-over record of another taker, while it stays unreadable.
-    Unreadable stuckTurn;
+    const Self self;
+    const std::string own = OwnRecord(self);
+    m_holder.file = owner;
     // Attempts made again at once (a record given back or taken over); a take-over that keeps
     // failing (a folder where records of others cannot be moved) waits like any other.
     int quick = 0;
     for (;; ++quick) {
-        // Timed only while it stands unchanged from one look to the next: a record seen gone or
-        // whole in between makes an unreadable one seen later another writer's.
-        const std::optional<std::string> seen = std::move(unreadable);
-        unreadable.reset();
         if (quick > 100) {
             quick = 0;
             if (Clock::now() >= deadline) {
@@ -358,31 +645,16 @@ FolderLockState CFolderLock::TakeOwnerRecord(const std::string& folder, std::uin
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
         }
-        CFileDescriptor fd(
-            ::open(owner.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0644));
-        if (fd.IsOpen()) {
-            // One write, so that a reader sees the record whole or empty.
-            const bool written = WriteAll(fd.Get(), own.data(), own.size()) && ::fsync(fd.Get()) == 0;
-            if (::close(fd.Release()) != 0 || !written) {
-                m_error = errno;
-                ::unlink(owner.c_str());
-                return ReadOnlyHere(m_error) ? FolderLockState::Unsupported : FolderLockState::Failed;
-            }
-            // Another taker may have moved it away at once, judging the empty file a dead one.
-            std::string placed;
-            if (ReadRegularFile(owner.c_str(), kLargestRecord, placed, AT_FDCWD, false) == FileReadStatus::Ok &&
-                placed == own) {
-                record = own;
-                return FolderLockState::Held;
-            }
-            continue;
-        }
-        const int error = errno;
-        if (error != EEXIST) {
+        // A record is made only where none stands: writing one is far dearer than a look.
+        int error = 0;
+        struct stat st{};
+        const Placing placing = ::lstat(owner.c_str(), &st) != 0 && errno == ENOENT
+                                    ? PlaceRecord(folder, owner, own, error)
+                                    : Placing::Taken;
+        if (placing == Placing::Failed) {
             m_error = error;
             return ReadOnlyHere(error) ? FolderLockState::Unsupported : FolderLockState::Failed;
         }
-        struct stat st{};
         if (::lstat(owner.c_str(), &st) != 0)
             continue; // given back meanwhile
         if (!S_ISREG(st.st_mode)) {
@@ -395,36 +667,32 @@ FolderLockState CFolderLock::TakeOwnerRecord(const std::string& folder, std::uin
         if (read == FileReadStatus::Unreadable && !Exists(owner))
             continue;
         if (read == FileReadStatus::Ok && text == own) {
-            record = own; // made by this attempt, though its first read back failed
+            record = own; // ours, put in place by this attempt
             return FolderLockState::Held;
         }
+        if (placing == Placing::Placed)
+            continue; // moved by another taker at once: it judged the file it saw there before
         if (read == FileReadStatus::NotRegular || read == FileReadStatus::TooLarge) {
             m_error = EINVAL;
             m_culprit = owner; // no record of ours: the user's to move
             return FolderLockState::Failed;
         }
-        const Holder holder = read == FileReadStatus::Ok ? HolderOf(text) : Holder::Unknown;
-        const auto takeOver = [&] {
-            if (TakeOver(folder, owner, Seen(st, text), own, stuckTurn))
-                return true;
-            m_error = EINVAL;
-            m_culprit = folder + '/' + TAKE_OVER_FILE_NAME; // no record of ours: the user's to move
-            return false;
-        };
-        if (holder == Holder::Gone) {
-            if (!takeOver())
-                return FolderLockState::Failed;
-            continue;
-        }
-        if (holder == Holder::Unknown) {
-            // Its writer is still writing it, or died doing so, or it is no record at all.
-            unreadable = Seen(st, text);
-            if (seen != unreadable)
-                unreadableSince = Clock::now();
-            else if (Clock::now() - unreadableSince >= std::chrono::milliseconds(UNREADABLE_RECORD_MS)) {
-                if (!takeOver())
-                    return FolderLockState::Failed;
+        // Running, or not to be judged (another computer or namespace, an earlier version's
+        // record, one not whole): waited for, however long it stands.
+        const Judgement judged = read == FileReadStatus::Ok ? Judge(text, self) : Judgement();
+        m_holder = NamedBy(owner, judged);
+        if (judged.holder == Holder::Gone) {
+            FolderLockHolder turn;
+            switch (TakeOver(folder, owner, Seen(st, text), own, self, turn)) {
+            case Turn::Done:
                 continue;
+            case Turn::NotOurs:
+                m_error = EINVAL;
+                m_culprit = folder + '/' + TAKE_OVER_FILE_NAME; // no record of ours: the user's to move
+                return FolderLockState::Failed;
+            case Turn::Waiting:
+                m_holder = std::move(turn);
+                break;
             }
         }
         if (Clock::now() >= deadline) {
@@ -454,6 +722,10 @@ void CFolderLock::Release()
                     FileReadStatus::Ok &&
                 text == m_record->ownerText)
                 ::unlink(m_record->ownerPath.c_str());
+        }
+        // The lock file names no one once the flock is given back.
+        if (m_record->holderFd.IsOpen() && m_record->process == ::getpid()) {
+            [[maybe_unused]] const int emptied = ::ftruncate(m_record->holderFd.Get(), 0);
         }
         // Closing the last descriptor of the open file gives the flock back.
         Registry().remove_if([this](const Record& record) { return &record == m_record; });

@@ -12,19 +12,36 @@
 // child's own locks wait for the parent, and the hold ends when the parent gives it back.
 //
 // Where the file system has no flock (network mounts without a lock service, some FUSE mounts),
-// the hold is the owner record "<folder>/.lock-owner", made with O_EXCL and naming the host, the
-// boot and the process (with its start time) that holds it, and when. A record whose process is gone (same
-// host and boot, the process no longer running), whose host booted since, or whose writer died
-// before it was whole, is taken over; so is one of another host that is older than any hold lasts.
-// Takers take turns by a take-over record "<folder>/.lock-takeover", so that a record is moved
-// only while it is still the one judged dead.
+// the hold is the owner record "<folder>/.lock-owner": one line naming the host, the machine, the
+// boot, the PID and time namespaces and the process (with its start time) that holds it, and when.
+// It is written whole under a name of its own and put in place in one step (an exclusive rename,
+// else a hard link), so a record at its name is never half-written; where the file system can do
+// neither (FAT), it is made at its name and written in one write. A record is taken over only when
+// this computer can prove its holder gone: made in this boot and PID namespace by a process that
+// no longer runs (or a pid used again since), or made on this computer before its last boot. A
+// record of another computer, of another PID namespace, of an earlier version of the program (it
+// names no namespace) or that cannot be read whole is waited for, however old it is, and when the
+// wait ends its file and holder are named (Holder()). Takers take turns by a take-over record
+// "<folder>/.lock-takeover", made the same way, so that a record is moved only while it is still
+// the one judged dead; a turn record whose taker is provably gone is removed by the next holder.
+// With flock, the holder names itself in the lock file's content the same way while it holds it,
+// so a copy that waits in vain can name it too.
 enum class FolderLockState
 {
     Held,
     Unsupported, // neither flock nor an owner record can be had (the folder is read-only): nothing
                  // is held, and since nothing can be written there either the caller may go on
-    TimedOut,    // another thread or process held it for the whole wait
+    TimedOut,    // another thread or process held it for the whole wait; Holder() names it
     Failed,      // the lock could not be taken; Error() tells why, Culprit() what is in the way
+};
+
+// The copy that held a folder when a wait for it ended: the file by which it holds it and, where
+// that file names it, the copy's host and process.
+struct FolderLockHolder
+{
+    std::string file; // the path of the lock file, the owner record or the take-over record
+    std::string host; // empty when no whole record names the holder
+    long long pid = 0; // as the holder's own PID namespace numbers it; 0 when not named
 };
 
 class CFolderLock
@@ -34,16 +51,21 @@ public:
     static constexpr const char* OWNER_FILE_NAME = ".lock-owner";
     // Held, without flock, by the one process that takes a dead holder's owner record over.
     static constexpr const char* TAKE_OVER_FILE_NAME = ".lock-takeover";
+    // A record being written ("<prefix><pid>-<n>") before it is put in place, and one moved out of
+    // the way of a taker; any found while the folder is held is a leftover.
+    static constexpr const char* NEW_RECORD_PREFIX = ".lock-new-";
+    static constexpr const char* STALE_RECORD_PREFIX = ".lock-stale-";
     // Long enough for any save another copy runs, short enough that a stuck one never hangs us.
     static constexpr std::uint32_t DEFAULT_WAIT_MS = 10000;
     // Pause between two attempts while another process holds it.
     static constexpr std::uint32_t POLL_MS = 2;
-    // An owner record that stays unreadable this long was left by a writer that died writing it.
-    static constexpr std::uint32_t UNREADABLE_RECORD_MS = 1000;
-    // A hold of another host older than this is one whose process died: no load or save lasts it.
-    static constexpr std::int64_t FOREIGN_HOLD_SECONDS = 600;
 
-    explicit CFolderLock(const std::string& folder, std::uint32_t waitMs = DEFAULT_WAIT_MS);
+    // The wait of a lock taken without one: DEFAULT_WAIT_MS, or what a test set.
+    static std::uint32_t UsualWaitMs();
+    // A test seam: the usual wait from now on; 0 gives DEFAULT_WAIT_MS back.
+    static void SetUsualWaitForTests(std::uint32_t waitMs);
+
+    explicit CFolderLock(const std::string& folder, std::uint32_t waitMs = UsualWaitMs());
     ~CFolderLock();
     CFolderLock(const CFolderLock&) = delete;
     CFolderLock& operator=(const CFolderLock&) = delete;
@@ -63,6 +85,8 @@ public:
     // folder, link, FIFO or other non-regular file, or one the system refuses to lock); empty when
     // the failure is not theirs (no folder, say).
     const std::string& Culprit() const { return m_culprit; }
+    // For a TimedOut lock: what held the folder when the wait ended.
+    const FolderLockHolder& Holder() const { return m_holder; }
     // Gives the hold back before the lock is destroyed.
     void Release();
 
@@ -76,5 +100,6 @@ private:
     bool m_nested = false;
     bool m_byOwnerRecord = false;
     std::string m_culprit;
+    FolderLockHolder m_holder;
     Record* m_record = nullptr;
 };

@@ -38,10 +38,17 @@ bool Exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// A regular file that is nothing else: a file with a second hard link may be another of the user's
+// files under a save's name, and a save never makes one, so it is treated as a link is.
+bool IsOwnRegularFile(const struct stat& st)
+{
+    return S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
 bool IsRegular(const std::string& path)
 {
     struct stat st{};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::lstat(path.c_str(), &st) == 0 && IsOwnRegularFile(st);
 }
 
 bool DigitsFrom(const std::string& text, std::size_t begin, std::size_t end)
@@ -65,11 +72,17 @@ bool HasNumberedName(const std::string& name, const char* prefix)
     return dash != std::string::npos && DigitsFrom(name, length, dash) && DigitsFrom(name, dash + 1, name.size());
 }
 
-// The SHA-256 of a regular file's content; false for anything else, a link included.
+// The SHA-256 of a regular file's content; false for anything else, a link or a hard-linked file
+// included.
 bool HashOf(const std::string& path, std::string& hash)
 {
     std::string bytes;
-    if (ReadRegularFile(path.c_str(), kLargestFile, bytes, AT_FDCWD, false) != FileReadStatus::Ok)
+    struct stat before{};
+    struct stat after{};
+    if (::lstat(path.c_str(), &before) != 0 || !IsOwnRegularFile(before) ||
+        ReadRegularFile(path.c_str(), kLargestFile, bytes, AT_FDCWD, false) != FileReadStatus::Ok ||
+        ::lstat(path.c_str(), &after) != 0 || !IsOwnRegularFile(after) || after.st_ino != before.st_ino ||
+        after.st_dev != before.st_dev)
         return false;
     hash = Sha256Hex(bytes);
     return true;
@@ -98,36 +111,14 @@ std::string Encode(const std::string& name)
     return name.empty() ? std::string(kNone) : EscapeName(name, HexCase::Upper);
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The name back from Encode; false for text Encode never makes.
 bool Decode(const std::string& text, std::string& name)
 {
     name.clear();
     if (text == kNone)
         return true;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (IsPlainNameByte(c)) {
-            name += static_cast<char>(c);
-            continue;
-        }
-        if (c != '%' || i + 2 >= text.size())
-            return false;
-        const int high = HexValue(text[i + 1]);
-        const int low = HexValue(text[i + 2]);
-        if (high < 0 || low < 0)
-            return false;
-        name += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
+    if (!UnescapeName(text, name))
+        return false;
     // A name holds no slash and is never empty, "." or "..".
     return !name.empty() && name.find('/') == std::string::npos && name.find('\0') == std::string::npos &&
            name != "." && name != "..";
@@ -138,7 +129,8 @@ bool Decode(const std::string& text, std::string& name)
 bool IsSaveFileName(const std::string& name)
 {
     return name == FILE_NAME || name == NEW_FILE_NAME || HasNumberedName(name, ".tmp-") ||
-           HasNumberedName(name, ".old-") || HasNumberedName(name, ".lock-stale-");
+           HasNumberedName(name, ".old-") || HasNumberedName(name, CFolderLock::STALE_RECORD_PREFIX) ||
+           HasNumberedName(name, CFolderLock::NEW_RECORD_PREFIX);
 }
 
 void SyncFolder(const std::string& folder)
@@ -292,8 +284,7 @@ bool RollBack(const std::string& folder, const std::vector<SaveJournalEntry>& en
             // A new file of this save.
             done(::unlink(target.c_str()));
         }
-        struct stat st{};
-        if (!temporary.empty() && ::lstat(temporary.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        if (!temporary.empty() && IsRegular(temporary))
             done(::unlink(temporary.c_str()));
     }
     SyncFolder(folder);

@@ -21,8 +21,8 @@
 //
 // A journal may be stale (restored from a backup) or foreign, so rolling back trusts only what it
 // can prove: each entry carries the SHA-256 of the prepared content and of the old copy; only a
-// regular file with a save file name and the named content is used, and a target is replaced or
-// removed only while it is missing or holds that save's own content. A journal that is not one a
+// regular file with a save file name, no second hard link and the named content is used, and a
+// target is replaced or removed only while it is missing or holds that save's own content. A journal that is not one a
 // save wrote whole (too large, not a regular file, not in this format) is damaged: nothing it
 // names is touched, and it stays for the user to move.
 struct SaveJournalEntry
@@ -85,7 +85,7 @@ bool RollBack(const std::string& folder, const std::vector<SaveJournalEntry>& en
 bool Remove(const std::string& folder);
 
 // True for a name only a save gives its own files: ".tmp-<digits>-<digits>",
-// ".old-<digits>-<digits>", the journal's names, and the folder lock's stale records.
+// ".old-<digits>-<digits>", the journal's names, and the folder lock's stale and new records.
 bool IsSaveFileName(const std::string& name);
 
 // For a folder whose lock the caller holds: rolls back the save a whole journal tells of, then

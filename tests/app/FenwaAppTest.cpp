@@ -7,14 +7,20 @@
 #include "common/MessageService.h"
 #include "libraries/MaterialLib.h"
 #include "libraries/ToolLib.h"
+#include "platform/FolderLock.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/TestBundle.h"
+#include "tests/libraries/FileSystemQuirks.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -142,6 +148,73 @@ TEST_F(StartUpTest, UnreadableUserToolIsReportedAndTheStartGoesOn)
     EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(m_mainShown);
     EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::ToolProfileUnreadable});
+}
+
+// A copy stopped while it holds the data folder (here by its owner record, the file system having no
+// flock): the start waits, says so once in the program's own box in the user's language, naming
+// that copy and the file, and goes on to the main window.
+TEST_F(StartUpTest, AStartWhileAStoppedCopyHoldsTheDataFolderNamesItOnceAndGoesOn)
+{
+    AddQueue(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    const QString user = DataFolder() + QStringLiteral("/User");
+    ASSERT_TRUE(QDir().mkpath(user));
+    const CNoFileLocks noFileLocks;
+    struct CShortWaits
+    {
+        CShortWaits() { CFolderLock::SetUsualWaitForTests(100); }
+        ~CShortWaits() { CFolderLock::SetUsualWaitForTests(0); }
+    } shortWaits;
+    const pid_t holder = fork();
+    if (holder == 0) {
+        {
+            const CFolderLock lock(QFile::encodeName(user).toStdString());
+            raise(SIGSTOP);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, WUNTRACED), holder);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    for (const int language : {1033, 1041}) {
+        SCOPED_TRACE(language);
+        ResetProgram();
+        prefs->SetLibraryFolder(BuildBinDir());
+        StoreSetting(KEY_LANG_ID, language);
+        // The program's own box, pictured, then closed with OK.
+        class CPicturedBoxes : public CRecordingMessageService
+        {
+        public:
+            explicit CPicturedBoxes(int language) : m_language(language) {}
+            int ShowMessage(int id, const QString& text, unsigned type) override
+            {
+                CRecordingMessageService::ShowMessage(id, text, type);
+                QTimer closer;
+                QObject::connect(&closer, &QTimer::timeout, [&] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    if (box && box->isVisible()) {
+                        closer.stop();
+                        SaveScreenshot(*box, m_language, QStringLiteral("message-%1-start").arg(id));
+                        QTest::keyClick(box, Qt::Key_Return);
+                    }
+                });
+                closer.start(10);
+                return CMessageBoxService().ShowMessage(id, text, type);
+            }
+
+        private:
+            int m_language;
+        } boxes(language);
+        EXPECT_EQ(Run(), 0);
+        EXPECT_TRUE(m_mainShown);
+        ASSERT_EQ(boxes.Ids(), std::vector<int>{MessageId::FolderInUse});
+        const QString text = boxes.messages[0].text;
+        EXPECT_TRUE(text.contains(user + QStringLiteral("/.lock-owner"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::number(holder))) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(CResourceModule::LoadString(MessageId::FolderInUse).section(QLatin1Char('|'), 0, 0).section(QLatin1Char('%'), 0, 0)))
+            << text.toStdString();
+    }
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
 }
 
 // What the screen shows: every visible window where it stands, the splash (always on top) last.

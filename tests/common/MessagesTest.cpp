@@ -20,7 +20,7 @@ std::vector<int> KnownIds()
         ids.push_back(id);
     for (int id = 4015; id <= 4019; ++id)
         ids.push_back(id);
-    for (int id = 4020; id <= 4048; ++id)
+    for (int id = 4020; id <= 4049; ++id)
         ids.push_back(id);
     ids.push_back(4060);
     return ids;
@@ -93,6 +93,14 @@ TEST_P(BundleTest, HoldsEveryMessageText)
     EXPECT_TRUE(CResourceModule::LoadString(MessageId::ToolNamesShareAFile).contains(QStringLiteral("%2")));
     for (int id : {4005, 4027, 4039, 4042, 4043, 4044, 4045, 4046, 4048, 4060, 4100})
         EXPECT_TRUE(CResourceModule::LoadString(id).contains(QStringLiteral("%s"))) << id;
+    // 4049: who holds the folder, named and not, then what to do about a record and the lock file.
+    const QStringList inUse = CResourceModule::LoadString(MessageId::FolderInUse).split(QLatin1Char('|'));
+    ASSERT_EQ(inUse.size(), 4);
+    for (const QString& marker : {QStringLiteral("%1"), QStringLiteral("%2"), QStringLiteral("%3")})
+        EXPECT_TRUE(inUse[0].contains(marker)) << marker.toStdString();
+    for (int part : {1, 2})
+        EXPECT_TRUE(inUse[part].contains(QStringLiteral("%1")) && !inUse[part].contains(QStringLiteral("%2"))) << part;
+    EXPECT_FALSE(inUse[3].contains(QLatin1Char('%')));
     // 4025 names every character a name may not hold, the comma that separates tool and material
     // in saved conditions included.
     const QString refused = CResourceModule::LoadString(4025);

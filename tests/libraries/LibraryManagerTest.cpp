@@ -3,6 +3,8 @@
 #include "libraries/DataFolder.h"
 #include "libraries/LibraryManager.h"
 #include "libraries/ProfileName.h"
+#include "libraries/SaveTransaction.h"
+#include "platform/FolderLock.h"
 #include "tests/support/PrivateScheduler.h"
 
 #include "tests/libraries/FileSystemQuirks.h"
@@ -18,6 +20,7 @@
 #include <map>
 #include <optional>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -771,6 +774,81 @@ TEST_F(LibraryManagerTest, TheStartSaysOnceWhatKeepsACutOffSaveUndone)
     EXPECT_EQ(m_messages.messages[0].text, Text(4045).replace("%s", User() + "/.save-journal"));
     EXPECT_EQ(manager.FindToolIDByName(QStringLiteral("Mine")), USER_TOOL_ID);
     EXPECT_TRUE(QFile::exists(User() + "/.save-journal"));
+}
+
+// A copy stopped while it holds the folder (Ctrl+Z), by flock or by its owner record, is named
+// once at the start, which goes on, and once by each save, which writes nothing beside it: the
+// copy (computer and process), the file by which it holds the folder and what to do, never 4037.
+// Once it goes on and gives the folder back, saves go through.
+TEST_F(LibraryManagerTest, AStoppedCopyHoldingTheFolderIsNamedAtStartAndAtASave)
+{
+    // Waits short enough for a test; a stopped copy left by a failed check is ended.
+    struct CShortWaits
+    {
+        CShortWaits() { CFolderLock::SetUsualWaitForTests(100); }
+        ~CShortWaits() { CFolderLock::SetUsualWaitForTests(0); }
+    } shortWaits;
+    struct CStoppedCopy
+    {
+        pid_t pid = 0;
+        ~CStoppedCopy()
+        {
+            if (pid > 0 && kill(pid, SIGKILL) == 0)
+                waitpid(pid, nullptr, 0);
+        }
+    };
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    const QStringList parts = Text(MessageId::FolderInUse).split(QLatin1Char('|'));
+    ASSERT_EQ(parts.size(), 4);
+    for (const bool withFileLocks : {true, false}) {
+        SCOPED_TRACE(withFileLocks ? "with flock" : "without flock");
+        std::optional<CNoFileLocks> noFileLocks;
+        if (!withFileLocks)
+            noFileLocks.emplace();
+        CStoppedCopy stopped;
+        const pid_t holder = stopped.pid = fork();
+        if (holder == 0) {
+            {
+                const CFolderLock lock(QFile::encodeName(User()).toStdString());
+                raise(SIGSTOP);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(holder, &status, WUNTRACED), holder);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        const QString file = User() + (withFileLocks ? "/.lock" : "/.lock-owner");
+        const QString said = parts[0].arg(file, QString::fromLocal8Bit(host), QString::number(holder)) + "\n\n" +
+                             (withFileLocks ? parts[3] : parts[2].arg(file));
+
+        m_messages.messages.clear();
+        EXPECT_TRUE(manager.LoadLibraries(Data()));
+        ASSERT_EQ(m_messages.Ids(), std::vector<int>{MessageId::FolderInUse});
+        EXPECT_EQ(m_messages.messages[0].text, said);
+
+        m_messages.messages.clear();
+        EXPECT_FALSE(manager.SaveMillParam(QStringLiteral("Flat A"), QStringLiteral("Wood"), Param(5000)));
+        ASSERT_EQ(m_messages.Ids(), std::vector<int>{MessageId::FolderInUse});
+        EXPECT_EQ(m_messages.messages[0].text, said);
+        m_messages.messages.clear();
+        {
+            CSaveTransaction files;
+            EXPECT_FALSE(files.Write(User() + "/tol_x.xml", "x", {}));
+            EXPECT_FALSE(files.Commit());
+        }
+        EXPECT_EQ(m_messages.Ids(), std::vector<int>{MessageId::FolderInUse});
+        EXPECT_EQ(Files(User()), QStringList{});
+
+        kill(holder, SIGCONT);
+        ASSERT_EQ(waitpid(holder, &status, 0), holder);
+        stopped.pid = 0;
+        m_messages.messages.clear();
+        EXPECT_TRUE(manager.SaveMillParam(QStringLiteral("Flat A"), QStringLiteral("Wood"), Param(5000)));
+        EXPECT_EQ(m_messages.Ids(), std::vector<int>{});
+        EXPECT_EQ(Files(User()), QStringList{"mpr_tobrin.xml"});
+        QFile::remove(User() + "/mpr_tobrin.xml");
+    }
 }
 
 // The tools of manager as the tool dialog hands them back after edit changed them.

@@ -20,7 +20,10 @@
 #include <optional>
 
 #include <csignal>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +56,29 @@ protected:
             ASSERT_TRUE(QFile::remove(Path(name))) << name.toStdString();
         for (const auto& [name, bytes] : entries)
             Write(name, bytes);
+    }
+
+    static constexpr int kSaves = 25;
+
+    // A copy of the program that counts in "count.xml" saves times, each a save as the program
+    // makes one: the lock first, then what is on disk, then the file. Run in a forked process,
+    // which it ends: 0 when every save was done and nothing was said. With a start gate (two pipes),
+    // it says it is ready on the first and starts once a byte comes on the second.
+    [[noreturn]] void CountingCopy(int saves = kSaves, const int* gate = nullptr)
+    {
+        char go = 0;
+        if (gate && (write(gate[0], "r", 1) != 1 || read(gate[1], &go, 1) != 1))
+            _exit(5);
+        const QString count = Path("count.xml");
+        int failed = 0;
+        for (int i = 0; i < saves; ++i) {
+            const auto lock = CSaveTransaction::Recover(count.section('/', 0, -2));
+            const int n = ReadBytes(count).toInt();
+            CSaveTransaction files;
+            if (!files.Write(count, QByteArray::number(n + 1), {}) || !files.Commit())
+                ++failed;
+        }
+        _exit(failed == 0 && m_messages.messages.empty() ? 0 : 1);
     }
 
     // Runs body in a forked child, which ends when body returns; true when the child was killed.
@@ -318,21 +344,11 @@ TEST_F(SaveTransactionTest, WithoutFileLocksTwoCopiesSaveInTurn)
 {
     const CNoFileLocks noFileLocks;
     Write("count.xml", "0");
-    constexpr int kSaves = 25;
     const auto copy = [this] {
         const pid_t pid = fork();
-        if (pid != 0)
-            return pid;
-        int failed = 0;
-        for (int i = 0; i < kSaves; ++i) {
-            // As a save of the program: the lock first, then what is on disk, then the files.
-            const auto lock = CSaveTransaction::Recover(Path("count.xml").section('/', 0, -2));
-            const int count = ReadBytes(Path("count.xml")).toInt();
-            CSaveTransaction files;
-            if (!files.Write(Path("count.xml"), QByteArray::number(count + 1), {}) || !files.Commit())
-                ++failed;
-        }
-        _exit(failed == 0 && m_messages.messages.empty() ? 0 : 1);
+        if (pid == 0)
+            CountingCopy();
+        return pid;
     };
     const pid_t first = copy();
     const pid_t second = copy();
@@ -342,6 +358,66 @@ TEST_F(SaveTransactionTest, WithoutFileLocksTwoCopiesSaveInTurn)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed or said something";
     }
     EXPECT_EQ(Folder(), (std::map<QString, QByteArray>{{"count.xml", QByteArray::number(2 * kSaves)}}));
+}
+
+// As above, with one copy in a PID namespace of its own (a sandbox or container: the same host
+// and boot, pids of its own), seeing /proc of its own namespace or of the one it was started from:
+// neither takes the other's owner record, whose pid it cannot look up, for a dead one's.
+TEST_F(SaveTransactionTest, WithoutFileLocksCopiesInTwoPidNamespacesSaveInTurn)
+{
+    // Tried in a child, so this process stays as it is.
+    const pid_t probe = fork();
+    if (probe == 0)
+        _exit(unshare(CLONE_NEWPID | CLONE_NEWNS) == 0 ? 0 : 1);
+    int probed = -1;
+    ASSERT_EQ(waitpid(probe, &probed, 0), probe);
+    if (!WIFEXITED(probed) || WEXITSTATUS(probed) != 0)
+        GTEST_SKIP() << "no PID and mount namespace can be made here (unshare needs CAP_SYS_ADMIN)";
+
+    const CNoFileLocks noFileLocks;
+    constexpr int kNamespaceSaves = 15;
+    for (const bool ownProc : {true, false}) {
+        SCOPED_TRACE(ownProc ? "with its own /proc" : "with the /proc it was started with");
+        Write("count.xml", "0");
+        // Both copies start saving at once, the one inside once its namespace is set up.
+        int ready[2];
+        int go[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(go), 0);
+        const int gate[2] = {ready[1], go[0]};
+        const pid_t outside = fork();
+        if (outside == 0)
+            CountingCopy(kNamespaceSaves, gate);
+        const pid_t inside = fork();
+        if (inside == 0) {
+            if (unshare(CLONE_NEWPID | CLONE_NEWNS) != 0)
+                _exit(2);
+            // The first process made in the namespace is its pid 1.
+            const pid_t first = fork();
+            if (first == 0) {
+                if (ownProc && (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                                mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0))
+                    _exit(3);
+                CountingCopy(kNamespaceSaves, gate);
+            }
+            int status = -1;
+            _exit(waitpid(first, &status, 0) == first && WIFEXITED(status) ? WEXITSTATUS(status) : 4);
+        }
+        char said[2] = {};
+        const bool bothReady = read(ready[0], said, 1) == 1 && read(ready[0], said + 1, 1) == 1;
+        EXPECT_TRUE(bothReady);
+        EXPECT_EQ(write(go[1], "gg", 2), 2);
+        for (const int fd : {ready[0], ready[1], go[0], go[1]})
+            close(fd);
+        for (const pid_t pid : {outside, inside}) {
+            int status = -1;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << (pid == inside ? "inside" : "outside") << ": a save failed or said something ("
+                << (WIFEXITED(status) ? WEXITSTATUS(status) : -1) << ")";
+        }
+        EXPECT_EQ(Folder(), (std::map<QString, QByteArray>{{"count.xml", QByteArray::number(2 * kNamespaceSaves)}}));
+    }
 }
 
 // A save cut off where its files cannot be put back (a folder mounted read-only) is said once by
@@ -438,6 +514,10 @@ TEST_F(SaveTransactionTest, DamagedOrForeignJournalsAndLockNamesLoseNothing)
         return text + "end " + QByteArray::number(static_cast<int>(entries.size())) + '\n';
     };
     const auto at = [this](const char* name) { return QFile::encodeName(Path(name)).toStdString(); };
+    // Past the stand-in that refuses links to saves: made as another program would.
+    const auto hardLink = [&](const char* from, const char* to) {
+        return ::syscall(SYS_linkat, AT_FDCWD, at(from).c_str(), AT_FDCWD, at(to).c_str(), 0);
+    };
     namespace fs = std::filesystem;
     enum class Stays { Yes, No };
     struct Case
@@ -474,6 +554,18 @@ TEST_F(SaveTransactionTest, DamagedOrForeignJournalsAndLockNamesLoseNothing)
              Write(".save-journal", journal({{"tol_FA.xml", "", ".old-1-1", "", hashTobrin}, {"tol_GONE.xml", "", ".old-1-1", "", hashTobrin}}));
          },
          ".old-1-1", 0, true, Stays::Yes},
+        {"an old copy that is a hard link to a user file",
+         [&] {
+             ASSERT_EQ(hardLink("mpr_tobrin.xml", ".old-1-1"), 0);
+             Write(".save-journal", journal({{"tol_FA.xml", "", ".old-1-1", "", hashTobrin}, {"tol_GONE.xml", "", ".old-1-1", "", hashTobrin}}));
+         },
+         ".old-1-1", 0, true, Stays::Yes},
+        {"a prepared file that is a hard link to a user file",
+         [&] {
+             ASSERT_EQ(hardLink("mpr_tobrin.xml", ".tmp-1-5"), 0);
+             Write(".save-journal", journal({{"tol_FA.xml", ".tmp-1-5", "", hashTobrin, ""}}));
+         },
+         ".tmp-1-5", 0, true, Stays::Yes},
         {"an old copy that holds something else",
          [&] {
              Write(".old-1-2", "something else");

@@ -37,6 +37,52 @@ extern "C" int flock(int fd, int operation)
 
 namespace {
 
+// How records may be put in place, as the file system allows: 0 every way, 1 without a rename that
+// replaces nothing (network file systems), 2 without hard links either (FAT).
+std::atomic<int> g_placement{0};
+// While set, the process stops itself (SIGSTOP) half-way through writing a file whose path holds
+// this, and writes the rest once continued: a writer stalled mid-write.
+std::atomic<const char*> g_stallWriting{nullptr};
+
+} // namespace
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) noexcept
+{
+    if (g_placement.load() >= 1) {
+        errno = EINVAL;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
+}
+
+extern "C" int link(const char* from, const char* to) noexcept
+{
+    if (g_placement.load() >= 2) {
+        errno = EPERM;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_linkat, AT_FDCWD, from, AT_FDCWD, to, 0));
+}
+
+extern "C" ssize_t write(int fd, const void* bytes, size_t size)
+{
+    const char* stall = g_stallWriting.load();
+    if (stall && size > 1) {
+        char target[4096] = {};
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+        if (length > 0 && std::string(target).find(stall) != std::string::npos) {
+            g_stallWriting = nullptr;
+            const ssize_t first = ::syscall(SYS_write, fd, bytes, size / 2);
+            raise(SIGSTOP);
+            return first;
+        }
+    }
+    return ::syscall(SYS_write, fd, bytes, size);
+}
+
+namespace {
+
 // A race between takers, played out when set: once the dead holder's pid is checked, another
 // taker has already taken its record over and holds (replaced by holding); once a record is
 // moved aside, a third process makes its own (third).
@@ -106,7 +152,64 @@ FolderLockState StateInOtherProcess(const std::string& folder, std::uint32_t wai
     return FolderLockState(WEXITSTATUS(status));
 }
 
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The owner record in folder of a holder that was killed while it held it; left in place.
+std::string KilledHoldersRecord(const std::string& folder)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const CFolderLock lock(folder);
+        raise(SIGKILL);
+    }
+    waitpid(child, nullptr, 0);
+    return ReadAll(folder + '/' + CFolderLock::OWNER_FILE_NAME);
+}
+
+// The fields of a record.
+std::vector<std::string> FieldsOf(const std::string& record)
+{
+    std::istringstream fields(record);
+    return {std::istream_iterator<std::string>(fields), {}};
+}
+
+// The record with some of its fields changed.
+std::string RecordWith(const std::string& record, const std::vector<std::pair<std::size_t, std::string>>& changes)
+{
+    std::vector<std::string> field = FieldsOf(record);
+    for (const auto& [index, value] : changes)
+        field.at(index) = value;
+    std::string text;
+    for (const std::string& f : field)
+        text += (text.empty() ? "" : " ") + f;
+    return text + '\n';
+}
+
+// The fields of a record: "dravik-lock 2" host machine boot pid-namespace time-namespace pid start
+// time attempt.
+enum RecordField : std::size_t
+{
+    kFormat = 1,
+    kHost,
+    kMachine,
+    kBoot,
+    kPidNamespace,
+    kTimeNamespace,
+    kPid,
+    kStart,
+    kTime,
+    kFieldCount = 11,
+};
+
 using FolderLockTest = CTempFolderTest;
+
+// Every way of placing records: each test that cares runs with each.
+const std::pair<int, const char*> kPlacements[] = {
+    {0, "by a rename that replaces nothing"}, {1, "by a hard link"}, {2, "in one write (FAT)"}};
 
 TEST_F(FolderLockTest, NestedHoldsShareOneLockThatOthersWaitForUntilTheLastGoes)
 {
@@ -187,84 +290,193 @@ TEST_F(FolderLockTest, WithoutFileLocksAnOwnerRecordHoldsTheFolder)
     EXPECT_FALSE(fs::exists(root + "/.lock-owner"));
 }
 
-// The record of a holder that is gone is taken over at once; that of one that may still run is
-// waited for, and one never written whole is taken over once it stayed so for a while.
-TEST_F(FolderLockTest, WithoutFileLocksADeadHoldersRecordIsTakenOver)
+// A record is taken over only when this computer proves its holder gone: a process of this boot
+// and PID namespace that no longer runs, or this computer before its last boot. Every other
+// record is waited for, however old or new its time, and named when the wait ends: another
+// computer's (its clock behind or ahead of ours), another namespace's (its pid means nothing
+// here), an earlier version's (it names no namespace), and one that is not whole.
+TEST_F(FolderLockTest, WithoutFileLocksOnlyAProvablyGoneHoldersRecordIsTakenOver)
 {
     g_flockError = ENOLCK;
     const std::string owner = root + "/.lock-owner";
-    // A real record of a live holder: this process's.
     std::string live;
     {
         const CFolderLock lock(root);
         ASSERT_EQ(lock.State(), FolderLockState::Held);
-        std::ifstream in(owner);
-        std::getline(in, live);
-        live += '\n';
+        live = ReadAll(owner);
     }
-    std::istringstream fields(live);
-    std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
-    ASSERT_EQ(field.size(), 8u) << live;
-    // The live record with some of its fields (host 2, boot 3, pid 4, start 5, time 6) changed.
-    const auto recordWith = [&](const std::vector<std::pair<std::size_t, std::string>>& changes) {
-        std::vector<std::string> changed = field;
-        for (const auto& [index, value] : changes)
-            changed[index] = value;
-        std::string text;
-        for (const std::string& f : changed)
-            text += (text.empty() ? "" : " ") + f;
-        return text + '\n';
-    };
-    // A holder killed while it held the folder.
-    std::string killed;
-    {
-        const pid_t child = fork();
-        if (child == 0) {
-            const CFolderLock lock(root);
-            raise(SIGKILL);
-        }
-        waitpid(child, nullptr, 0);
-        std::ifstream in(owner);
-        std::getline(in, killed);
-        killed += '\n';
-        fs::remove(owner);
-    }
-    const std::string old = std::to_string(static_cast<long long>(time(nullptr)) - CFolderLock::FOREIGN_HOLD_SECONDS - 5);
+    const std::vector<std::string> field = FieldsOf(live);
+    ASSERT_EQ(field.size(), std::size_t(kFieldCount)) << live;
+    const std::string killed = KilledHoldersRecord(root);
+    fs::remove(owner);
+    const std::string killedPid = FieldsOf(killed).at(kPid);
+    const long long now = static_cast<long long>(time(nullptr));
+    const std::string behind = std::to_string(now - 700);
+    const std::string ahead = std::to_string(now + 700);
+    // This computer's machine id, where it has one, tells a record of its last boot.
+    const bool machineKnown = field[kMachine] != "-";
     struct Case
     {
         const char* what;
         std::string record;
-        std::uint32_t waitMs;
-        FolderLockState expected;
+        bool takenOver;
+        std::string namedPid; // the pid named when the wait ends; empty for none
     };
     const Case cases[] = {
-        {"a killed holder", killed, 10000, FolderLockState::Held},
-        {"a holder before the last boot", recordWith({{3, "another-boot"}}), 10000, FolderLockState::Held},
-        {"a pid used again since", recordWith({{5, "1"}}), 10000, FolderLockState::Held},
-        {"a running holder", live, 50, FolderLockState::TimedOut},
-        {"a running holder of another host", recordWith({{2, "elsewhere"}}), 50, FolderLockState::TimedOut},
-        {"an old hold of another host", recordWith({{2, "elsewhere"}, {6, old}}), 10000, FolderLockState::Held},
-        {"a record being written", "", 50, FolderLockState::TimedOut},
-        {"a record never written whole", "", 10000, FolderLockState::Held},
-        {"no record at all", "my notes\n", 10000, FolderLockState::Held},
+        {"a killed holder", killed, true, ""},
+        {"a pid used again since", RecordWith(live, {{kStart, "1"}}), true, ""},
+        {"this computer before its last boot", RecordWith(live, {{kBoot, "earlier-boot"}, {kTime, "1000"}}),
+         machineKnown, machineKnown ? "" : field[kPid]},
+        {"a running holder", live, false, field[kPid]},
+        {"another PID namespace, its pid gone here", RecordWith(killed, {{kPidNamespace, "4-4026599999"}}), false,
+         killedPid},
+        {"another computer, its clock behind", RecordWith(killed, {{kHost, "elsewhere"}, {kMachine, "m2"}, {kBoot, "b2"}, {kTime, behind}}),
+         false, killedPid},
+        {"another computer, its clock ahead", RecordWith(killed, {{kHost, "elsewhere"}, {kMachine, "m2"}, {kBoot, "b2"}, {kTime, ahead}}),
+         false, killedPid},
+        {"another computer of our host name, long ago", RecordWith(killed, {{kMachine, "m2"}, {kBoot, "b2"}, {kTime, "1000"}}),
+         false, killedPid},
+        {"our name and machine, another boot, made since ours", RecordWith(killed, {{kBoot, "b2"}, {kTime, std::to_string(now)}}),
+         false, killedPid},
+        {"an earlier version's record of a killed holder",
+         "dravik-lock 1 " + field[kHost] + ' ' + field[kBoot] + ' ' + killedPid + " 0 " + behind + " 0\n", false,
+         killedPid},
+        {"a record never written whole", "", false, ""},
+        {"a record cut short", live.substr(0, live.size() - 5), false, ""},
+        {"no record at all", "my notes\n", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::ofstream(owner) << c.record;
-        // Taken in another process, so that this process's own record counts as a live holder.
-        EXPECT_EQ(StateInOtherProcess(root, c.waitMs), c.expected);
-        if (c.expected == FolderLockState::Held) {
-            EXPECT_FALSE(fs::exists(owner)); // taken over, then given back
+        const CFolderLock lock(root, c.takenOver ? 10000 : 50);
+        if (c.takenOver) {
+            EXPECT_EQ(lock.State(), FolderLockState::Held);
+            EXPECT_NE(ReadAll(owner), c.record); // taken over
+        } else {
+            EXPECT_EQ(lock.State(), FolderLockState::TimedOut);
+            EXPECT_EQ(ReadAll(owner), c.record); // never moved
+            EXPECT_EQ(lock.Holder().file, owner);
+            EXPECT_EQ(lock.Holder().pid, c.namedPid.empty() ? 0 : std::stoll(c.namedPid));
+            EXPECT_EQ(lock.Holder().host.empty(), c.namedPid.empty());
         }
-        fs::remove(owner);
     }
+    // The host is named as its computer calls itself.
+    std::ofstream(owner) << RecordWith(live, {{kHost, "lab%2Epc"}});
+    EXPECT_EQ(CFolderLock(root, 0).Holder().host, "lab.pc");
+    fs::remove(owner);
     g_flockError = 0;
     EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(root), {}), std::vector<fs::path>{root + "/.lock"});
 }
 
-// A waiter that saw a live holder's record for longer than an unreadable record may stand, then
-// sees a new holder's record being written, waits for that writer instead of taking its record
-// over: an unreadable record is timed from when it is first seen.
+// A writer stopped half-way through its record (a stalled network mount, a stopped process) is
+// never taken for dead: where records are put in place whole, its half-written record stands
+// under a name of its own and no waiter sees it; where they are written in place (FAT), the
+// half-written record is waited for and named, however long it stands, and once continued the
+// writer holds the folder.
+TEST_F(FolderLockTest, WithoutFileLocksAWriterStalledMidRecordIsNeverTakenOver)
+{
+    g_flockError = ENOLCK;
+    const std::string owner = root + "/.lock-owner";
+    for (const auto& [placement, how] : kPlacements) {
+        SCOPED_TRACE(how);
+        g_placement = placement;
+        int held[2];
+        ASSERT_EQ(pipe(held), 0);
+        const pid_t writer = fork();
+        if (writer == 0) {
+            close(held[0]);
+            // The record as it is written: in place, or under its own name before it is placed.
+            g_stallWriting = placement == 2 ? "/.lock-owner" : "/.lock-new-";
+            bool told = false;
+            {
+                const CFolderLock lock(root);
+                const char state = static_cast<char>(lock.State());
+                told = write(held[1], &state, 1) == 1;
+            }
+            _exit(told ? 0 : 1);
+        }
+        close(held[1]);
+        int status = 0;
+        ASSERT_EQ(waitpid(writer, &status, WUNTRACED), writer);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        {
+            // Longer than any writer could once take before its record was judged dead.
+            const CFolderLock waiting(root, placement == 2 ? 1200 : 0);
+            if (placement == 2) {
+                EXPECT_EQ(waiting.State(), FolderLockState::TimedOut);
+                EXPECT_EQ(waiting.Holder().file, owner);
+                EXPECT_EQ(waiting.Holder().pid, 0); // not named: the record is not whole
+                const std::string half = ReadAll(owner);
+                EXPECT_FALSE(half.empty());
+                EXPECT_NE(half.back(), '\n');
+            } else {
+                EXPECT_EQ(waiting.State(), FolderLockState::Held); // nothing half-written in the way
+            }
+        }
+        kill(writer, SIGCONT);
+        char state = 0;
+        EXPECT_EQ(read(held[0], &state, 1), 1);
+        close(held[0]);
+        EXPECT_EQ(FolderLockState(state), FolderLockState::Held);
+        ASSERT_EQ(waitpid(writer, &status, 0), writer);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(root), {}), std::vector<fs::path>{root + "/.lock"});
+    }
+    g_placement = 0;
+    g_flockError = 0;
+}
+
+// However records are put in place, processes that take the folder in turn never hold it at once,
+// and every turn is had.
+TEST_F(FolderLockTest, WithoutFileLocksCopiesTakeTurnsHoweverRecordsArePlaced)
+{
+    g_flockError = ENOLCK;
+    constexpr int kCopies = 3;
+    constexpr int kTurns = 20;
+    const std::string count = root + "/count";
+    const std::string inside = root + "/inside";
+    for (const auto& [placement, how] : kPlacements) {
+        SCOPED_TRACE(how);
+        g_placement = placement;
+        std::ofstream(count) << 0;
+        std::vector<pid_t> copies;
+        for (int i = 0; i < kCopies; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                bool alone = true;
+                for (int turn = 0; turn < kTurns; ++turn) {
+                    const CFolderLock lock(root);
+                    if (lock.State() != FolderLockState::Held)
+                        _exit(2);
+                    // Made only while no other process is inside.
+                    const int mark = ::open(inside.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+                    alone = alone && mark >= 0;
+                    const int n = std::stoi(ReadAll(count));
+                    std::ofstream(count) << n + 1;
+                    if (mark >= 0) {
+                        ::close(mark);
+                        ::unlink(inside.c_str());
+                    }
+                }
+                _exit(alone ? 0 : 3);
+            }
+            copies.push_back(pid);
+        }
+        for (const pid_t pid : copies) {
+            int status = -1;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a lock failed or two held at once";
+        }
+        EXPECT_EQ(ReadAll(count), std::to_string(kCopies * kTurns));
+        fs::remove(count);
+        EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(root), {}), std::vector<fs::path>{root + "/.lock"});
+    }
+    g_placement = 0;
+    g_flockError = 0;
+}
+
+// A waiter that saw a live holder's record for a while, then sees a new holder's record being
+// written (in one write, as on FAT), waits for that writer instead of taking its record over.
 TEST_F(FolderLockTest, WithoutFileLocksARecordBeingWrittenAfterALongWaitIsNotTakenOver)
 {
     g_flockError = ENOLCK;
@@ -272,60 +484,55 @@ TEST_F(FolderLockTest, WithoutFileLocksARecordBeingWrittenAfterALongWaitIsNotTak
     std::string live;
     {
         const CFolderLock lock(root);
-        std::ifstream in(owner);
-        std::getline(in, live);
-        live += '\n';
+        live = ReadAll(owner);
     }
     std::ofstream(owner) << live;
     const pid_t waiter = fork();
     if (waiter == 0) {
-        const CFolderLock lock(root, 3 * CFolderLock::UNREADABLE_RECORD_MS);
+        const CFolderLock lock(root, 800);
         _exit(static_cast<int>(lock.State()));
     }
     // The holder goes after the waiter waited a while, and the next one is writing its record.
-    std::this_thread::sleep_for(std::chrono::milliseconds(CFolderLock::UNREADABLE_RECORD_MS + 200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::ofstream(owner, std::ios::trunc).flush();
-    std::this_thread::sleep_for(std::chrono::milliseconds(CFolderLock::UNREADABLE_RECORD_MS / 2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::ofstream(owner) << live;
     int status = 0;
     ASSERT_EQ(waitpid(waiter, &status, 0), waiter);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(FolderLockState(WEXITSTATUS(status)), FolderLockState::TimedOut);
-    std::ifstream in(owner);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), live); // the writer's record stays
+    EXPECT_EQ(ReadAll(owner), live); // the writer's record stays
     fs::remove(owner);
     g_flockError = 0;
 }
 
-// An empty record left by a writer that died, taken over by another and made again by a new
-// writer, is that writer's: timed afresh, not taken over as the one seen empty before.
-TEST_F(FolderLockTest, WithoutFileLocksAnEmptyRecordMadeAgainIsTimedAfresh)
+// An empty record made again by a new writer after another empty one went is that writer's too,
+// and is waited for like the first.
+TEST_F(FolderLockTest, WithoutFileLocksAnEmptyRecordMadeAgainIsWaitedFor)
 {
     g_flockError = ENOLCK;
     const std::string owner = root + "/.lock-owner";
     std::string live;
     {
         const CFolderLock lock(root);
-        std::ifstream in(owner);
-        live.assign(std::istreambuf_iterator<char>(in), {});
+        live = ReadAll(owner);
     }
     std::ofstream{owner};
     const pid_t waiter = fork();
     if (waiter == 0) {
-        const CFolderLock lock(root, 3 * CFolderLock::UNREADABLE_RECORD_MS);
+        const CFolderLock lock(root, 800);
         _exit(static_cast<int>(lock.State()));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(CFolderLock::UNREADABLE_RECORD_MS * 6 / 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
     std::ofstream{owner + ".new"};
     fs::rename(owner + ".new", owner); // another empty file: a new writer's
-    std::this_thread::sleep_for(std::chrono::milliseconds(CFolderLock::UNREADABLE_RECORD_MS * 6 / 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
     std::ofstream(owner) << live; // written whole by now
     int status = 0;
     ASSERT_EQ(waitpid(waiter, &status, 0), waiter);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(FolderLockState(WEXITSTATUS(status)), FolderLockState::TimedOut);
-    std::ifstream in(owner);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), live);
+    EXPECT_EQ(ReadAll(owner), live);
     fs::remove(owner);
     g_flockError = 0;
 }
@@ -368,29 +575,104 @@ TEST_F(FolderLockTest, WithoutFileLocksATakerNeverMovesTheRecordOfALiveHolder)
     EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(root), {}), std::vector<fs::path>{root + "/.lock"});
 }
 
-// A taker killed during its turn leaves its take-over record: the next taker removes it as it
-// takes a dead holder's record over, at once when it names a process that is gone, after a while
-// when it was never written.
-TEST_F(FolderLockTest, WithoutFileLocksADeadTakersTurnIsTakenOver)
+// A taker killed during its turn leaves its take-over record. The next taker of a dead holder's
+// record removes it when its taker is provably gone, and the next hold removes it whatever holds
+// the folder (also with flock, and when the dead holder's record went before the taker died); one
+// not written whole, or a live taker's, is waited for and named instead.
+TEST_F(FolderLockTest, ADeadTakersTurnIsRemovedAndALiveOnesIsWaitedFor)
 {
-    g_flockError = ENOLCK;
     const std::string owner = root + "/.lock-owner";
-    const pid_t child = fork();
-    if (child == 0) {
+    const std::string turn = root + '/' + CFolderLock::TAKE_OVER_FILE_NAME;
+    g_flockError = ENOLCK;
+    const std::string dead = KilledHoldersRecord(root);
+    std::string live;
+    {
         const CFolderLock lock(root);
-        raise(SIGKILL);
+        live = ReadAll(owner);
     }
-    waitpid(child, nullptr, 0);
-    std::ifstream in(owner);
-    const std::string dead(std::istreambuf_iterator<char>(in), {});
-    for (const std::string& turn : {dead, std::string()}) {
-        SCOPED_TRACE(turn);
-        std::ofstream(owner) << dead;
-        std::ofstream(root + '/' + CFolderLock::TAKE_OVER_FILE_NAME) << turn;
-        EXPECT_EQ(StateInOtherProcess(root, 10000), FolderLockState::Held);
+    struct Case
+    {
+        const char* what;
+        std::string owner; // none when empty
+        std::string turn;
+        int flockError;
+        bool held;
+        long long namedPid;
+    };
+    const long long livePid = std::stoll(FieldsOf(live).at(kPid));
+    const Case cases[] = {
+        {"a dead holder and a dead taker", dead, dead, ENOLCK, true, 0},
+        {"no holder and a dead taker", "", dead, ENOLCK, true, 0},
+        {"a dead taker, with flock", "", dead, 0, true, 0},
+        {"a dead holder and a taker's record not whole", dead, "", ENOLCK, false, 0},
+        {"a dead holder and a live taker", dead, live, ENOLCK, false, livePid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_flockError = c.flockError;
+        if (!c.owner.empty())
+            std::ofstream(owner) << c.owner;
+        std::ofstream(turn) << c.turn;
+        {
+            const CFolderLock lock(root, c.held ? 10000 : 50);
+            EXPECT_EQ(lock.State(), c.held ? FolderLockState::Held : FolderLockState::TimedOut);
+            if (!c.held) {
+                EXPECT_EQ(lock.Holder().file, turn);
+                EXPECT_EQ(lock.Holder().pid, c.namedPid);
+                EXPECT_EQ(ReadAll(turn), c.turn);
+                EXPECT_EQ(ReadAll(owner), c.owner);
+            }
+        }
+        fs::remove(owner);
+        fs::remove(turn);
         EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(root), {}), std::vector<fs::path>{root + "/.lock"});
     }
     g_flockError = 0;
+}
+
+// With flock, a waiter that times out names the holder, also one stopped while it holds the
+// folder: the holder names itself in the lock file while it holds it, and the file names no one
+// once it is given back.
+TEST_F(FolderLockTest, WithFileLocksAStoppedHolderIsNamed)
+{
+    const pid_t holder = fork();
+    if (holder == 0) {
+        {
+            const CFolderLock lock(root);
+            raise(SIGSTOP);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, WUNTRACED), holder);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    {
+        const CFolderLock waiting(root, 50);
+        EXPECT_EQ(waiting.State(), FolderLockState::TimedOut);
+        EXPECT_EQ(waiting.Holder().file, root + "/.lock");
+        EXPECT_EQ(waiting.Holder().pid, holder);
+        char host[256] = {};
+        ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+        EXPECT_EQ(waiting.Holder().host, host);
+    }
+    kill(holder, SIGCONT);
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    EXPECT_EQ(ReadAll(root + "/.lock"), "");
+    // A holder killed while it held names no one: it is gone.
+    const pid_t killed = fork();
+    if (killed == 0) {
+        const CFolderLock lock(root);
+        raise(SIGKILL);
+    }
+    waitpid(killed, nullptr, 0);
+    EXPECT_FALSE(ReadAll(root + "/.lock").empty());
+    const int fd = ::open((root + "/.lock").c_str(), O_RDONLY);
+    ASSERT_EQ(::syscall(SYS_flock, fd, LOCK_EX), 0); // as a copy of an earlier version holds it
+    const CFolderLock waiting(root, 20);
+    ::close(fd);
+    EXPECT_EQ(waiting.State(), FolderLockState::TimedOut);
+    EXPECT_EQ(waiting.Holder().file, root + "/.lock");
+    EXPECT_EQ(waiting.Holder().pid, 0);
 }
 
 // A lock file, owner record or take-over record that is not a regular file fails the lock, naming it, and
@@ -431,8 +713,10 @@ TEST_F(FolderLockTest, UnusableLockNamesFailTheLockNamingThem)
             std::ofstream{path};
             fs::resize_file(path, std::uintmax_t(900) << 20); // sparse: takes no room
         }
-        if (std::string(c.name) == ".lock-takeover")
-            std::ofstream(folder + "/.lock-owner") << "dravik-lock 1 elsewhere - 1 0 1 0\n"; // a dead holder's
+        if (std::string(c.name) == ".lock-takeover") {
+            g_flockError = ENOLCK;
+            KilledHoldersRecord(folder);
+        }
         g_flockError = c.flockError;
         const CFolderLock lock(folder, 50);
         g_flockError = 0;
