@@ -19,6 +19,7 @@ constexpr IdRange kKnownMessages[] = {
     {4010, 4013},
     {4015, 4019},
     {4020, 4048},
+    {4050, 4056},
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "libraries/KeptEntries.h"
 #include "libraries/PrinterList.h"
 #include "libraries/ProfileName.h"
+#include "libraries/ReadFailures.h"
 #include "libraries/XmlAccess.h"
 #include "platform/FolderCase.h"
 
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 #include <utility>
 #include <vector>
@@ -168,6 +170,14 @@ bool SaveRefused(const QString& path = QString())
     return false;
 }
 
+// Something other than the profile saved stands at path (another profile's file, a folder, a link),
+// or in place of its folder: the save leaves it as it is.
+bool InTheWayRefused(const QString& path)
+{
+    ShowErrorMessageWith(MessageId::SaveInTheWay, path);
+    return false;
+}
+
 // Two tools of one save whose names would take one file.
 bool NamesShareAFileRefused(const QString& a, const QString& b)
 {
@@ -266,43 +276,64 @@ enum class OnDisk
 {
     Nothing,    // no file there (or no folder to hold one)
     Read,       // a file the reader took
-    Unreadable, // a regular file the reader refused
+    Unreadable, // a regular file the reader refused, or one the system does not let be read
     NotRegular, // a link, folder or other kind of file, which a save never writes through
 };
 
-// Reads the file at path with read(path, spec), without the reader's messages.
+// Reads the file at path with read(path, spec), without the reader's messages. error, when given,
+// receives for Unreadable the errno of the call that failed when the system did not let the file
+// be looked at or read, and 0 when the reader refused what it read.
 template <class Spec, class Read>
-OnDisk ReadOnDisk(const QString& path, Spec& spec, Read read)
+OnDisk ReadOnDisk(const QString& path, Spec& spec, Read read, int* error)
 {
+    if (error)
+        *error = 0;
     struct stat st{};
-    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (path.isEmpty())
         return OnDisk::Nothing;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        // No file, or no folder to hold one (a file in its place shows when the save writes).
+        if (errno == ENOENT || errno == ENOTDIR)
+            return OnDisk::Nothing;
+        if (error)
+            *error = errno;
+        return OnDisk::Unreadable;
+    }
     if (!S_ISREG(st.st_mode))
         return OnDisk::NotRegular;
     const CSilencedMessages silence;
-    return read(path, spec) ? OnDisk::Read : OnDisk::Unreadable;
+    const CReadFailures failures;
+    if (read(path, spec))
+        return OnDisk::Read;
+    if (error && failures.First())
+        *error = failures.First()->error;
+    return OnDisk::Unreadable;
 }
 
-OnDisk ReadToolOnDisk(const QString& path, tagTOOLSPEC& spec)
+OnDisk ReadToolOnDisk(const QString& path, tagTOOLSPEC& spec, int* error = nullptr)
 {
-    return ReadOnDisk(path, spec, [](const QString& p, tagTOOLSPEC& s) { return ReadToolProfile(p, s, {}); });
+    return ReadOnDisk(path, spec, [](const QString& p, tagTOOLSPEC& s) { return ReadToolProfile(p, s, {}); }, error);
 }
 
-OnDisk ReadMaterialsOnDisk(const QString& path, tagMATERIALSPEC& spec)
+OnDisk ReadMaterialsOnDisk(const QString& path, tagMATERIALSPEC& spec, int* error = nullptr)
 {
-    return ReadOnDisk(path, spec, [](const QString& p, tagMATERIALSPEC& s) { return ReadMaterialProfile(p, s, {}); });
+    return ReadOnDisk(path, spec, [](const QString& p, tagMATERIALSPEC& s) { return ReadMaterialProfile(p, s, {}); },
+                      error);
 }
 
-OnDisk ReadConditionsOnDisk(const QString& path, tagMILLPARAMSPEC& spec)
+OnDisk ReadConditionsOnDisk(const QString& path, tagMILLPARAMSPEC& spec, int* error = nullptr)
 {
-    return ReadOnDisk(path, spec, ReadMillParamProfile);
+    return ReadOnDisk(path, spec, ReadMillParamProfile, error);
 }
 
-// A save that must merge into a file it cannot read stops: the user is told which file and how
-// to let the save go on.
-bool UnreadableRefused(const QString& path)
+// A save that must read a file and cannot stops: the user is told which file and how to let the
+// save go on. error: the system's reason (ReadOnDisk), or 0 for a file its reader refused.
+bool UnreadableRefused(const QString& path, int error = 0)
 {
-    ShowErrorMessageWith(MessageId::SaveBlockedByUnreadableFile, path);
+    if (error != 0)
+        ShowErrorMessageWith(CSaveTransaction::MessageForError(error), path);
+    else
+        ShowErrorMessageWith(MessageId::SaveBlockedByUnreadableFile, path);
     return false;
 }
 
@@ -452,8 +483,13 @@ bool CLibraryManager::LoadLibraries(const QString& dataFolder)
     // program saves while they are read; one that cannot be undone is said once, here.
     const std::unique_ptr<CFolderLock> saves = CSaveTransaction::Recover(
         Subfolder(m_strDataFolder, kUserFolderString), CFolderLock::DEFAULT_WAIT_MS, CSaveTransaction::Notice::Tell);
+    const CReadFailures reads;
     const bool loaded = LoadMachineLibs(m_strDataFolder) && LoadMaterialLibs(m_strDataFolder) &&
                         LoadToolLibs(m_strDataFolder) && LoadMillParamLibs(m_strDataFolder);
+    // A folder that could not be listed whole is said once: what the lists lack may still be there,
+    // and the user should not make it again.
+    if (const CReadFailures::Failure* failure = reads.FirstListing())
+        ShowErrorMessageWith(MessageId::FolderNotListed, failure->path);
     for (const CToolLib* tool : m_ToolLibs)
         m_toolBase.push_back(tool->m_Spec);
     for (const CMaterialLib* lib : m_MaterialLibs)
@@ -612,6 +648,12 @@ std::unique_ptr<CFolderLock> CLibraryManager::LockForSave(bool& mayProceed) cons
 
 bool CLibraryManager::Finish(PendingSave& save)
 {
+    // A file or folder the save had to read and could not fails it: what it did not see would be
+    // left half renamed or brought back.
+    if (const CReadFailures::Failure* failure = save.reads.First(); failure && !save.files.Failed()) {
+        UnreadableRefused(failure->path, failure->error);
+        save.files.Fail();
+    }
     if (!save.files.Commit())
         return false;
     // Every record follows the files, other copies' saves included, except records this session
@@ -628,10 +670,17 @@ bool CLibraryManager::Finish(PendingSave& save)
 void CLibraryManager::RefreshTools()
 {
     const CSilencedMessages silence;
+    const CReadFailures reads;
     CToolLibArray fresh;
     // A data folder that lost every tool keeps the tools held: the program never runs without one.
-    if (!ReadToolLibs(m_strDataFolder, fresh) || fresh.IsEmpty()) {
+    // Nor are tools dropped that a folder listed in part only did not show; what is held was saved.
+    if (!ReadToolLibs(m_strDataFolder, fresh) || fresh.IsEmpty() || reads.FirstListing()) {
         fresh.DeleteAll();
+        if (reads.FirstListing()) {
+            m_toolBase.clear();
+            for (const CToolLib* tool : m_ToolLibs)
+                m_toolBase.push_back(tool->m_Spec);
+        }
         return;
     }
     // A user tool whose file stands but could not be read now is kept as it was held, also where
@@ -665,9 +714,15 @@ void CLibraryManager::RefreshTools()
 void CLibraryManager::RefreshMaterialLibs(bool saved)
 {
     const CSilencedMessages silence;
+    const CReadFailures reads;
     CMaterialLibArray fresh;
-    if (!ReadMaterialLibs(m_strDataFolder, fresh)) {
+    if (!ReadMaterialLibs(m_strDataFolder, fresh) || reads.FirstListing()) {
         fresh.DeleteAll();
+        // What is held was saved; a folder listed in part only would drop libraries it did not show.
+        if (saved && reads.FirstListing()) {
+            for (const CMaterialLib* lib : m_MaterialLibs)
+                m_materialBase[lib] = lib->m_Spec;
+        }
         return;
     }
     const auto sameName = [](const CMaterialLib& a, const CMaterialLib& b) {
@@ -689,8 +744,9 @@ void CLibraryManager::RefreshMaterialLibs(bool saved)
 void CLibraryManager::RefreshMillParamLibs()
 {
     const CSilencedMessages silence;
+    const CReadFailures reads;
     CMillParamLibArray fresh;
-    if (!ReadMillParamLibs(m_strDataFolder, fresh)) {
+    if (!ReadMillParamLibs(m_strDataFolder, fresh) || reads.FirstListing()) {
         fresh.DeleteAll();
         return;
     }
@@ -735,13 +791,14 @@ bool CLibraryManager::StageMaterialLibs(PendingSave& save, const CMaterialMap* e
         // A shipped library is written as a user copy of the same file name.
         const QString path = userFolder + QLatin1Char('/') + QFileInfo(lib->GetFilePath()).fileName();
         tagMATERIALSPEC disk;
-        const OnDisk state = haveFolder ? ReadMaterialsOnDisk(path, disk) : OnDisk::Nothing;
+        int error = 0;
+        const OnDisk state = haveFolder ? ReadMaterialsOnDisk(path, disk, &error) : OnDisk::Nothing;
         if (!refused.isNull()) {
             NameRefused(refused);
         } else if (!haveFolder) {
             SaveRefused();
         } else if (state == OnDisk::Unreadable) {
-            UnreadableRefused(path);
+            UnreadableRefused(path, error);
             save.files.Fail();
             if (failed)
                 failed->append(lib->GetMachineName());
@@ -749,7 +806,7 @@ bool CLibraryManager::StageMaterialLibs(PendingSave& save, const CMaterialMap* e
         } else if (targets.contains(path) || state == OnDisk::NotRegular ||
                    (state == OnDisk::Read && disk.MachineName != mine.MachineName)) {
             // Another library's file, or something a save never writes through.
-            SaveRefused(path);
+            InTheWayRefused(path);
         } else {
             // The file as it is now (another copy may have written it since), else the library as
             // this session read it.
@@ -861,13 +918,14 @@ bool CLibraryManager::StageTools(PendingSave& save, const CToolLibArray& tools,
         bool staged = false;
         if (!NameRefused(name)) {
             tagTOOLSPEC disk;
-            const OnDisk state = haveFolder ? ReadToolOnDisk(path, disk) : OnDisk::Nothing;
+            int error = 0;
+            const OnDisk state = haveFolder ? ReadToolOnDisk(path, disk, &error) : OnDisk::Nothing;
             const bool otherName = state == OnDisk::Read && disk.ToolName != name;
             const bool anotherTool = otherName && !takesOver(path, disk);
             if (!haveFolder) {
                 SaveRefused();
             } else if (state == OnDisk::Unreadable) {
-                UnreadableRefused(path);
+                UnreadableRefused(path, error);
                 save.files.Fail();
                 if (failed)
                     failed->append(name);
@@ -877,7 +935,7 @@ bool CLibraryManager::StageTools(PendingSave& save, const CToolLibArray& tools,
             } else if (ignoresCase && anotherTool && disk.ToolName.toCaseFolded() == name.toCaseFolded()) {
                 NamesShareAFileRefused(name, disk.ToolName); // another copy's tool, or one this save keeps
             } else if (collided.contains(path) || state == OnDisk::NotRegular || anotherTool) {
-                SaveRefused(path); // another tool's file, or something a save never writes through
+                InTheWayRefused(path); // another tool's file, or something a save never writes through
             } else if (!changed && ((state == OnDisk::Read && !otherName && !holds(disk, tool->m_Spec)) ||
                                     (state == OnDisk::Nothing && inUserFolder(tool->GetFilePath())))) {
                 // Unchanged here and changed or removed by another copy since: that save stands.
@@ -907,7 +965,17 @@ bool CLibraryManager::StageTools(PendingSave& save, const CToolLibArray& tools,
     std::sort(gone.begin(), gone.end(), [](const tagTOOLSPEC* a, const tagTOOLSPEC* b) { return a->FilePath < b->FilePath; });
     for (const tagTOOLSPEC* base : gone) {
         tagTOOLSPEC disk;
-        const OnDisk state = ReadToolOnDisk(base->FilePath, disk);
+        int error = 0;
+        const OnDisk state = ReadToolOnDisk(base->FilePath, disk, &error);
+        // A file that cannot be read may still hold the tool: left, it would come back at the next
+        // start beside the renamed one, or after its removal.
+        if (state == OnDisk::Unreadable) {
+            UnreadableRefused(base->FilePath, error);
+            save.files.Fail();
+            if (failed)
+                failed->append(base->ToolName);
+            return false;
+        }
         // Something a save never removes is refused by the removal itself.
         if (state == OnDisk::NotRegular || (state == OnDisk::Read && holds(disk, *base)))
             save.files.Remove(base->FilePath);
@@ -977,6 +1045,8 @@ bool CLibraryManager::SaveMillParam(const QString& toolName, const QString& mate
     const auto lock = LockForSave(mayProceed);
     if (!mayProceed)
         return false;
+    PendingSave save;
+    save.conditions = true;
 
     const CMillParamLib* lib = GetCurrentMillParamLib();
     const CMachineLib* machine = GetCurrentMachine();
@@ -991,15 +1061,16 @@ bool CLibraryManager::SaveMillParam(const QString& toolName, const QString& mate
         path = userFolder + QStringLiteral("/mpr_") + key + QStringLiteral(".xml");
     }
     tagMILLPARAMSPEC next;
-    switch (ReadConditionsOnDisk(path, next)) {
+    int error = 0;
+    switch (ReadConditionsOnDisk(path, next, &error)) {
     case OnDisk::Unreadable:
-        return UnreadableRefused(path);
+        return UnreadableRefused(path, error);
     case OnDisk::NotRegular:
-        return SaveRefused(path);
+        return InTheWayRefused(path);
     case OnDisk::Read:
         // Another machine's conditions are never mixed in.
         if (next.MachineID != machineID)
-            return SaveRefused(path);
+            return InTheWayRefused(path);
         break;
     case OnDisk::Nothing:
         if (lib) {
@@ -1017,8 +1088,6 @@ bool CLibraryManager::SaveMillParam(const QString& toolName, const QString& mate
                     materialName, param);
     DropKeptEntriesOfChangedKeys(next.UnreadParams, before, next.ParamMap);
 
-    PendingSave save;
-    save.conditions = true;
     if (!StageMillParamProfile(save.files, path, next) || !Finish(save))
         return false;
     // The machine's conditions are current, also when their library was read just now.
@@ -1063,7 +1132,8 @@ bool CLibraryManager::StageConditionMoves(PendingSave& save, int machineID, cons
         const CMillParamLib* held =
             m_MillParamLibs.FindFirst([&path](const CMillParamLib& lib) { return lib.GetFilePath() == path; });
         tagMILLPARAMSPEC spec;
-        const OnDisk state = ReadConditionsOnDisk(path, spec);
+        int error = 0;
+        const OnDisk state = ReadConditionsOnDisk(path, spec, &error);
         const int machine = state == OnDisk::Read ? spec.MachineID : held ? held->m_Spec.MachineID : 0;
         if (machineID != kEveryMachine && machine != machineID)
             continue;
@@ -1074,14 +1144,16 @@ bool CLibraryManager::StageConditionMoves(PendingSave& save, int machineID, cons
         case OnDisk::Nothing:
             continue;
         case OnDisk::Unreadable:
-            if (!movesHeld)
+            // A file its reader refuses was said at the start and holds nothing the program knows;
+            // one the system does not let be read may hold conditions that must move.
+            if (!movesHeld && error == 0)
                 continue;
-            UnreadableRefused(path);
+            UnreadableRefused(path, error);
             save.files.Fail();
             return false;
         case OnDisk::NotRegular:
             if (movesHeld) {
-                SaveRefused(path);
+                InTheWayRefused(path);
                 save.files.Fail();
             }
             continue;
