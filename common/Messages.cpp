@@ -18,7 +18,7 @@ constexpr IdRange kKnownMessages[] = {
     {4000, 4008},
     {4010, 4013},
     {4015, 4019},
-    {4020, 4049},
+    {4020, 4056},
     {MessageId::HelpNotOpened, MessageId::HelpNotOpened},
 };
 

@@ -1,10 +1,16 @@
 #include "libraries/FileSearch.h"
 
 #include "libraries/OrdinalMap.h"
+#include "libraries/ReadFailures.h"
 
-#include <QDir>
+#include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -46,10 +52,33 @@ QStringList FindFiles(const QString& folder, const QString& pattern)
 {
     if (folder.isEmpty())
         return {};
+    const QByteArray encoded = QFile::encodeName(folder);
     QStringList names;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::NoSort)) {
-        if (MatchesWildcard(pattern, name))
-            names.append(name);
+    {
+        const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(encoded.constData()), ::closedir);
+        if (!dir) {
+            if (errno != ENOENT)
+                CReadFailures::Note(folder, errno, true);
+            return {};
+        }
+        errno = 0;
+        while (const dirent* entry = ::readdir(dir.get())) {
+            const QString name = QFile::decodeName(entry->d_name);
+            // Files and links to files, as a file search finds them; a dangling link is none.
+            struct stat st{};
+            if (name != QLatin1String(".") && name != QLatin1String("..") && MatchesWildcard(pattern, name)) {
+                const QByteArray path = encoded + '/' + entry->d_name;
+                if (::stat(path.constData(), &st) == 0) {
+                    if (S_ISREG(st.st_mode))
+                        names.append(name);
+                } else if (errno != ENOENT) {
+                    CReadFailures::Note(folder, errno, true);
+                }
+            }
+            errno = 0;
+        }
+        if (errno != 0)
+            CReadFailures::Note(folder, errno, true);
     }
     std::sort(names.begin(), names.end(), OrdinalLess());
     QStringList paths;

@@ -10,6 +10,7 @@
 #include "libraries/KeptEntries.h"
 #include "libraries/PrinterList.h"
 #include "libraries/ProfileName.h"
+#include "libraries/ReadFailures.h"
 #include "libraries/RecordMerge.h"
 #include "libraries/XmlAccess.h"
 #include "platform/FolderCase.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 #include <utility>
 #include <vector>
@@ -169,6 +171,14 @@ bool SaveRefused(const QString& path = QString())
     return false;
 }
 
+// Something other than the profile saved stands at path (another profile's file, a folder, a link),
+// or in place of its folder: the save leaves it as it is.
+bool InTheWayRefused(const QString& path)
+{
+    ShowErrorMessageWith(MessageId::SaveInTheWay, path);
+    return false;
+}
+
 // Two tools of one save whose names would take one file.
 bool NamesShareAFileRefused(const QString& a, const QString& b)
 {
@@ -267,43 +277,64 @@ enum class OnDisk
 {
     Nothing,    // no file there (or no folder to hold one)
     Read,       // a file the reader took
-    Unreadable, // a regular file the reader refused
+    Unreadable, // a regular file the reader refused, or one the system does not let be read
     NotRegular, // a link, folder or other kind of file, which a save never writes through
 };
 
-// Reads the file at path with read(path, spec), without the reader's messages.
+// Reads the file at path with read(path, spec), without the reader's messages. error, when given,
+// receives for Unreadable the errno of the call that failed when the system did not let the file
+// be looked at or read, and 0 when the reader refused what it read.
 template <class Spec, class Read>
-OnDisk ReadOnDisk(const QString& path, Spec& spec, Read read)
+OnDisk ReadOnDisk(const QString& path, Spec& spec, Read read, int* error)
 {
+    if (error)
+        *error = 0;
     struct stat st{};
-    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (path.isEmpty())
         return OnDisk::Nothing;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        // No file, or no folder to hold one (a file in its place shows when the save writes).
+        if (errno == ENOENT || errno == ENOTDIR)
+            return OnDisk::Nothing;
+        if (error)
+            *error = errno;
+        return OnDisk::Unreadable;
+    }
     if (!S_ISREG(st.st_mode))
         return OnDisk::NotRegular;
     const CSilencedMessages silence;
-    return read(path, spec) ? OnDisk::Read : OnDisk::Unreadable;
+    const CReadFailures failures;
+    if (read(path, spec))
+        return OnDisk::Read;
+    if (error && failures.First())
+        *error = failures.First()->error;
+    return OnDisk::Unreadable;
 }
 
-OnDisk ReadToolOnDisk(const QString& path, tagTOOLSPEC& spec)
+OnDisk ReadToolOnDisk(const QString& path, tagTOOLSPEC& spec, int* error = nullptr)
 {
-    return ReadOnDisk(path, spec, [](const QString& p, tagTOOLSPEC& s) { return ReadToolProfile(p, s, {}); });
+    return ReadOnDisk(path, spec, [](const QString& p, tagTOOLSPEC& s) { return ReadToolProfile(p, s, {}); }, error);
 }
 
-OnDisk ReadMaterialsOnDisk(const QString& path, tagMATERIALSPEC& spec)
+OnDisk ReadMaterialsOnDisk(const QString& path, tagMATERIALSPEC& spec, int* error = nullptr)
 {
-    return ReadOnDisk(path, spec, [](const QString& p, tagMATERIALSPEC& s) { return ReadMaterialProfile(p, s, {}); });
+    return ReadOnDisk(path, spec, [](const QString& p, tagMATERIALSPEC& s) { return ReadMaterialProfile(p, s, {}); },
+                      error);
 }
 
-OnDisk ReadConditionsOnDisk(const QString& path, tagMILLPARAMSPEC& spec)
+OnDisk ReadConditionsOnDisk(const QString& path, tagMILLPARAMSPEC& spec, int* error = nullptr)
 {
-    return ReadOnDisk(path, spec, ReadMillParamProfile);
+    return ReadOnDisk(path, spec, ReadMillParamProfile, error);
 }
 
-// A save that must merge into a file it cannot read stops: the user is told which file and how
-// to let the save go on.
-bool UnreadableRefused(const QString& path)
+// A save that must read a file and cannot stops: the user is told which file and how to let the
+// save go on. error: the system's reason (ReadOnDisk), or 0 for a file its reader refused.
+bool UnreadableRefused(const QString& path, int error = 0)
 {
-    ShowErrorMessageWith(MessageId::SaveBlockedByUnreadableFile, path);
+    if (error != 0)
+        ShowErrorMessageWith(CSaveTransaction::MessageForError(error), path);
+    else
+        ShowErrorMessageWith(MessageId::SaveBlockedByUnreadableFile, path);
     return false;
 }
 
@@ -467,8 +498,13 @@ bool CLibraryManager::LoadLibraries(const QString& dataFolder)
     // program saves while they are read; one that cannot be undone is said once, here.
     const std::unique_ptr<CFolderLock> saves = CSaveTransaction::Recover(
         Subfolder(m_strDataFolder, kUserFolderString), CFolderLock::UsualWaitMs(), CSaveTransaction::Notice::Tell);
+    const CReadFailures reads;
     const bool loaded = LoadMachineLibs(m_strDataFolder) && LoadMaterialLibs(m_strDataFolder) &&
                         LoadToolLibs(m_strDataFolder) && LoadMillParamLibs(m_strDataFolder);
+    // A folder that could not be listed whole is said once: what the lists lack may still be there,
+    // and the user should not make it again.
+    if (const CReadFailures::Failure* failure = reads.FirstListing())
+        ShowErrorMessageWith(MessageId::FolderNotListed, failure->path);
     for (const CToolLib* tool : m_ToolLibs)
         m_toolBase.push_back(tool->m_Spec);
     for (const CMaterialLib* lib : m_MaterialLibs)
@@ -629,6 +665,12 @@ std::unique_ptr<CFolderLock> CLibraryManager::LockForSave(bool& mayProceed) cons
 
 bool CLibraryManager::Finish(PendingSave& save)
 {
+    // A file or folder the save had to read and could not fails it: what it did not see would be
+    // left half renamed or brought back.
+    if (const CReadFailures::Failure* failure = save.reads.First(); failure && !save.files.Failed()) {
+        UnreadableRefused(failure->path, failure->error);
+        save.files.Fail();
+    }
     if (!save.files.Commit())
         return false;
     Refresh(save.tools, save.materials, save.conditions);
@@ -664,10 +706,17 @@ void CLibraryManager::RefreshSaved()
 void CLibraryManager::RefreshTools()
 {
     const CSilencedMessages silence;
+    const CReadFailures reads;
     CToolLibArray fresh;
     // A data folder that lost every tool keeps the tools held: the program never runs without one.
-    if (!ReadToolLibs(m_strDataFolder, fresh) || fresh.IsEmpty()) {
+    // Nor are tools dropped that a folder listed in part only did not show; what is held was saved.
+    if (!ReadToolLibs(m_strDataFolder, fresh) || fresh.IsEmpty() || reads.FirstListing()) {
         fresh.DeleteAll();
+        if (reads.FirstListing()) {
+            m_toolBase.clear();
+            for (const CToolLib* tool : m_ToolLibs)
+                m_toolBase.push_back(tool->m_Spec);
+        }
         return;
     }
     // A user tool whose file stands but could not be read now is kept as it was held, also where
@@ -701,9 +750,15 @@ void CLibraryManager::RefreshTools()
 void CLibraryManager::RefreshMaterialLibs(bool saved)
 {
     const CSilencedMessages silence;
+    const CReadFailures reads;
     CMaterialLibArray fresh;
-    if (!ReadMaterialLibs(m_strDataFolder, fresh)) {
+    if (!ReadMaterialLibs(m_strDataFolder, fresh) || reads.FirstListing()) {
         fresh.DeleteAll();
+        // What is held was saved; a folder listed in part only would drop libraries it did not show.
+        if (saved && reads.FirstListing()) {
+            for (const CMaterialLib* lib : m_MaterialLibs)
+                m_materialBase[lib] = lib->m_Spec;
+        }
         return;
     }
     const auto sameName = [](const CMaterialLib& a, const CMaterialLib& b) {
@@ -725,8 +780,9 @@ void CLibraryManager::RefreshMaterialLibs(bool saved)
 void CLibraryManager::RefreshMillParamLibs(bool saved)
 {
     const CSilencedMessages silence;
+    const CReadFailures reads;
     CMillParamLibArray fresh;
-    if (!ReadMillParamLibs(m_strDataFolder, fresh)) {
+    if (!ReadMillParamLibs(m_strDataFolder, fresh) || reads.FirstListing()) {
         fresh.DeleteAll();
         return;
     }
@@ -782,13 +838,14 @@ bool CLibraryManager::StageMaterialLibs(PendingSave& save, const CMaterialMap* e
         // A shipped library is written as a user copy of the same file name.
         const QString path = userFolder + QLatin1Char('/') + QFileInfo(lib->GetFilePath()).fileName();
         tagMATERIALSPEC disk;
-        const OnDisk state = haveFolder ? ReadMaterialsOnDisk(path, disk) : OnDisk::Nothing;
+        int error = 0;
+        const OnDisk state = haveFolder ? ReadMaterialsOnDisk(path, disk, &error) : OnDisk::Nothing;
         if (!refused.isNull()) {
             NameRefused(refused);
         } else if (!haveFolder) {
             SaveRefused();
         } else if (state == OnDisk::Unreadable) {
-            UnreadableRefused(path);
+            UnreadableRefused(path, error);
             save.files.Fail();
             if (failed)
                 failed->append(lib->GetMachineName());
@@ -796,7 +853,7 @@ bool CLibraryManager::StageMaterialLibs(PendingSave& save, const CMaterialMap* e
         } else if (targets.contains(path) || state == OnDisk::NotRegular ||
                    (state == OnDisk::Read && disk.MachineName != mine.MachineName)) {
             // Another library's file, or something a save never writes through.
-            SaveRefused(path);
+            InTheWayRefused(path);
         } else {
             // The file as it is now (another copy may have written it since), else the library as
             // this session read it.
@@ -916,7 +973,8 @@ bool CLibraryManager::StageTools(PendingSave& save, const CToolLibArray& tools,
         bool staged = false;
         if (!NameRefused(name)) {
             tagTOOLSPEC disk;
-            const OnDisk state = haveFolder ? ReadToolOnDisk(path, disk) : OnDisk::Nothing;
+            int error = 0;
+            const OnDisk state = haveFolder ? ReadToolOnDisk(path, disk, &error) : OnDisk::Nothing;
             const bool otherName = state == OnDisk::Read && disk.ToolName != name;
             // The file holds this very tool under the name it had (a rename in place).
             const bool ownFile = state == OnDisk::Read && base && disk.ToolName == base->ToolName;
@@ -924,7 +982,7 @@ bool CLibraryManager::StageTools(PendingSave& save, const CToolLibArray& tools,
             if (!haveFolder) {
                 SaveRefused();
             } else if (state == OnDisk::Unreadable) {
-                UnreadableRefused(path);
+                UnreadableRefused(path, error);
                 save.files.Fail();
                 if (failed)
                     failed->append(name);
@@ -934,7 +992,7 @@ bool CLibraryManager::StageTools(PendingSave& save, const CToolLibArray& tools,
             } else if (ignoresCase && anotherTool && DifferInCaseAlone(Encoded(disk.ToolName), Encoded(name))) {
                 NamesShareAFileRefused(name, disk.ToolName); // another copy's tool, or one this save keeps
             } else if (collided.contains(path) || state == OnDisk::NotRegular || anotherTool) {
-                SaveRefused(path); // another tool's file, or something a save never writes through
+                InTheWayRefused(path); // another tool's file, or something a save never writes through
             } else if (!changed && ((state == OnDisk::Read && !otherName && !holds(disk, tool->m_Spec)) ||
                                     (state == OnDisk::Nothing && inUserFolder(tool->GetFilePath())))) {
                 // Unchanged here and changed or removed by another copy since: that save stands.
@@ -985,7 +1043,17 @@ bool CLibraryManager::StageTools(PendingSave& save, const CToolLibArray& tools,
     std::sort(gone.begin(), gone.end(), [](const tagTOOLSPEC* a, const tagTOOLSPEC* b) { return a->FilePath < b->FilePath; });
     for (const tagTOOLSPEC* base : gone) {
         tagTOOLSPEC disk;
-        const OnDisk state = ReadToolOnDisk(base->FilePath, disk);
+        int error = 0;
+        const OnDisk state = ReadToolOnDisk(base->FilePath, disk, &error);
+        // A file that cannot be read may still hold the tool: left, it would come back at the next
+        // start beside the renamed one, or after its removal.
+        if (state == OnDisk::Unreadable) {
+            UnreadableRefused(base->FilePath, error);
+            save.files.Fail();
+            if (failed)
+                failed->append(base->ToolName);
+            return false;
+        }
         // Something a save never removes is refused by the removal itself.
         if (state == OnDisk::NotRegular ||
             (state == OnDisk::Read && (holds(disk, *base) || mergedFrom.contains(base->FilePath))))
@@ -1056,6 +1124,8 @@ bool CLibraryManager::SaveMillParam(const QString& toolName, const QString& mate
     const auto lock = LockForSave(mayProceed);
     if (!mayProceed)
         return false;
+    PendingSave save;
+    save.conditions = true;
 
     const CMillParamLib* lib = GetCurrentMillParamLib();
     const CMachineLib* machine = GetCurrentMachine();
@@ -1070,15 +1140,16 @@ bool CLibraryManager::SaveMillParam(const QString& toolName, const QString& mate
         path = userFolder + QStringLiteral("/mpr_") + key + QStringLiteral(".xml");
     }
     tagMILLPARAMSPEC next;
-    switch (ReadConditionsOnDisk(path, next)) {
+    int error = 0;
+    switch (ReadConditionsOnDisk(path, next, &error)) {
     case OnDisk::Unreadable:
-        return UnreadableRefused(path);
+        return UnreadableRefused(path, error);
     case OnDisk::NotRegular:
-        return SaveRefused(path);
+        return InTheWayRefused(path);
     case OnDisk::Read:
         // Another machine's conditions are never mixed in.
         if (next.MachineID != machineID)
-            return SaveRefused(path);
+            return InTheWayRefused(path);
         break;
     case OnDisk::Nothing:
         if (lib) {
@@ -1108,8 +1179,6 @@ bool CLibraryManager::SaveMillParam(const QString& toolName, const QString& mate
     StoreConditions(next.ParamMap, toolName, materialMap, materialName, merged);
     DropKeptEntriesOfChangedKeys(next.UnreadParams, before, next.ParamMap);
 
-    PendingSave save;
-    save.conditions = true;
     if (!StageMillParamProfile(save.files, path, next) || !Finish(save))
         return false;
     m_savedConditions.insert_or_assign({machineID, MillParamKey(toolName, materialName)}, param);
@@ -1155,7 +1224,8 @@ bool CLibraryManager::StageConditionMoves(PendingSave& save, int machineID, cons
         const CMillParamLib* held =
             m_MillParamLibs.FindFirst([&path](const CMillParamLib& lib) { return lib.GetFilePath() == path; });
         tagMILLPARAMSPEC spec;
-        const OnDisk state = ReadConditionsOnDisk(path, spec);
+        int error = 0;
+        const OnDisk state = ReadConditionsOnDisk(path, spec, &error);
         const int machine = state == OnDisk::Read ? spec.MachineID : held ? held->m_Spec.MachineID : 0;
         if (machineID != kEveryMachine && machine != machineID)
             continue;
@@ -1166,14 +1236,16 @@ bool CLibraryManager::StageConditionMoves(PendingSave& save, int machineID, cons
         case OnDisk::Nothing:
             continue;
         case OnDisk::Unreadable:
-            if (!movesHeld)
+            // A file its reader refuses was said at the start and holds nothing the program knows;
+            // one the system does not let be read may hold conditions that must move.
+            if (!movesHeld && error == 0)
                 continue;
-            UnreadableRefused(path);
+            UnreadableRefused(path, error);
             save.files.Fail();
             return false;
         case OnDisk::NotRegular:
             if (movesHeld) {
-                SaveRefused(path);
+                InTheWayRefused(path);
                 save.files.Fail();
             }
             continue;

@@ -4,6 +4,7 @@
 #include "libraries/MaterialLibArray.h"
 #include "libraries/MillParam.h"
 #include "libraries/MillParamLibArray.h"
+#include "libraries/ReadFailures.h"
 #include "libraries/SaveTransaction.h"
 #include "libraries/ToolLibArray.h"
 #include "platform/FolderLock.h"
@@ -96,8 +97,8 @@ public:
 
     // Every save below is all or nothing: the files it changes are prepared beside their targets
     // and read back, then put in place together, and removals come last. When any file fails
-    // (4037 naming it, or the name's own message), every file in "User" and every record stays
-    // as it was, and the result is false.
+    // (with the message of CSaveTransaction::MessageForError naming it, or the name's own message),
+    // every file in "User" and every record stays as it was, and the result is false.
     //
     // Another running copy of the program may save into the same "User": each save holds the
     // folder's lock while it reads the files there, merges and writes them, and it applies only
@@ -106,8 +107,9 @@ public:
     // ...; a material's name, hardness and meltability; each value of saved conditions), and the
     // entries it added, removed or renamed. A field both copies changed takes the later save's
     // value; whatever else another copy saved stays. An entry another copy removed and this copy
-    // changed is saved again, as this copy has it. A file the merge needs that cannot be
-    // read stops the save with 4044 naming it. Once saved, the records of what the save touched
+    // changed is saved again, as this copy has it. A file the merge needs that its reader refuses
+    // stops the save with 4044 naming it; one (or a folder) the system does not let be read stops
+    // it with the message of its error. Once saved, the records of what the save touched
     // are read again from the files, as the next start would read them. Entries of a file that its
     // reader left out stay in it as they stand, unless the save writes an entry under their key.
 
@@ -171,6 +173,8 @@ private:
     // The files of one save and the records read again once they are all in place.
     struct PendingSave
     {
+        // What the save could not read for a reason of the system; any fails it.
+        CReadFailures reads;
         CSaveTransaction files;
         bool tools = false;
         bool materials = false;

@@ -12,9 +12,11 @@
 #include "platform/Sha256.h"
 
 #include <QFile>
+#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <utility>
 
 #include <sys/stat.h>
@@ -53,40 +55,58 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name)
     }
 }
 
-// The message for a folder whose dead save stays undone, or 0 when none stays.
-int Unrecovered(const std::string& folder, SaveJournal::RecoverResult result, const CFolderLock& lock,
-                QString& named)
+// A message and the one or two texts it names.
+struct Said
 {
-    switch (result) {
+    int id = MessageId::None;
+    QString first;
+    QString second;
+};
+
+QString Decoded(const std::string& path)
+{
+    return QFile::decodeName(path.c_str());
+}
+
+// The first few names of a list, the rest as an ellipsis.
+QString Names(const std::vector<std::string>& names)
+{
+    constexpr std::size_t kShown = 5;
+    QStringList shown;
+    for (std::size_t i = 0; i < names.size() && i < kShown; ++i)
+        shown.append(Decoded(names[i]));
+    if (names.size() > kShown)
+        shown.append(QStringLiteral("\u2026"));
+    return shown.join(QStringLiteral(", "));
+}
+
+// What keeps a save that died in folder from being undone, or nothing when none stays.
+Said Unrecovered(const std::string& folder, const SaveJournal::SaveRemains& remains, const CFolderLock& lock)
+{
+    const QString journal = Decoded(folder + '/' + SaveJournal::FILE_NAME);
+    switch (remains.result) {
     case SaveJournal::RecoverResult::Clean:
-        return MessageId::None;
+        return {};
     case SaveJournal::RecoverResult::Damaged:
-        named = QFile::decodeName((folder + '/' + SaveJournal::FILE_NAME).c_str());
-        return MessageId::SaveBlockedByFileInTheWay;
+        return {MessageId::SaveBlockedByFileInTheWay, journal, {}};
+    case SaveJournal::RecoverResult::Unreadable:
+        return {MessageId::JournalUnreadable, journal, {}};
+    case SaveJournal::RecoverResult::LeftoversKept:
+        return {MessageId::LeftoversKept, Decoded(folder), Names(remains.kept)};
     case SaveJournal::RecoverResult::NotUndone:
         break;
     }
-    if (!lock.Culprit().empty()) {
-        named = QFile::decodeName(lock.Culprit().c_str());
-        return MessageId::SaveBlockedByFileInTheWay;
-    }
-    named = QFile::decodeName(folder.c_str());
-    return MessageId::SaveNotUndone;
+    if (!lock.Culprit().empty())
+        return {MessageId::SaveBlockedByFileInTheWay, Decoded(lock.Culprit()), {}};
+    return {MessageId::SaveNotUndone, Decoded(folder), {}};
 }
 
-// What a journal standing in folder tells: nothing, one a save could not carry out, or damage.
-SaveJournal::RecoverResult JournalLeft(const std::string& folder)
+void Say(const Said& said)
 {
-    std::vector<SaveJournalEntry> entries;
-    switch (SaveJournal::Read(folder, entries)) {
-    case SaveJournal::ReadResult::None:
-        return SaveJournal::RecoverResult::Clean;
-    case SaveJournal::ReadResult::Whole:
-        return SaveJournal::RecoverResult::NotUndone;
-    case SaveJournal::ReadResult::Damaged:
-        break;
-    }
-    return SaveJournal::RecoverResult::Damaged;
+    if (said.second.isNull())
+        ShowErrorMessageWith(said.id, said.first);
+    else
+        ShowErrorMessageWith(said.id, said.first, said.second);
 }
 
 SaveJournal::RestoreHook RestoreFaults(const std::string& folder)
@@ -105,20 +125,62 @@ void CSaveTransaction::SetFaultForTests(Fault fault)
     FaultForTests() = std::move(fault);
 }
 
+int CSaveTransaction::MessageForError(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return MessageId::SaveDiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return MessageId::SaveNotPermitted;
+    case NOT_REGULAR_FILE:
+    case ENOTDIR:
+    case EISDIR:
+    case ELOOP:
+        return MessageId::SaveInTheWay;
+    default:
+        return MessageId::SaveIoError;
+    }
+}
+
 CSaveTransaction::CSaveTransaction() = default;
 
 CSaveTransaction::~CSaveTransaction()
 {
-    Discard();
+    CloseJournal(Discard());
 }
 
-void CSaveTransaction::Discard()
+bool CSaveTransaction::Discard()
 {
+    bool cleared = true;
     for (Entry& entry : m_writes) {
-        if (!entry.applied && !entry.temporary.empty())
-            ::unlink((m_folder + '/' + entry.temporary).c_str());
+        if (!entry.applied && !entry.temporary.empty() &&
+            ::unlink((m_folder + '/' + entry.temporary).c_str()) != 0 && errno != ENOENT)
+            cleared = false;
         entry.temporary.clear();
     }
+    return cleared;
+}
+
+bool CSaveTransaction::DropBackups(const std::vector<Entry*>& order)
+{
+    bool cleared = true;
+    for (Entry* entry : order) {
+        if (!entry->backup.empty() && ::unlink((m_folder + '/' + entry->backup).c_str()) != 0 && errno != ENOENT)
+            cleared = false;
+        entry->backup.clear();
+        entry->oldHash.clear();
+    }
+    return cleared;
+}
+
+void CSaveTransaction::CloseJournal(bool cleared)
+{
+    if (m_journal != Journal::Open)
+        return;
+    m_journal = cleared && SaveJournal::Remove(m_folder) ? Journal::None : Journal::Left;
 }
 
 void CSaveTransaction::Fail()
@@ -136,12 +198,17 @@ bool CSaveTransaction::Refuse(const QString& path)
     return false;
 }
 
-bool CSaveTransaction::RefuseWith(int id, const QString& value)
+bool CSaveTransaction::RefuseWith(int id, const QString& value, const QString& second)
 {
     if (!m_quiet)
-        ShowErrorMessageWith(id, value);
+        Say({id, value, second});
     Fail();
     return false;
+}
+
+bool CSaveTransaction::RefuseError(const QString& path, int error)
+{
+    return RefuseWith(MessageForError(error), path);
 }
 
 std::unique_ptr<CFolderLock> CSaveTransaction::Recover(const QString& folder, std::uint32_t waitMs, Notice notice)
@@ -152,15 +219,14 @@ std::unique_ptr<CFolderLock> CSaveTransaction::Recover(const QString& folder, st
     auto lock = std::make_unique<CFolderLock>(encoded, waitMs);
     // A hold this thread had already is its own save's, which is no leftover; while another copy
     // holds the lock it may be saving, so nothing is touched. Where the lock cannot be had at all,
-    // nothing is touched either, but a journal left there is said.
-    SaveJournal::RecoverResult result = SaveJournal::RecoverResult::Clean;
+    // nothing is touched either, but what a dead save left there is said.
+    SaveJournal::SaveRemains remains;
     if (lock->State() == FolderLockState::Held && !lock->Nested())
-        result = SaveJournal::Recover(encoded, RestoreFaults(encoded));
+        remains = SaveJournal::Recover(encoded, RestoreFaults(encoded));
     else if (lock->State() == FolderLockState::Failed || lock->State() == FolderLockState::Unsupported)
-        result = JournalLeft(encoded);
-    QString named;
-    if (const int id = Unrecovered(encoded, result, *lock, named); id != MessageId::None && notice == Notice::Tell)
-        ShowErrorMessageWith(id, named);
+        remains = SaveJournal::Inspect(encoded);
+    if (const Said said = Unrecovered(encoded, remains, *lock); said.id != MessageId::None && notice == Notice::Tell)
+        Say(said);
     if (lock->State() == FolderLockState::TimedOut && notice == Notice::Tell)
         SayFolderInUse(*lock);
     return lock;
@@ -193,23 +259,31 @@ bool CSaveTransaction::LockFolderOf(const QString& path)
     m_folder = folder;
     m_lock = std::make_unique<CFolderLock>(m_folder);
     if (!m_lock->Culprit().empty())
-        return RefuseWith(MessageId::SaveBlockedByFileInTheWay, QFile::decodeName(m_lock->Culprit().c_str()));
+        return RefuseWith(MessageId::SaveBlockedByFileInTheWay, Decoded(m_lock->Culprit()));
     if (m_lock->State() == FolderLockState::TimedOut) {
         if (!m_quiet)
             SayFolderInUse(*m_lock);
         Fail();
         return false;
     }
-    if (!m_lock->MayProceed())
+    if (!m_lock->MayProceed()) {
+        if (m_lock->State() == FolderLockState::Failed && m_lock->Error() != 0)
+            return RefuseError(path, m_lock->Error());
         return Refuse(path);
+    }
     // A save that died in this folder is undone before this one starts, so its journal and files
     // are never taken for this save's. One that stays (under the hold of an outer lock too) blocks
-    // this save: its journal would be lost under this one's.
-    if (m_lock->State() == FolderLockState::Held && !m_lock->Nested())
-        SaveJournal::Recover(m_folder, RestoreFaults(m_folder));
-    QString named;
-    if (const int id = Unrecovered(m_folder, JournalLeft(m_folder), *m_lock, named); id != MessageId::None)
-        return RefuseWith(id, named);
+    // this save: its journal, or the files it left, would be lost under this one's.
+    const SaveJournal::SaveRemains remains = m_lock->State() == FolderLockState::Held && !m_lock->Nested()
+                                                 ? SaveJournal::Recover(m_folder, RestoreFaults(m_folder))
+                                                 : SaveJournal::Inspect(m_folder);
+    if (const Said said = Unrecovered(m_folder, remains, *m_lock); said.id != MessageId::None)
+        return RefuseWith(said.id, said.first, said.second);
+    // From here on the journal accounts for every file this save makes.
+    int error = 0;
+    if (!SaveJournal::Open(m_folder, &error))
+        return RefuseError(path, error);
+    m_journal = Journal::Open;
     m_lockUsable = true;
     return true;
 }
@@ -221,14 +295,23 @@ bool CSaveTransaction::Write(const QString& path, const QByteArray& bytes, const
     std::string temporary;
     if (!LockFolderOf(path))
         return false;
+    const auto size = static_cast<std::size_t>(bytes.size());
+    int error = EIO;
     if (Faulted(Step::Prepare, path) ||
-        PrepareRegularFile(Encoded(path).c_str(), bytes.constData(), static_cast<std::size_t>(bytes.size()),
-                           temporary) != FileWriteStatus::Ok)
-        return Refuse(path);
+        PrepareRegularFile(Encoded(path).c_str(), bytes.constData(), size, temporary, &error) != FileWriteStatus::Ok)
+        return RefuseError(path, error);
+    // What was written reads back as written, and as the next start would read it.
+    std::string written;
+    error = EIO;
+    if (ReadRegularFile(temporary.c_str(), size, written, AT_FDCWD, false, &error) != FileReadStatus::Ok ||
+        written != std::string_view(bytes.constData(), size)) {
+        ::unlink(temporary.c_str());
+        return RefuseError(path, error);
+    }
     std::string folder;
     SplitPath(Encoded(path), folder, entry.target);
     SplitPath(temporary, folder, entry.temporary);
-    entry.newHash = Sha256Hex(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    entry.newHash = Sha256Hex(std::string_view(bytes.constData(), size));
     bool readable = false;
     {
         // A refusal of the read-back is reported once, as a failed write of the target.
@@ -250,19 +333,24 @@ void CSaveTransaction::Remove(const QString& path)
     m_removals.push_back(std::move(entry));
 }
 
-bool CSaveTransaction::Apply(Entry& entry)
+bool CSaveTransaction::Apply(Entry& entry, int& error)
 {
     const std::string path = m_folder + '/' + entry.target;
     bool done = false;
     if (!entry.temporary.empty()) {
-        done = CommitPreparedFile(m_folder + '/' + entry.temporary, path.c_str()) == FileWriteStatus::Ok;
+        done = CommitPreparedFile(m_folder + '/' + entry.temporary, path.c_str(), &error) == FileWriteStatus::Ok;
     } else {
         // Only a regular file is removed; nothing there is already done.
         struct stat st{};
-        if (::lstat(path.c_str(), &st) != 0)
-            done = errno == ENOENT;
-        else
-            done = S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0;
+        if (::lstat(path.c_str(), &st) != 0) {
+            error = errno;
+            done = error == ENOENT;
+        } else if (!S_ISREG(st.st_mode)) {
+            error = NOT_REGULAR_FILE;
+        } else {
+            done = ::unlink(path.c_str()) == 0;
+            error = errno;
+        }
     }
     entry.applied = done;
     return done;
@@ -273,11 +361,13 @@ bool CSaveTransaction::RollBack(const std::vector<Entry*>& order)
     std::vector<SaveJournalEntry> entries;
     for (const Entry* entry : order)
         entries.push_back({entry->target, entry->temporary, entry->backup, entry->newHash, entry->oldHash});
-    const bool settled = SaveJournal::RollBack(m_folder, entries, RestoreFaults(m_folder));
+    bool settled = SaveJournal::RollBack(m_folder, entries, RestoreFaults(m_folder));
     for (Entry* entry : order) {
-        // A copy that could not go back stays with the journal for the next load.
-        if (settled && !entry->backup.empty())
-            ::unlink((m_folder + '/' + entry->backup).c_str()); // one that was not needed
+        // A copy that could not go back stays with the journal for the next load; one that was
+        // not needed goes.
+        if (settled && !entry->backup.empty() && ::unlink((m_folder + '/' + entry->backup).c_str()) != 0 &&
+            errno != ENOENT)
+            settled = false;
         entry->backup.clear();
         entry->temporary.clear();
         entry->applied = false;
@@ -288,7 +378,7 @@ bool CSaveTransaction::RollBack(const std::vector<Entry*>& order)
 bool CSaveTransaction::Commit()
 {
     if (m_failed) {
-        Discard();
+        CloseJournal(Discard());
         return false;
     }
     if (IsEmpty())
@@ -298,7 +388,7 @@ bool CSaveTransaction::Commit()
         order.push_back(&entry);
     for (Entry& entry : m_removals) {
         if (!LockFolderOf(entry.path)) {
-            Discard();
+            CloseJournal(Discard());
             return false;
         }
         std::string folder;
@@ -310,48 +400,40 @@ bool CSaveTransaction::Commit()
             continue;
         order.push_back(&entry);
     }
-    const auto dropBackups = [&] {
-        for (Entry* entry : order) {
-            if (!entry->backup.empty())
-                ::unlink((m_folder + '/' + entry->backup).c_str());
-            entry->backup.clear();
-            entry->oldHash.clear();
-        }
+    const auto giveUp = [&](const QString& path, int error) {
+        const bool backupsGone = DropBackups(order);
+        const bool preparedGone = Discard();
+        CloseJournal(backupsGone && preparedGone);
+        return RefuseError(path, error);
+    };
+    const auto undo = [&](const QString& path, int error) {
+        CloseJournal(RollBack(order));
+        return RefuseError(path, error);
     };
 
     // Copies of the old files, then the journal that names them: from then on a kill half-way is
     // undone at the next load.
     std::vector<SaveJournalEntry> journal;
     for (Entry* entry : order) {
-        if (!SaveJournal::CopyBackup(m_folder, entry->target, entry->backup, entry->oldHash)) {
-            dropBackups();
-            Discard();
-            return Refuse(entry->path);
-        }
+        int error = EIO;
+        if (!SaveJournal::CopyBackup(m_folder, entry->target, entry->backup, entry->oldHash, &error))
+            return giveUp(entry->path, error);
         journal.push_back({entry->target, entry->temporary, entry->backup, entry->newHash, entry->oldHash});
     }
-    if (!SaveJournal::Write(m_folder, journal, [&] { return !Faulted(Step::Journal, order.front()->path); })) {
-        dropBackups();
-        Discard();
-        return Refuse(order.front()->path);
-    }
+    int error = EIO;
+    if (!SaveJournal::Write(m_folder, journal, [&] { return !Faulted(Step::Journal, order.front()->path); }, &error))
+        return giveUp(order.front()->path, error);
 
     for (Entry* entry : order) {
-        if (!Faulted(Step::Commit, entry->path) && Apply(*entry))
-            continue;
-        const QString failing = entry->path;
-        // When it stays, the next load undoes the save again.
-        if (RollBack(order))
-            SaveJournal::Remove(m_folder);
-        return Refuse(failing);
+        error = EIO;
+        if (Faulted(Step::Commit, entry->path) || !Apply(*entry, error))
+            return undo(entry->path, error);
     }
-    // The save counts once its journal is gone.
-    if (Faulted(Step::Finish, order.front()->path) || !SaveJournal::Remove(m_folder)) {
-        if (RollBack(order))
-            SaveJournal::Remove(m_folder);
-        return Refuse(order.front()->path);
-    }
+    // The save counts once the empty journal stands in place of the full one.
+    error = EIO;
+    if (Faulted(Step::Finish, order.front()->path) || !SaveJournal::Settle(m_folder, &error))
+        return undo(order.front()->path, error);
     Faulted(Step::Done, order.front()->path);
-    dropBackups();
+    CloseJournal(DropBackups(order));
     return true;
 }

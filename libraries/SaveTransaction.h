@@ -21,10 +21,16 @@ class CSilencedMessages;
 //
 // All files of one save live in one folder. From its first file to its end a save holds the lock of
 // that folder (CFolderLock), so two saves, or a save and a load, never run at the same time. A save
-// shows one message: after the first refusal the rest of the save stays quiet.
+// shows one message: after the first refusal the rest of the save stays quiet. A refusal for an
+// error of the system says what happened (MessageForError) and names the file the save was at.
 class CSaveTransaction
 {
 public:
+    // The message that tells the user why a call of a save failed with errno error (or
+    // NOT_REGULAR_FILE): the disk or quota is full, the system does not let the file be read or
+    // written, something else stands in the way, or an input/output error (any other).
+    static int MessageForError(int error);
+
     // Reads the prepared file at path as the next start would; false when it would not load it.
     using ReadBack = std::function<bool(const QString& path)>;
 
@@ -34,11 +40,14 @@ public:
     // Drops the prepared files that were not committed.
     ~CSaveTransaction();
 
-    // Prepares bytes as the new content of path. False, after message 4037 naming path, when a
-    // link, folder or other non-regular file stands there, the file cannot be written, its folder
-    // is not the save's or cannot be locked, or readBack refuses it; after 4045 naming the lock file
-    // or journal in the way, 4046 naming the folder where a save stays cut off, or 4049 when another
-    // copy holds the folder for the whole wait. The whole transaction has then failed.
+    // Prepares bytes as the new content of path, and reads it back. False, after the message of
+    // MessageForError naming path, when a link, folder or other non-regular file stands there, or
+    // the file cannot be written, read back as written, or the folder locked; after 4037 when its
+    // folder is not the save's or readBack refuses it; after 4049 when another copy holds the folder
+    // for the whole wait; after
+    // the message of a save cut off there that stays (4045 naming the lock file or journal in the
+    // way, 4046 naming the folder, 4053 naming a journal that cannot be read, 4054 naming files no
+    // journal accounts for). The whole transaction has then failed.
     bool Write(const QString& path, const QByteArray& bytes, const ReadBack& readBack);
     // Removes path once everything else is in place; nothing there is no failure. A path that
     // names the file a write of this save replaces stays (on a folder that ignores case, a name
@@ -50,19 +59,20 @@ public:
     // True when there is nothing to do.
     bool IsEmpty() const { return m_writes.empty() && m_removals.empty(); }
 
-    // Puts every prepared file in place, then removes what goes. False, after message 4037 naming
-    // the file that failed, when the transaction failed before or fails now: then every target is
-    // as it was before.
+    // Puts every prepared file in place, then removes what goes. False, after the message of
+    // MessageForError naming the file that failed, when the transaction failed before or fails now:
+    // then every target is as it was before.
     bool Commit();
 
     // For a load of folder: waits for a save another copy of the program is making there, undoes a
     // save that was cut off (by a kill or a power cut) and removes every file it left. The lock
     // returned (null without a folder) keeps saves out until the load is done; a load goes on
     // unlocked where the lock cannot be had. With Notice::Tell, a save that stays cut off (the
-    // folder is read-only, a damaged journal or an unusable lock file is in the way) is said in
-    // one message naming what is in the way, or the folder; so is another copy that holds the
-    // folder for the whole wait (SayFolderInUse), since what the load reads may then be that
-    // copy's unfinished save.
+    // folder is read-only, a damaged journal or an unusable lock file is in the way, its journal
+    // cannot be read, or files of it stand that no journal accounts for) is said in one message
+    // naming what is in the way, the journal, or the folder and the files kept; so is another copy
+    // that holds the folder for the whole wait (SayFolderInUse), since what the load reads may then
+    // be that copy's unfinished save.
     enum class Notice
     {
         Quiet,
@@ -77,12 +87,12 @@ public:
     // the user can do.
     static void SayFolderInUse(const CFolderLock& lock);
 
-    // A test seam standing for a full disk, a failing device or a kill: fault is asked before
-    // each file is prepared (Prepare), before each is put in place or removed (Commit), before
-    // the journal is put in place (Journal), after the last file, before the journal goes
-    // (Finish), once the journal is gone, before the old copies go (Done), and before each file is
-    // put back while a save is undone (Restore); true makes that step fail, except for Done and
-    // Restore, which only tell where the save is.
+    // A test seam standing for a failing device (EIO) or a kill: fault is asked before each file
+    // is prepared (Prepare), before each is put in place or removed (Commit), before the journal
+    // is put in place (Journal), after the last file, before the save counts (Finish), once it
+    // counts, before the old copies go (Done), and before each file is put back while a save is
+    // undone (Restore); true makes that step fail, except for Done and Restore, which only tell
+    // where the save is.
     enum class Step
     {
         Prepare,
@@ -111,15 +121,24 @@ private:
     // when path is in another folder than the save's files, the lock cannot be had, or a save
     // that died there stays undone.
     bool LockFolderOf(const QString& path);
-    bool Apply(Entry& entry);
-    // Puts every target back; false, with the journal and old copies kept for the next load, when
-    // a file could not be put back.
+    // False, with error the errno of the call that failed (or NOT_REGULAR_FILE).
+    bool Apply(Entry& entry, int& error);
+    // Puts every target back and removes the old copies; false, with the old copies kept for the
+    // next load, when a file could not be put back or removed.
     bool RollBack(const std::vector<Entry*>& order);
-    void Discard();
+    // Removes the prepared files not put in place; false when one stays.
+    bool Discard();
+    // Removes the old copies; false when one stays.
+    bool DropBackups(const std::vector<Entry*>& order);
+    // Removes the journal this save placed when cleared (nothing it accounts for is left), else
+    // leaves it for the next load, which removes what the save left.
+    void CloseJournal(bool cleared);
     // Fails the transaction after its message: what the rest of the save shows stays quiet.
     bool Refuse(const QString& path);
-    // As Refuse, with message id naming value.
-    bool RefuseWith(int id, const QString& value);
+    // As Refuse, with message id naming value (and second, for a message of two).
+    bool RefuseWith(int id, const QString& value, const QString& second = QString());
+    // As Refuse, with the message of MessageForError(error) naming path.
+    bool RefuseError(const QString& path, int error);
 
     std::vector<Entry> m_writes;
     std::vector<Entry> m_removals;
@@ -127,6 +146,14 @@ private:
     std::string m_folder;
     std::unique_ptr<CFolderLock> m_lock;
     bool m_lockUsable = false; // the lock is held (or need not be) and no dead save stays
+    // The journal of this save: none yet, placed by it, or left for the next load.
+    enum class Journal
+    {
+        None,
+        Open,
+        Left,
+    };
+    Journal m_journal = Journal::None;
     // Set at the first failure: the rest of a failed save shows nothing after its one message.
     std::unique_ptr<CSilencedMessages> m_quiet;
 };

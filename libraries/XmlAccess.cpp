@@ -2,6 +2,7 @@
 
 #include "common/MessageIds.h"
 #include "common/Messages.h"
+#include "libraries/ReadFailures.h"
 #include "platform/RegularFile.h"
 
 #include <QDomNodeList>
@@ -9,6 +10,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <string>
@@ -125,9 +127,20 @@ bool LoadProfileDocument(const QString& path, const QString& rootName, int forma
     // A FIFO or device under a profile's name must not stall the start, nor an endless file fill
     // the memory.
     std::string bytes;
-    if (ReadRegularFile(QFile::encodeName(path).constData(), PROFILE_FILE_LIMIT, bytes) !=
-        FileReadStatus::Ok)
+    int error = 0;
+    switch (ReadRegularFile(QFile::encodeName(path).constData(), PROFILE_FILE_LIMIT, bytes, AT_FDCWD, true, &error)) {
+    case FileReadStatus::Ok:
+        break;
+    case FileReadStatus::Unreadable:
+        // A file that is there but that the system does not let be read; one that is not there
+        // is no such failure.
+        if (error != ENOENT)
+            CReadFailures::Note(path, error, false);
         return false;
+    case FileReadStatus::NotRegular:
+    case FileReadStatus::TooLarge:
+        return false;
+    }
     const QByteArray content = QByteArray::fromStdString(bytes);
     if (!WithinDepth(content, formatDepth + PROFILE_DEPTH_MARGIN))
         return false;

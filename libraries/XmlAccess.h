@@ -24,6 +24,7 @@ constexpr int PROFILE_DEPTH_MARGIN = 4;
 // well-formed XML whose root element is named rootName (exact, case-sensitive), and no element lies
 // more than PROFILE_DEPTH_MARGIN levels deeper than formatDepth (the root is at depth 1). Only the
 // local file is read: external entities are never resolved and nothing is fetched from a network.
+// A file that stands but that the system does not let be read is noted in CReadFailures.
 bool LoadProfileDocument(const QString& path, const QString& rootName, int formatDepth,
                          QDomDocument& doc);
 

@@ -19,17 +19,22 @@ constexpr std::size_t kLargestLimit = std::size_t(1) << 40;
 } // namespace
 
 FileReadStatus ReadRegularFile(const char* name, std::size_t limit, std::string& bytes, int folder,
-                               bool followLinks) noexcept
+                               bool followLinks, int* error) noexcept
 {
     bytes.clear();
     limit = std::min(limit, kLargestLimit);
-    if (!name || !*name)
+    const auto unreadable = [error](int why) {
+        if (error)
+            *error = why;
         return FileReadStatus::Unreadable;
+    };
+    if (!name || !*name)
+        return unreadable(ENOENT);
     const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW);
     const CFileDescriptor fd(::openat(folder, name, flags));
     struct stat st{};
     if (!fd.IsOpen() || ::fstat(fd.Get(), &st) != 0)
-        return FileReadStatus::Unreadable;
+        return unreadable(errno);
     if (!S_ISREG(st.st_mode))
         return FileReadStatus::NotRegular;
     if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > limit)
@@ -50,7 +55,7 @@ FileReadStatus ReadRegularFile(const char* name, std::size_t limit, std::string&
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                return FileReadStatus::Unreadable;
+                return unreadable(errno);
             if (n == 0)
                 break;
             used += static_cast<std::size_t>(n);
@@ -61,7 +66,7 @@ FileReadStatus ReadRegularFile(const char* name, std::size_t limit, std::string&
         bytes = std::move(text);
         return FileReadStatus::Ok;
     } catch (const std::bad_alloc&) {
-        return FileReadStatus::Unreadable;
+        return unreadable(ENOMEM);
     }
 }
 
@@ -78,12 +83,24 @@ bool WriteAll(int fd, const void* bytes, std::size_t size) noexcept
         const ssize_t n = ::write(fd, p, size);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = EIO;
         if (n <= 0)
             return false;
         p += n;
         size -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+int WriteSyncClose(int fd, const void* bytes, std::size_t size) noexcept
+{
+    int why = 0;
+    if (!WriteAll(fd, bytes, size) || ::fsync(fd) != 0)
+        why = errno;
+    if (::close(fd) != 0 && why == 0)
+        why = errno;
+    return why;
 }
 
 int CreateNumberedFile(const std::string& dir, const char* prefix, unsigned mode, std::string& path)
@@ -105,19 +122,24 @@ void KeepMode(int fd, unsigned mode) noexcept
 }
 
 FileWriteStatus PrepareRegularFile(const char* path, const void* bytes, std::size_t size,
-                                   std::string& temporary) noexcept
+                                   std::string& temporary, int* error) noexcept
 {
     temporary.clear();
+    const auto failed = [error](int why) {
+        if (error)
+            *error = why;
+        return why == NOT_REGULAR_FILE ? FileWriteStatus::NotRegular : FileWriteStatus::Failed;
+    };
     if (!path || !*path || (size > 0 && !bytes))
-        return FileWriteStatus::Failed;
+        return failed(EINVAL);
     try {
         const std::string target = path;
         struct stat existing{};
         const bool exists = ::lstat(path, &existing) == 0;
         if (!exists && errno != ENOENT)
-            return FileWriteStatus::Failed;
+            return failed(errno);
         if (exists && !S_ISREG(existing.st_mode))
-            return FileWriteStatus::NotRegular;
+            return failed(NOT_REGULAR_FILE);
 
         // O_EXCL never follows a link, so the bytes land in a new file of our own. It is made with
         // no more access than the old file had, also where its mode cannot be set afterwards.
@@ -125,33 +147,42 @@ FileWriteStatus PrepareRegularFile(const char* path, const void* bytes, std::siz
         std::string name;
         CFileDescriptor fd(CreateNumberedFile(target.substr(0, target.rfind('/') + 1), ".tmp-", made, name));
         if (!fd.IsOpen())
-            return FileWriteStatus::Failed;
+            return failed(errno);
         if (exists)
             KeepMode(fd.Get(), existing.st_mode);
-        const bool written = WriteAll(fd.Get(), bytes, size) && ::fsync(fd.Get()) == 0;
-        const int closed = ::close(fd.Release());
-        if (!written || closed != 0) {
+        if (const int why = WriteSyncClose(fd.Release(), bytes, size); why != 0) {
             ::unlink(name.c_str());
-            return FileWriteStatus::Failed;
+            return failed(why);
         }
         temporary = std::move(name);
         return FileWriteStatus::Ok;
     } catch (const std::bad_alloc&) {
-        return FileWriteStatus::Failed;
+        return failed(ENOMEM);
     }
 }
 
-FileWriteStatus CommitPreparedFile(const std::string& temporary, const char* path) noexcept
+FileWriteStatus CommitPreparedFile(const std::string& temporary, const char* path, int* error) noexcept
 {
+    const auto failed = [error](int why) {
+        if (error)
+            *error = why;
+        return why == NOT_REGULAR_FILE ? FileWriteStatus::NotRegular : FileWriteStatus::Failed;
+    };
     if (temporary.empty() || !path || !*path)
-        return FileWriteStatus::Failed;
+        return failed(EINVAL);
     // Looked at again just before the swap, so a link put there meanwhile is refused too; one
     // put there after this look is replaced by the rename as an entry, never written through.
     struct stat now{};
-    const bool stillFit = ::lstat(path, &now) != 0 ? errno == ENOENT : S_ISREG(now.st_mode);
-    if (!stillFit || ::rename(temporary.c_str(), path) != 0) {
+    int why = 0;
+    if (::lstat(path, &now) != 0)
+        why = errno == ENOENT ? 0 : errno;
+    else if (!S_ISREG(now.st_mode))
+        why = NOT_REGULAR_FILE;
+    if (why == 0 && ::rename(temporary.c_str(), path) != 0)
+        why = errno;
+    if (why != 0) {
         ::unlink(temporary.c_str());
-        return stillFit ? FileWriteStatus::Failed : FileWriteStatus::NotRegular;
+        return failed(why);
     }
     return FileWriteStatus::Ok;
 }

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -124,6 +125,65 @@ bool Decode(const std::string& text, std::string& name)
            name != "." && name != "..";
 }
 
+void SetError(int* error, int why)
+{
+    if (error)
+        *error = why;
+}
+
+// A name only a save gives the content it prepares or copies.
+bool IsCopyName(const std::string& name)
+{
+    return HasNumberedName(name, ".tmp-") || HasNumberedName(name, ".old-");
+}
+
+// The regular files of folder named as a save's own, the journal aside, in byte order; false when
+// the folder cannot be listed whole.
+bool SaveFilesIn(const std::string& folder, std::vector<std::string>& names)
+{
+    names.clear();
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir)
+        return false;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name != FILE_NAME && IsSaveFileName(name) && IsRegular(PathOf(folder, name)))
+            names.push_back(name);
+        errno = 0;
+    }
+    if (errno != 0)
+        return false;
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
+// Writes text under a new ".tmp-" name beside the journal, synced, and renames it into the
+// journal's place, syncing the folder.
+bool Place(const std::string& folder, const std::string& text, const std::function<bool()>& mayPlace, int* error)
+{
+    // Written under a name of its own, so nothing standing at a fixed name is ever written through.
+    std::string fresh;
+    CFileDescriptor fd(CreateNumberedFile(PathOf(folder, ""), ".tmp-", 0600, fresh));
+    if (!fd.IsOpen()) {
+        SetError(error, errno);
+        return false;
+    }
+    int why = WriteSyncClose(fd.Release(), text.data(), text.size());
+    if (why == 0 && mayPlace && !mayPlace())
+        why = EIO;
+    if (why == 0 && ::rename(fresh.c_str(), PathOf(folder, FILE_NAME).c_str()) != 0)
+        why = errno;
+    if (why != 0) {
+        ::unlink(fresh.c_str());
+        SetError(error, why);
+        return false;
+    }
+    // The journal must be on disk before any target changes.
+    SyncFolder(folder);
+    return true;
+}
+
 } // namespace
 
 bool IsSaveFileName(const std::string& name)
@@ -140,38 +200,69 @@ void SyncFolder(const std::string& folder)
         ::fsync(fd.Get()); // some file systems refuse it for folders; their renames are then as safe as they get
 }
 
-bool CopyBackup(const std::string& folder, const std::string& target, std::string& backup, std::string& hash)
+bool Open(const std::string& folder, int* error)
+{
+    const std::string path = PathOf(folder, FILE_NAME);
+    CFileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600));
+    if (!fd.IsOpen()) {
+        SetError(error, errno);
+        return false;
+    }
+    if (const int why = WriteSyncClose(fd.Release(), nullptr, 0); why != 0) {
+        ::unlink(path.c_str());
+        SetError(error, why);
+        return false;
+    }
+    SyncFolder(folder);
+    return true;
+}
+
+bool CopyBackup(const std::string& folder, const std::string& target, std::string& backup, std::string& hash,
+                int* error)
 {
     backup.clear();
     hash.clear();
     try {
         const std::string path = PathOf(folder, target);
         struct stat st{};
-        if (::lstat(path.c_str(), &st) != 0)
+        if (::lstat(path.c_str(), &st) != 0) {
+            SetError(error, errno);
             return errno == ENOENT;
-        std::string bytes;
-        if (!S_ISREG(st.st_mode) || ReadRegularFile(path.c_str(), kLargestFile, bytes, AT_FDCWD, false) != FileReadStatus::Ok)
+        }
+        if (!S_ISREG(st.st_mode)) {
+            SetError(error, NOT_REGULAR_FILE);
             return false;
+        }
+        std::string bytes;
+        int why = 0;
+        if (ReadRegularFile(path.c_str(), kLargestFile, bytes, AT_FDCWD, false, &why) != FileReadStatus::Ok) {
+            SetError(error, why != 0 ? why : NOT_REGULAR_FILE);
+            return false;
+        }
         std::string copy;
         CFileDescriptor fd(CreateNumberedFile(PathOf(folder, ""), ".old-", 0600, copy));
-        if (!fd.IsOpen())
+        if (!fd.IsOpen()) {
+            SetError(error, errno);
             return false;
+        }
         KeepMode(fd.Get(), st.st_mode);
-        const bool written = WriteAll(fd.Get(), bytes.data(), bytes.size()) && ::fsync(fd.Get()) == 0;
-        if (::close(fd.Release()) != 0 || !written) {
+        why = WriteSyncClose(fd.Release(), bytes.data(), bytes.size());
+        if (why != 0) {
             ::unlink(copy.c_str());
+            SetError(error, why);
             return false;
         }
         backup = copy.substr(copy.rfind('/') + 1);
         hash = Sha256Hex(bytes);
         return true;
     } catch (const std::bad_alloc&) {
+        SetError(error, ENOMEM);
         return false;
     }
 }
 
 bool Write(const std::string& folder, const std::vector<SaveJournalEntry>& entries,
-           const std::function<bool()>& mayPlace)
+           const std::function<bool()>& mayPlace, int* error)
 {
     std::string text = std::string(kHeader) + '\n';
     for (const SaveJournalEntry& entry : entries) {
@@ -180,37 +271,51 @@ bool Write(const std::string& folder, const std::vector<SaveJournalEntry>& entri
                 (entry.oldHash.empty() ? std::string(kNone) : entry.oldHash) + '\n';
     }
     text += "end " + std::to_string(entries.size()) + '\n';
-    if (text.size() > LARGEST_JOURNAL)
-        return false;
-
-    // Written under a name of its own, so nothing standing at a fixed name is ever written through.
-    std::string fresh;
-    CFileDescriptor fd(CreateNumberedFile(PathOf(folder, ""), ".tmp-", 0600, fresh));
-    if (!fd.IsOpen())
-        return false;
-    const bool written = WriteAll(fd.Get(), text.data(), text.size()) && ::fsync(fd.Get()) == 0;
-    if (::close(fd.Release()) != 0 || !written) {
-        ::unlink(fresh.c_str());
+    if (text.size() > LARGEST_JOURNAL) {
+        SetError(error, EFBIG);
         return false;
     }
-    if ((mayPlace && !mayPlace()) || ::rename(fresh.c_str(), PathOf(folder, FILE_NAME).c_str()) != 0) {
-        ::unlink(fresh.c_str());
-        return false;
-    }
-    // The journal must be on disk before any target changes.
-    SyncFolder(folder);
-    return true;
+    return Place(folder, text, mayPlace, error);
 }
 
-ReadResult Read(const std::string& folder, std::vector<SaveJournalEntry>& entries)
+bool Settle(const std::string& folder, int* error)
+{
+    return Place(folder, std::string(), {}, error);
+}
+
+ReadResult Read(const std::string& folder, std::vector<SaveJournalEntry>& entries, int* error)
 {
     entries.clear();
     const std::string path = PathOf(folder, FILE_NAME);
-    if (!Exists(path))
-        return ReadResult::None;
-    std::string text;
-    if (ReadRegularFile(path.c_str(), LARGEST_JOURNAL, text, AT_FDCWD, false) != FileReadStatus::Ok)
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return ReadResult::None;
+        SetError(error, errno);
+        return ReadResult::Unreadable;
+    }
+    if (!S_ISREG(st.st_mode))
         return ReadResult::Damaged;
+    std::string text;
+    int why = 0;
+    switch (ReadRegularFile(path.c_str(), LARGEST_JOURNAL, text, AT_FDCWD, false, &why)) {
+    case FileReadStatus::Ok:
+        break;
+    case FileReadStatus::Unreadable:
+        // Gone, or made a link, since the look above.
+        if (why == ENOENT)
+            return ReadResult::None;
+        if (why == ELOOP)
+            return ReadResult::Damaged;
+        SetError(error, why);
+        return ReadResult::Unreadable;
+    case FileReadStatus::NotRegular:
+    case FileReadStatus::TooLarge:
+        return ReadResult::Damaged;
+    }
+    // Placed empty by a save that had not replaced anything yet, or that counts already.
+    if (text.empty())
+        return ReadResult::Whole;
     try {
         std::istringstream lines(text);
         std::string line;
@@ -299,34 +404,58 @@ bool Remove(const std::string& folder)
     return true;
 }
 
-RecoverResult Recover(const std::string& folder, const RestoreHook& beforeRestore)
+namespace {
+
+// What a save that died in folder left; with undo, rolled back and removed as Recover says,
+// else only looked at.
+SaveRemains Look(const std::string& folder, const RestoreHook* undo)
 {
     std::vector<SaveJournalEntry> entries;
-    switch (Read(folder, entries)) {
+    SaveRemains remains;
+    std::vector<std::string> left;
+    switch (Read(folder, entries, &remains.error)) {
     case ReadResult::Damaged:
-        return RecoverResult::Damaged;
-    case ReadResult::Whole:
-        // Kept until every file is settled, so that a later load tries again.
-        if (!RollBack(folder, entries, beforeRestore) || !Remove(folder))
-            return RecoverResult::NotUndone;
-        break;
+        remains.result = RecoverResult::Damaged;
+        return remains;
+    case ReadResult::Unreadable:
+        remains.result = RecoverResult::Unreadable;
+        return remains;
+    case ReadResult::Whole: {
+        // The journal stays until every file of its save is settled and gone, so that a later load
+        // tries again and nothing it accounts for is ever left without it.
+        bool settled = undo && RollBack(folder, entries, *undo) && SaveFilesIn(folder, left);
+        for (const std::string& name : left)
+            settled = (::unlink(PathOf(folder, name).c_str()) == 0 || errno == ENOENT) && settled;
+        if (!settled || !Remove(folder))
+            remains.result = RecoverResult::NotUndone;
+        return remains;
+    }
     case ReadResult::None:
         break;
     }
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-    if (!dir)
-        return RecoverResult::Clean;
-    std::vector<std::string> leftovers;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string name = entry->d_name;
-        if (IsSaveFileName(name))
-            leftovers.push_back(name);
+    // A folder that cannot be listed shows nothing, and what stands there stays.
+    SaveFilesIn(folder, left);
+    for (const std::string& name : left) {
+        if (IsCopyName(name))
+            remains.kept.push_back(name);
+        else if (undo)
+            ::unlink(PathOf(folder, name).c_str()); // a stale lock record, an older version's draft
     }
-    for (const std::string& name : leftovers) {
-        if (IsRegular(PathOf(folder, name)))
-            ::unlink(PathOf(folder, name).c_str());
-    }
-    return RecoverResult::Clean;
+    if (!remains.kept.empty())
+        remains.result = RecoverResult::LeftoversKept;
+    return remains;
+}
+
+} // namespace
+
+SaveRemains Recover(const std::string& folder, const RestoreHook& beforeRestore)
+{
+    return Look(folder, &beforeRestore);
+}
+
+SaveRemains Inspect(const std::string& folder)
+{
+    return Look(folder, nullptr);
 }
 
 } // namespace SaveJournal

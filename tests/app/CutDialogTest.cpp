@@ -570,7 +570,7 @@ TEST_F(CutDialogTest, ASaveThatCannotBeWrittenSaysSoAndNotSaved)
     blocker.close();
     RunCutDialog(Pocket(), [&](Dlg& dialog) {
         Click(dialog, Dlg::IDC_SAVE);
-        EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::XmlWriteFailed});
+        EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::SaveInTheWay});
         EXPECT_FALSE(dialog.GetDlgItem(Dlg::IDC_LOAD)->isEnabled());
     });
 }
@@ -609,7 +609,7 @@ TEST_F(CutDialogTest, AFailedSaveLeavesNoConditionsBehind)
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         saveZPitch("0.75");
-        EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::XmlWriteFailed});
+        EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::SaveInTheWay});
         awayAndBack(other, first);
         EXPECT_FALSE(dialog.GetDlgItem(Dlg::IDC_LOAD)->isEnabled());
         EXPECT_EQ(Fields(dialog), firstCalculated);
@@ -624,7 +624,7 @@ TEST_F(CutDialogTest, AFailedSaveLeavesNoConditionsBehind)
         Choose(dialog, Dlg::IDC_MATERIAL, other);
         const QStringList otherCalculated = Fields(dialog);
         saveZPitch("0.5");
-        EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::XmlWriteFailed});
+        EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::SaveInTheWay});
         awayAndBack(first, other);
         EXPECT_FALSE(dialog.GetDlgItem(Dlg::IDC_LOAD)->isEnabled());
         EXPECT_EQ(Fields(dialog), otherCalculated);

@@ -331,7 +331,7 @@ TEST_F(MaterialSetDlgTest, AFailedSaveKeepsTheDialogTheLibraryAndTheConditionNam
                   Click(dialog.GetDlgItem(CFormDialog::IDOK));
                   EXPECT_FALSE(dialog.IsEnded());
                   // One save, one message: the first file that failed, the library.
-                  EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::XmlWriteFailed});
+                  EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::SaveInTheWay});
                   EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("mtl_tobrin.xml")))
                       << messages.messages[0].text.toStdString();
                   EXPECT_EQ(dialog.GetDlgItemText(CMaterialSetDlg::IDC_NAME), QStringLiteral("Beech"));
@@ -354,7 +354,7 @@ TEST_F(MaterialSetDlgTest, AFailedSaveBlocksNoLaterOne)
                   TypeAndLeave(dialog.GetDlgItem(CMaterialSetDlg::IDC_NAME), QStringLiteral("Beech"));
                   Click(dialog.GetDlgItem(CFormDialog::IDOK));
                   EXPECT_FALSE(dialog.IsEnded());
-                  EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::XmlWriteFailed});
+                  EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::SaveInTheWay});
 
                   ASSERT_TRUE(QDir(conditions).removeRecursively());
                   ASSERT_TRUE(QFile::rename(conditions + QStringLiteral(".aside"), conditions));

@@ -667,7 +667,7 @@ TEST_F(ToolSetDlgTest, AFailedSaveKeepsTheDialogTheToolsAndTheConditionNames)
                   Click(Item(dialog, CFormDialog::IDOK));
                   EXPECT_FALSE(dialog.IsEnded());
                   // One save, one message: the first file that failed, the tool's.
-                  EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::XmlWriteFailed});
+                  EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::SaveInTheWay});
                   EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("tol_Mill B.xml")))
                       << messages.messages[0].text.toStdString();
                   Click(Item(dialog, CFormDialog::IDCANCEL));
@@ -690,7 +690,7 @@ TEST_F(ToolSetDlgTest, ConditionsThatCannotMoveFailTheOkUntilTheyCan)
                   TypeAndLeave(Item(dialog, CToolSetDlg::IDC_NAME), QStringLiteral("Mill B"));
                   Click(Item(dialog, CFormDialog::IDOK));
                   EXPECT_FALSE(dialog.IsEnded());
-                  EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::XmlWriteFailed});
+                  EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::SaveInTheWay});
                   EXPECT_EQ(messages.messages[0].text.contains(conditions), true);
                   EXPECT_EQ(libraries()->FindToolIDByName(kUserTool), USER_TOOL_ID);
 

@@ -4,8 +4,11 @@
 #include "tests/support/LanguageBundle.h"
 #include "tests/support/RecordingMessageService.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -21,6 +24,8 @@ std::vector<int> KnownIds()
     for (int id = 4015; id <= 4019; ++id)
         ids.push_back(id);
     for (int id = 4020; id <= 4049; ++id)
+        ids.push_back(id);
+    for (int id = 4050; id <= 4056; ++id)
         ids.push_back(id);
     ids.push_back(4060);
     return ids;
@@ -91,7 +96,7 @@ TEST_P(BundleTest, HoldsEveryMessageText)
     EXPECT_TRUE(CResourceModule::LoadString(4030).contains(QStringLiteral("%2")));
     EXPECT_TRUE(CResourceModule::LoadString(MessageId::ToolNamesShareAFile).contains(QStringLiteral("%1")));
     EXPECT_TRUE(CResourceModule::LoadString(MessageId::ToolNamesShareAFile).contains(QStringLiteral("%2")));
-    for (int id : {4005, 4027, 4039, 4042, 4043, 4044, 4045, 4046, 4048, 4060, 4100})
+    for (int id : {4005, 4027, 4039, 4042, 4043, 4044, 4045, 4046, 4048, 4050, 4051, 4052, 4053, 4055, 4056, 4060, 4100})
         EXPECT_TRUE(CResourceModule::LoadString(id).contains(QStringLiteral("%s"))) << id;
     // 4049: who holds the folder, named and not, then what to do about a record and the lock file.
     const QStringList inUse = CResourceModule::LoadString(MessageId::FolderInUse).split(QLatin1Char('|'));
@@ -101,6 +106,8 @@ TEST_P(BundleTest, HoldsEveryMessageText)
     for (int part : {1, 2})
         EXPECT_TRUE(inUse[part].contains(QStringLiteral("%1")) && !inUse[part].contains(QStringLiteral("%2"))) << part;
     EXPECT_FALSE(inUse[3].contains(QLatin1Char('%')));
+    EXPECT_TRUE(CResourceModule::LoadString(MessageId::LeftoversKept).contains(QStringLiteral("%1")));
+    EXPECT_TRUE(CResourceModule::LoadString(MessageId::LeftoversKept).contains(QStringLiteral("%2")));
     // 4025 names every character a name may not hold, the comma that separates tool and material
     // in saved conditions included.
     const QString refused = CResourceModule::LoadString(4025);
@@ -114,6 +121,46 @@ TEST_P(BundleTest, HoldsEveryMessageText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, BundleTest, testing::Values(1033, 1041));
+
+// The placeholders of a text, in order: "%s", "%1", "%2", ...
+QStringList Placeholders(const QString& text)
+{
+    QStringList found;
+    static const QRegularExpression placeholder(QStringLiteral("%(?:s|d|[0-9]+)"));
+    for (const QRegularExpressionMatch& match : placeholder.globalMatch(text))
+        found.append(match.captured());
+    found.sort();
+    return found;
+}
+
+// The string table of a language's bundle.
+QHash<int, QString> StringTable(int languageId)
+{
+    CLanguageBundleGuard bundle(languageId);
+    QHash<int, QString> table;
+    EXPECT_TRUE(bundle.loaded) << languageId;
+    EXPECT_TRUE(CResourceModule::ReadStringTable(CResourceModule::ResourcePath(QStringLiteral("strings.xml")), table));
+    return table;
+}
+
+// Every text of one language is in the other, with the same placeholders: a message raised with
+// its values fills them in either language.
+TEST(Bundles, BothLanguagesHoldTheSameTextsWithTheSamePlaceholders)
+{
+    const QHash<int, QString> english = StringTable(1033);
+    const QHash<int, QString> japanese = StringTable(1041);
+    ASSERT_FALSE(english.isEmpty());
+    QList<int> englishIds = english.keys();
+    QList<int> japaneseIds = japanese.keys();
+    std::sort(englishIds.begin(), englishIds.end());
+    std::sort(japaneseIds.begin(), japaneseIds.end());
+    EXPECT_EQ(englishIds, japaneseIds);
+    for (auto it = english.cbegin(); it != english.cend(); ++it) {
+        if (japanese.contains(it.key())) {
+            EXPECT_EQ(Placeholders(it.value()), Placeholders(japanese.value(it.key()))) << "string " << it.key();
+        }
+    }
+}
 
 TEST(ResourceModule, MissingBundleLeavesNothingRegistered)
 {

@@ -1,7 +1,9 @@
 #include "tests/libraries/FileSystemQuirks.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <locale.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -14,7 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <wctype.h>
 
@@ -118,6 +122,86 @@ mode_t ModeArgument(int flags, va_list args)
     return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(args, unsigned)) : 0;
 }
 
+// The folder a stand-in is made for, which must be there.
+struct stat FolderOrAbort(const std::string& folder, const char* who)
+{
+    struct stat st{};
+    if (RawStat(folder.c_str(), &st, 0) != 0) {
+        std::fprintf(stderr, "%s: no folder %s\n", who, folder.c_str());
+        std::abort();
+    }
+    return st;
+}
+
+// The failing call: none while kNone.
+constexpr int kNone = -1;
+std::atomic<int> g_failingCall{kNone};
+std::atomic<int> g_failingError{0};
+std::atomic<int> g_failures{0};
+int g_failingAfter = 0;
+dev_t g_failingDevice = 0;
+ino_t g_failingInode = 0;
+std::string g_failingPattern;
+// Entries given so far by each listing of the folder whose ReadDir fails.
+std::mutex g_listingsMutex;
+std::map<DIR*, int> g_listings;
+
+bool IsFailingFolder(const std::string& dir)
+{
+    struct stat st{};
+    return RawStat(dir.c_str(), &st, 0) == 0 && st.st_dev == g_failingDevice && st.st_ino == g_failingInode;
+}
+
+// The path a descriptor was opened with, as the system tells it.
+std::string PathOfDescriptor(int fd)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096];
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
+
+// path (relative to the open folder dirFd) names an entry of the failing folder matching its pattern.
+bool MatchesFailing(int dirFd, const char* path)
+{
+    if (!path || !*path)
+        return false;
+    std::string full = path;
+    if (full[0] != '/') {
+        const std::string base = dirFd == AT_FDCWD ? "." : PathOfDescriptor(dirFd);
+        full = base + '/' + full;
+    }
+    const std::size_t slash = full.rfind('/');
+    const std::string dir = slash == 0 ? "/" : full.substr(0, slash);
+    const std::string name = full.substr(slash + 1);
+    return !name.empty() && IsFailingFolder(dir) && ::fnmatch(g_failingPattern.c_str(), name.c_str(), 0) == 0;
+}
+
+// True, with errno set, when this call of kind call on path fails.
+bool Fails(CFailingCall::Call call, int dirFd, const char* path)
+{
+    if (g_failingCall.load() != static_cast<int>(call) || !MatchesFailing(dirFd, path))
+        return false;
+    ++g_failures;
+    errno = g_failingError.load();
+    return true;
+}
+
+bool FailsOnDescriptor(CFailingCall::Call call, int fd)
+{
+    if (g_failingCall.load() != static_cast<int>(call))
+        return false;
+    const std::string path = PathOfDescriptor(fd);
+    return !path.empty() && path[0] == '/' && Fails(call, AT_FDCWD, path.c_str());
+}
+
+template <class Function>
+Function Next(const char* name)
+{
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
 } // namespace
 
 CRefusedFileModes::CRefusedFileModes(int error)
@@ -140,11 +224,7 @@ CCaseInsensitiveFolder::CCaseInsensitiveFolder(const std::string& folder, Letter
 {
     g_asciiOnly = letters == Letters::Ascii;
     g_nodePerSpelling = nodes == Nodes::OnePerSpelling;
-    struct stat st{};
-    if (RawStat(folder.c_str(), &st, 0) != 0) {
-        std::fprintf(stderr, "CCaseInsensitiveFolder: no folder %s\n", folder.c_str());
-        std::abort();
-    }
+    const struct stat st = FolderOrAbort(folder, "CCaseInsensitiveFolder");
     g_folderDevice = st.st_dev;
     g_folderInode = st.st_ino;
 }
@@ -162,6 +242,30 @@ CNoFileLocks::CNoFileLocks(int error)
 CNoFileLocks::~CNoFileLocks()
 {
     g_flockError = 0;
+}
+
+CFailingCall::CFailingCall(Call call, int error, const std::string& folder, const std::string& pattern, int after)
+{
+    const struct stat st = FolderOrAbort(folder, "CFailingCall");
+    g_failingDevice = st.st_dev;
+    g_failingInode = st.st_ino;
+    g_failingPattern = pattern;
+    g_failingAfter = after;
+    g_failingError = error;
+    g_failures = 0;
+    g_failingCall = static_cast<int>(call);
+}
+
+CFailingCall::~CFailingCall()
+{
+    g_failingCall = kNone;
+    const std::lock_guard guard(g_listingsMutex);
+    g_listings.clear();
+}
+
+int CFailingCall::Failures()
+{
+    return g_failures.load();
 }
 
 CReadOnlyFiles::CReadOnlyFiles()
@@ -199,6 +303,8 @@ extern "C" int open(const char* path, int flags, ...)
     va_start(args, flags);
     const mode_t mode = ModeArgument(flags, args);
     va_end(args);
+    if (Fails(CFailingCall::Call::Open, AT_FDCWD, path))
+        return -1;
     return RawOpen(AT_FDCWD, Resolved(path).c_str(), flags, mode);
 }
 
@@ -208,6 +314,8 @@ extern "C" int open64(const char* path, int flags, ...)
     va_start(args, flags);
     const mode_t mode = ModeArgument(flags, args);
     va_end(args);
+    if (Fails(CFailingCall::Call::Open, AT_FDCWD, path))
+        return -1;
     return RawOpen(AT_FDCWD, Resolved(path).c_str(), flags, mode);
 }
 
@@ -217,6 +325,8 @@ extern "C" int openat(int folder, const char* path, int flags, ...)
     va_start(args, flags);
     const mode_t mode = ModeArgument(flags, args);
     va_end(args);
+    if (Fails(CFailingCall::Call::Open, folder, path))
+        return -1;
     return RawOpen(folder, Resolved(path, folder).c_str(), flags, mode);
 }
 
@@ -226,6 +336,8 @@ extern "C" int openat64(int folder, const char* path, int flags, ...)
     va_start(args, flags);
     const mode_t mode = ModeArgument(flags, args);
     va_end(args);
+    if (Fails(CFailingCall::Call::Open, folder, path))
+        return -1;
     return RawOpen(folder, Resolved(path, folder).c_str(), flags, mode);
 }
 
@@ -245,6 +357,8 @@ extern "C" int rename(const char* from, const char* to) noexcept
         errno = EROFS;
         return -1;
     }
+    if (Fails(CFailingCall::Call::Rename, AT_FDCWD, to))
+        return -1;
     return static_cast<int>(::syscall(SYS_renameat, AT_FDCWD, Resolved(from).c_str(), AT_FDCWD, Resolved(to).c_str()));
 }
 
@@ -255,4 +369,76 @@ extern "C" int unlink(const char* path) noexcept
         return -1;
     }
     return static_cast<int>(::syscall(SYS_unlinkat, AT_FDCWD, Resolved(path).c_str(), 0));
+}
+
+extern "C" ssize_t read(int fd, void* bytes, size_t size)
+{
+    if (FailsOnDescriptor(CFailingCall::Call::Read, fd))
+        return -1;
+    return ::syscall(SYS_read, fd, bytes, size);
+}
+
+extern "C" ssize_t write(int fd, const void* bytes, size_t size)
+{
+    if (FailsOnDescriptor(CFailingCall::Call::Write, fd))
+        return -1;
+    return ::syscall(SYS_write, fd, bytes, size);
+}
+
+extern "C" int fsync(int fd)
+{
+    if (FailsOnDescriptor(CFailingCall::Call::Fsync, fd))
+        return -1;
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+extern "C" DIR* opendir(const char* path)
+{
+    static const auto next = Next<DIR* (*)(const char*)>("opendir");
+    if (g_failingCall.load() == static_cast<int>(CFailingCall::Call::OpenDir) && IsFailingFolder(path)) {
+        ++g_failures;
+        errno = g_failingError.load();
+        return nullptr;
+    }
+    return next(path);
+}
+
+namespace {
+
+// True, with errno set, when the listing dir is of the failing folder and has given its entries.
+bool ListingFails(DIR* dir)
+{
+    if (g_failingCall.load() != static_cast<int>(CFailingCall::Call::ReadDir) ||
+        !IsFailingFolder(PathOfDescriptor(::dirfd(dir))))
+        return false;
+    const std::lock_guard guard(g_listingsMutex);
+    if (g_listings[dir]++ < g_failingAfter)
+        return false;
+    ++g_failures;
+    errno = g_failingError.load();
+    return true;
+}
+
+} // namespace
+
+extern "C" dirent* readdir(DIR* dir)
+{
+    static const auto next = Next<dirent* (*)(DIR*)>("readdir");
+    return ListingFails(dir) ? nullptr : next(dir);
+}
+
+extern "C" dirent64* readdir64(DIR* dir)
+{
+    static const auto next = Next<dirent64* (*)(DIR*)>("readdir64");
+    return ListingFails(dir) ? nullptr : next(dir);
+}
+
+extern "C" int closedir(DIR* dir)
+{
+    static const auto next = Next<int (*)(DIR*)>("closedir");
+    {
+        const std::lock_guard guard(g_listingsMutex);
+        g_listings.erase(dir);
+    }
+    return next(dir);
 }

@@ -62,3 +62,32 @@ public:
     CReadOnlyFiles(const CReadOnlyFiles&) = delete;
     CReadOnlyFiles& operator=(const CReadOnlyFiles&) = delete;
 };
+
+// One kind of call fails with error for the entries of folder whose names match pattern (as the
+// shell matches names, dot files included; "*" for every entry), as on a full disk (ENOSPC), a
+// failing device (EIO) or a refused permission (EPERM, EACCES): Open (open, openat) and Read of
+// such a file, Write and Fsync to one, Rename onto one, OpenDir of the folder itself (pattern
+// unused), or ReadDir of it once it gave `after` entries. Other calls, and calls elsewhere, go
+// through. One at a time.
+class CFailingCall
+{
+public:
+    enum class Call
+    {
+        Open,
+        Read,
+        Write,
+        Fsync,
+        Rename,
+        OpenDir,
+        ReadDir,
+    };
+
+    CFailingCall(Call call, int error, const std::string& folder, const std::string& pattern = "*", int after = 0);
+    ~CFailingCall();
+    CFailingCall(const CFailingCall&) = delete;
+    CFailingCall& operator=(const CFailingCall&) = delete;
+
+    // How many calls failed while it lived.
+    static int Failures();
+};

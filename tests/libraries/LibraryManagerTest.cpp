@@ -16,8 +16,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include <csignal>
@@ -420,9 +422,9 @@ TEST_F(LibraryManagerTest, SavesNeverWriteThroughALink)
     EXPECT_FALSE(QFileInfo::exists(User() + "/tol_Flat A.xml")); // one save: nothing is written
     EXPECT_FALSE(manager.SaveMillParam(QStringLiteral("Flat A"), QStringLiteral("Wood"), Param(5000)));
 
-    ASSERT_EQ(m_messages.Ids(), (std::vector<int>{4037, 4037}));
-    EXPECT_EQ(m_messages.messages[0].text, Text(4037, " (" + User() + "/tol_Mine.xml)"));
-    EXPECT_EQ(m_messages.messages[1].text, Text(4037, " (" + User() + "/mpr_vesko.xml)"));
+    ASSERT_EQ(m_messages.Ids(), (std::vector<int>{MessageId::SaveInTheWay, MessageId::SaveInTheWay}));
+    EXPECT_EQ(m_messages.messages[0].text, Text(MessageId::SaveInTheWay).replace("%s", User() + "/tol_Mine.xml"));
+    EXPECT_EQ(m_messages.messages[1].text, Text(MessageId::SaveInTheWay).replace("%s", User() + "/mpr_vesko.xml"));
     EXPECT_EQ(ReadBytes(outside + "/mine.xml"), mine);
     EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{"mine.xml"});
     EXPECT_TRUE(QFileInfo(User() + "/tol_Mine.xml").isSymLink());
@@ -508,7 +510,7 @@ TEST_F(LibraryManagerTest, AFailedConditionSaveLeavesTheLibraryAsItWas)
     Write(QStringLiteral("data/User"), "");
     EXPECT_FALSE(manager.SaveMillParam(QStringLiteral("Flat B"), QStringLiteral("Wood"), Param(6000)));
     EXPECT_EQ(manager.GetCurrentMillParamLib()->m_Spec, loaded);
-    EXPECT_EQ(m_messages.Ids(), std::vector<int>(3, 4037));
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>(3, MessageId::SaveInTheWay));
 
     ASSERT_TRUE(QFile::remove(User()));
     ASSERT_TRUE(QDir().rename(User() + ".aside", User()));
@@ -754,7 +756,8 @@ TEST_F(LibraryManagerTest, UnwritableUserFolderFailsEverySaveAndLeavesLibAlone)
     EXPECT_FALSE(manager.SaveMaterialLibs(&failedMaterials));
     EXPECT_EQ(failedMaterials, QStringList{kTobrin});
     EXPECT_FALSE(manager.SaveMillParam(QStringLiteral("Flat A"), QStringLiteral("Wood"), Param(1)));
-    EXPECT_EQ(m_messages.Ids(), std::vector<int>(3, 4037)); // one for each failed save
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>(3, MessageId::SaveInTheWay)); // one for each failed save
+    EXPECT_EQ(m_messages.messages[2].text, Text(MessageId::SaveInTheWay).replace("%s", User() + "/mpr_tobrin.xml"));
     // The conditions that were not written are not held either: no library was made for them.
     EXPECT_EQ(manager.GetCurrentMillParamLib(), nullptr);
     EXPECT_TRUE(manager.MillParamLibs().IsEmpty());
@@ -763,17 +766,49 @@ TEST_F(LibraryManagerTest, UnwritableUserFolderFailsEverySaveAndLeavesLibAlone)
 }
 
 // A save cut off in "User" that stays undone is said once by the start, naming what is in the
-// way; the start goes on with the files as they stand.
+// way, the journal that cannot be read, or the files no journal accounts for; the start goes on
+// with the files as they stand, and saves are refused while the cause stays.
 TEST_F(LibraryManagerTest, TheStartSaysOnceWhatKeepsACutOffSaveUndone)
 {
     WriteTool(User() + "/tol_mine.xml", Tool("Mine", USER_TOOL_ID));
-    Write(QStringLiteral("data/User/.save-journal"), "save-journal 2\nnot an entry\nend 1\n");
-    m_messages.messages.clear();
-    ASSERT_TRUE(manager.LoadLibraries(Data()));
-    ASSERT_EQ(m_messages.Ids(), std::vector<int>{4045});
-    EXPECT_EQ(m_messages.messages[0].text, Text(4045).replace("%s", User() + "/.save-journal"));
-    EXPECT_EQ(manager.FindToolIDByName(QStringLiteral("Mine")), USER_TOOL_ID);
-    EXPECT_TRUE(QFile::exists(User() + "/.save-journal"));
+    const QString journal = User() + "/.save-journal";
+    const struct
+    {
+        const char* what;
+        const char* file;   // of "User", left by the cut-off save
+        QByteArray content;
+        int openError;      // of that file, 0 when it opens
+        int id;
+        QString said;
+    } cases[] = {
+        {"a damaged journal", ".save-journal", "save-journal 2\nnot an entry\nend 1\n", 0, 4045,
+         Text(4045).replace("%s", journal)},
+        {"a journal the system does not let be read", ".save-journal", "save-journal 2\nend 0\n", EACCES,
+         MessageId::JournalUnreadable, Text(MessageId::JournalUnreadable).replace("%s", journal)},
+        {"an old copy no journal accounts for", ".old-1-2", "old content", 0, MessageId::LeftoversKept,
+         Text(MessageId::LeftoversKept).arg(User(), ".old-1-2")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : QDir(User()).entryList({".save-journal", ".old-*"}, QDir::Files | QDir::Hidden))
+            ASSERT_TRUE(QFile::remove(User() + "/" + name));
+        Write(QStringLiteral("data/User/") + c.file, c.content);
+        const QMap<QString, QByteArray> before = Snapshot(User());
+        m_messages.messages.clear();
+        {
+            std::optional<CFailingCall> unreadable;
+            if (c.openError)
+                unreadable.emplace(CFailingCall::Call::Open, c.openError, QFile::encodeName(User()).toStdString(), c.file);
+            CLibraryManager m;
+            ASSERT_TRUE(m.LoadLibraries(Data()));
+            EXPECT_EQ(m.FindToolIDByName(QStringLiteral("Mine")), USER_TOOL_ID);
+            EXPECT_FALSE(m.SaveMillParam(QStringLiteral("Mine"), QStringLiteral("Wood"), Param(1)));
+        }
+        ASSERT_EQ(m_messages.Ids(), (std::vector<int>{c.id, c.id})); // the start, then the save refused
+        EXPECT_EQ(m_messages.messages[0].text, c.said);
+        EXPECT_EQ(m_messages.messages[1].text, c.said);
+        EXPECT_EQ(Snapshot(User()), before);
+    }
 }
 
 // A copy stopped while it holds the folder (Ctrl+Z), by flock or by its owner record, is named
@@ -977,7 +1012,8 @@ TEST_F(LibraryManagerTest, AFailedEditorOkChangesNothingAndTheSameOkLaterSucceed
 
         EXPECT_FALSE(c.ok(m));
         CSaveTransaction::SetFaultForTests({});
-        EXPECT_EQ(m_messages.Ids(), std::vector<int>{4037});
+        // Something in the way of a file, or the failing device the fault stands for.
+        EXPECT_EQ(m_messages.Ids(), std::vector<int>{c.blocked.isEmpty() ? MessageId::SaveIoError : MessageId::SaveInTheWay});
         if (!c.blocked.isEmpty()) {
             ASSERT_TRUE(QDir(blocked).removeRecursively());
             if (QFileInfo::exists(aside)) {
@@ -999,6 +1035,143 @@ TEST_F(LibraryManagerTest, AFailedEditorOkChangesNothingAndTheSameOkLaterSucceed
         c.saved(next);
         EXPECT_EQ(Files(User()).filter(QRegularExpression("^\\.")), QStringList());
     }
+}
+
+// A file or folder a save must read and that the system does not let it read (ENOSPC, EIO or EPERM
+// at its open, read or listing) fails the save with the message of that error, naming it; nothing
+// changes on disk or in memory. Above all a tool rename or removal whose look at the old tool file
+// fails never ends with both names, or with the removed tool back, at the next start.
+TEST_F(LibraryManagerTest, AFileASaveMustReadAndCannotFailsTheSaveAndChangesNothing)
+{
+    const QString foam = CResourceModule::LoadString(2000);
+    WriteTool(User() + "/tol_FA.xml", Tool("FA", USER_TOOL_ID));
+    WriteMaterials(User() + "/mtl_tobrin.xml", kTobrin, 11, {"Oak"});
+    WriteMillParams(User() + "/mpr_tobrin.xml", kTobrin, 11, {{"FA," + foam, 1}});
+    const auto toolOk = [](const std::function<bool(tagTOOLSPEC&)>& edit, const CUserModParamArray& renames) {
+        return [=](CLibraryManager& m) {
+            CToolLibArray edited;
+            for (const CToolLib* tool : m.ToolLibs()) {
+                auto copy = std::make_unique<CToolLib>();
+                copy->CopySpec(*tool);
+                if (edit(copy->m_Spec) && edited.Add(copy.get()))
+                    copy.release();
+            }
+            const bool saved = m.SaveToolEdits(edited, renames);
+            edited.DeleteAll();
+            return saved;
+        };
+    };
+    const std::function<bool(CLibraryManager&)> renameFa = toolOk(
+        [](tagTOOLSPEC& t) {
+            RenameTool(t, "FA", "FB");
+            return true;
+        },
+        {{"FA", "FB", "", ""}});
+    const std::function<bool(CLibraryManager&)> removeFa = toolOk([](tagTOOLSPEC& t) { return t.ToolName != "FA"; }, {});
+    const std::function<bool(CLibraryManager&)> addWax = [](CLibraryManager& m) {
+        CMaterialMap edited = m.GetCurrentMaterialLib()->GetMaterialMap();
+        edited.emplace(QStringLiteral("Wax"), Material(QStringLiteral("Wax"), USER_MATERIAL_ID));
+        return m.SaveMaterialEdits(edited, {});
+    };
+    const std::function<bool(CLibraryManager&)> saveConditions = [](CLibraryManager& m) {
+        return m.SaveMillParam(QStringLiteral("FA"), QStringLiteral("Oak"), Param(2));
+    };
+    using Call = CFailingCall::Call;
+    const struct
+    {
+        const char* what;
+        Call call;
+        const char* pattern; // of the entries of "User" whose call fails
+        int after;           // entries a listing gives before it fails
+        const std::function<bool(CLibraryManager&)>& save;
+        QString named;
+    } cases[] = {
+        {"a rename's look at the old tool file", Call::Open, "tol_FA.xml", 0, renameFa, User() + "/tol_FA.xml"},
+        {"a rename's read of the old tool file", Call::Read, "tol_FA.xml", 0, renameFa, User() + "/tol_FA.xml"},
+        {"a removal's look at the tool file", Call::Open, "tol_FA.xml", 0, removeFa, User() + "/tol_FA.xml"},
+        {"the conditions a rename moves", Call::Open, "mpr_tobrin.xml", 0, renameFa, User() + "/mpr_tobrin.xml"},
+        {"the listing of the conditions a rename moves", Call::OpenDir, "*", 0, renameFa, User()},
+        {"a listing of them cut off", Call::ReadDir, "*", 1, renameFa, User()},
+        {"the material library merged into", Call::Open, "mtl_tobrin.xml", 0, addWax, User() + "/mtl_tobrin.xml"},
+        {"the conditions merged into", Call::Open, "mpr_tobrin.xml", 0, saveConditions, User() + "/mpr_tobrin.xml"},
+    };
+    const struct
+    {
+        int error;
+        int id;
+    } errors[] = {{ENOSPC, MessageId::SaveDiskFull}, {EIO, MessageId::SaveIoError}, {EPERM, MessageId::SaveNotPermitted}};
+    const auto toolsOf = [](CLibraryManager& m) {
+        QStringList tools;
+        for (const CToolLib* tool : m.ToolLibs())
+            tools << tool->GetToolName() + " " + tool->GetFilePath();
+        return tools;
+    };
+    const QMap<QString, QByteArray> before = Snapshot(User());
+    for (const auto& c : cases) {
+        for (const auto& e : errors) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::strerror(e.error));
+            CLibraryManager m;
+            ASSERT_TRUE(m.LoadLibraries(Data()));
+            const QStringList tools = toolsOf(m);
+            const CMaterialMap materials = m.GetCurrentMaterialLib()->GetMaterialMap();
+            const CParamMap conditions = m.GetCurrentMillParamLib()->GetParamMap();
+            m_messages.messages.clear();
+            bool saved = true;
+            {
+                const CFailingCall failing(c.call, e.error, QFile::encodeName(User()).toStdString(), c.pattern, c.after);
+                saved = c.save(m);
+                EXPECT_GT(CFailingCall::Failures(), 0);
+            }
+            EXPECT_FALSE(saved);
+            ASSERT_EQ(m_messages.Ids(), std::vector<int>{e.id});
+            EXPECT_EQ(m_messages.messages[0].text, Text(e.id).replace("%s", c.named));
+            EXPECT_EQ(Snapshot(User()), before);
+            EXPECT_EQ(toolsOf(m), tools);
+            EXPECT_EQ(m.GetCurrentMaterialLib()->GetMaterialMap(), materials);
+            EXPECT_EQ(m.GetCurrentMillParamLib()->GetParamMap(), conditions);
+            CLibraryManager next;
+            ASSERT_TRUE(next.LoadLibraries(Data()));
+            EXPECT_EQ(toolsOf(next), tools);
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// A "User" that cannot be listed whole at the start (a failing device, a refused permission) is
+// said once, naming it, since the lists may lack what it holds; the start goes on, and nothing
+// there changes.
+TEST_F(LibraryManagerTest, AUserFolderThatCannotBeListedWholeIsSaidOnceAtTheStart)
+{
+    WriteTool(User() + "/tol_Mine.xml", Tool("Mine", USER_TOOL_ID));
+    WriteMaterials(User() + "/mtl_tobrin.xml", kTobrin, 11, {"Oak"});
+    const QMap<QString, QByteArray> before = Snapshot(User());
+    using Call = CFailingCall::Call;
+    const struct
+    {
+        Call call;
+        int error;
+        int after;
+    } cases[] = {{Call::OpenDir, EIO, 0}, {Call::OpenDir, EACCES, 0}, {Call::ReadDir, EIO, 0}, {Call::ReadDir, EIO, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.call == Call::OpenDir ? "opendir " : "readdir ") + std::strerror(c.error) + " after " +
+                     std::to_string(c.after));
+        m_messages.messages.clear();
+        {
+            const CFailingCall failing(c.call, c.error, QFile::encodeName(User()).toStdString(), "*", c.after);
+            CLibraryManager m;
+            EXPECT_TRUE(m.LoadLibraries(Data()));
+            EXPECT_GT(CFailingCall::Failures(), 0);
+        }
+        ASSERT_EQ(m_messages.Ids(), std::vector<int>{MessageId::FolderNotListed});
+        EXPECT_EQ(m_messages.messages[0].text, Text(MessageId::FolderNotListed).replace("%s", User()));
+        EXPECT_EQ(Snapshot(User()), before);
+    }
+    m_messages.messages.clear();
+    CLibraryManager m;
+    ASSERT_TRUE(m.LoadLibraries(Data()));
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>{});
+    EXPECT_EQ(m.FindToolIDByName(QStringLiteral("Mine")), USER_TOOL_ID);
 }
 
 // A user tool keeps its own file whatever it is named: a change is written there, and a rename

@@ -20,6 +20,7 @@
 #include <optional>
 
 #include <csignal>
+#include <cstring>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -81,6 +82,9 @@ protected:
         _exit(failed == 0 && m_messages.messages.empty() ? 0 : 1);
     }
 
+    // A save of "new a" and "new c" over a.xml and c.xml, killed with the first file in place.
+    void CutOffASave();
+
     // Runs body in a forked child, which ends when body returns; true when the child was killed.
     static bool KilledInChild(const std::function<void()>& body)
     {
@@ -105,6 +109,17 @@ CSaveTransaction::Fault KillAt(int point, bool restoring)
             raise(SIGKILL);
         return false;
     };
+}
+
+void SaveTransactionTest::CutOffASave()
+{
+    EXPECT_TRUE(KilledInChild([&] {
+        CSaveTransaction::SetFaultForTests(KillAt(2, false));
+        CSaveTransaction files;
+        files.Write(Path("a.xml"), "new a", {});
+        files.Write(Path("c.xml"), "new c", {});
+        files.Commit();
+    }));
 }
 
 // A prepared file the reader refuses never replaces the file there.
@@ -145,7 +160,7 @@ TEST_F(SaveTransactionTest, AFailedCommitPutsEverythingBack)
         ASSERT_TRUE(files.Write(added, "new b", {}));
         files.Remove(removed);
         EXPECT_FALSE(files.Commit());
-        EXPECT_EQ(m_messages.Ids(), std::vector<int>{MessageId::XmlWriteFailed});
+        EXPECT_EQ(m_messages.Ids(), std::vector<int>{MessageId::SaveIoError});
         EXPECT_EQ(Folder(), before);
     }
 
@@ -174,11 +189,160 @@ TEST_F(SaveTransactionTest, AFailedSaveShowsOneMessageNamingTheFirstFile)
         files.Fail();
         EXPECT_FALSE(files.Commit());
     }
-    EXPECT_EQ(m_messages.Ids(), std::vector<int>{MessageId::XmlWriteFailed});
-    EXPECT_EQ(m_messages.messages[0].text, Text(MessageId::XmlWriteFailed, " (" + Path("a.xml") + ")"));
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>{MessageId::SaveIoError});
+    EXPECT_EQ(m_messages.messages[0].text, Text(MessageId::SaveIoError).replace("%s", Path("a.xml")));
     ShowErrorMessage(MessageId::XmlWriteFailed);
     EXPECT_EQ(m_messages.messages.size(), 2u);
     EXPECT_EQ(Folder(), (std::map<QString, QByteArray>{}));
+}
+
+// A full disk, a failing device or a refused permission at any call of a save that writes, syncs,
+// renames or reads a file fails the save with the message of that error naming the file, and
+// leaves every file as it was, with nothing of the save beside them.
+TEST_F(SaveTransactionTest, EachSystemErrorOfASaveSaysWhatHappenedAndChangesNothing)
+{
+    using Call = CFailingCall::Call;
+    const std::map<QString, QByteArray> before = {{"a.xml", "old a"}, {"c.xml", "old c"}};
+    const struct
+    {
+        const char* what;
+        Call call;
+        const char* pattern; // of the files whose call fails
+        const char* named;   // the file the message names
+    } calls[] = {
+        {"the write of the first prepared file", Call::Write, "*", "a.xml"},
+        {"the sync of the journal placed first", Call::Fsync, ".save-journal", "a.xml"},
+        {"the sync of a prepared file", Call::Fsync, ".tmp-*", "a.xml"},
+        {"the rename that puts the second file in place", Call::Rename, "b.xml", "b.xml"},
+        {"the open of a removed file whose old content is kept", Call::Open, "c.xml", "c.xml"},
+        {"the read of a removed file whose old content is kept", Call::Read, "c.xml", "c.xml"},
+    };
+    const struct
+    {
+        int error;
+        int id;
+    } errors[] = {
+        {ENOSPC, MessageId::SaveDiskFull}, {EDQUOT, MessageId::SaveDiskFull},   {EIO, MessageId::SaveIoError},
+        {EPERM, MessageId::SaveNotPermitted}, {EROFS, MessageId::SaveNotPermitted},
+    };
+    for (const auto& c : calls) {
+        for (const auto& e : errors) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::strerror(e.error));
+            SetFolder(before);
+            m_messages.messages.clear();
+            bool saved = true;
+            {
+                const CFailingCall failing(c.call, e.error, QFile::encodeName(m_dir.path()).toStdString(), c.pattern);
+                CSaveTransaction files;
+                saved = files.Write(Path("a.xml"), "new a", {});
+                saved = files.Write(Path("b.xml"), "new b", {}) && saved;
+                files.Remove(Path("c.xml"));
+                saved = files.Commit() && saved;
+                EXPECT_GT(CFailingCall::Failures(), 0);
+            }
+            EXPECT_FALSE(saved);
+            ASSERT_EQ(m_messages.Ids(), std::vector<int>{e.id});
+            EXPECT_EQ(m_messages.messages[0].text, Text(e.id).replace("%s", Path(c.named)));
+            EXPECT_EQ(Folder(), before);
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// A journal that stands but cannot be read (another owner's with no access for this user, a
+// failing device) is a save cut off that cannot be undone until it can be read: the load says so
+// once, naming it, and touches nothing; saves are refused, as they would lose it. Once it can be
+// read, the next load undoes the save.
+TEST_F(SaveTransactionTest, AJournalThatCannotBeReadIsNamedAndKeptWithAllItAccountsFor)
+{
+    const std::map<QString, QByteArray> before = {{"a.xml", "old a"}, {"c.xml", "old c"}};
+    const QString folder = m_dir.path();
+    const QString said = Text(MessageId::JournalUnreadable).replace("%s", Path(".save-journal"));
+    for (const int error : {EACCES, EIO}) {
+        SCOPED_TRACE(std::strerror(error));
+        SetFolder(before);
+        CutOffASave();
+        const auto cutOff = Folder();
+        ASSERT_EQ(cutOff.at("a.xml"), QByteArray("new a"));
+        ASSERT_TRUE(cutOff.count(".save-journal"));
+        m_messages.messages.clear();
+        {
+            const CFailingCall unreadable(CFailingCall::Call::Open, error, QFile::encodeName(folder).toStdString(),
+                                          ".save-journal");
+            EXPECT_NE(CSaveTransaction::Recover(folder, 100, CSaveTransaction::Notice::Tell), nullptr);
+            CSaveTransaction files;
+            EXPECT_FALSE(files.Write(Path("b.xml"), "b", {}));
+            EXPECT_FALSE(files.Commit());
+        }
+        // Said by the load, and again by the save it refused.
+        ASSERT_EQ(m_messages.Ids(), (std::vector<int>{MessageId::JournalUnreadable, MessageId::JournalUnreadable}));
+        EXPECT_EQ(m_messages.messages[0].text, said);
+        EXPECT_EQ(m_messages.messages[1].text, said);
+        EXPECT_EQ(Folder(), cutOff);
+        m_messages.messages.clear();
+        EXPECT_NE(CSaveTransaction::Recover(folder, 100, CSaveTransaction::Notice::Tell), nullptr);
+        EXPECT_EQ(m_messages.Ids(), std::vector<int>{});
+        EXPECT_EQ(Folder(), before);
+    }
+}
+
+// Old copies and prepared files of a save cut off that no journal accounts for (the user moved it
+// away) may be all that is left of the old profiles: the load keeps them and names them, and saves
+// are refused while they stand. With the journal back, the next load undoes that save; once the
+// user has moved them out, saves go on.
+TEST_F(SaveTransactionTest, LeftoversNoJournalAccountsForAreKeptAndNamed)
+{
+    const std::map<QString, QByteArray> before = {{"a.xml", "old a"}, {"c.xml", "old c"}};
+    const QString folder = m_dir.path();
+    SetFolder(before);
+    CutOffASave();
+    QTemporaryDir aside;
+    const QString journal = aside.filePath(".save-journal");
+    ASSERT_TRUE(QFile::rename(Path(".save-journal"), journal));
+    const auto left = Folder();
+    QStringList leftovers;
+    for (const auto& [name, bytes] : left) {
+        if (name.startsWith(".old-") || name.startsWith(".tmp-"))
+            leftovers.append(name);
+    }
+    ASSERT_EQ(leftovers.size(), 3); // both old copies, the second prepared file
+    const QString said = Text(MessageId::LeftoversKept).arg(folder, leftovers.join(", "));
+
+    m_messages.messages.clear();
+    EXPECT_NE(CSaveTransaction::Recover(folder, 100, CSaveTransaction::Notice::Tell), nullptr);
+    ASSERT_EQ(m_messages.Ids(), std::vector<int>{MessageId::LeftoversKept});
+    EXPECT_EQ(m_messages.messages[0].text, said);
+    EXPECT_EQ(Folder(), left);
+    m_messages.messages.clear();
+    {
+        CSaveTransaction files;
+        EXPECT_FALSE(files.Write(Path("b.xml"), "b", {}));
+        EXPECT_FALSE(files.Commit());
+    }
+    ASSERT_EQ(m_messages.Ids(), std::vector<int>{MessageId::LeftoversKept});
+    EXPECT_EQ(m_messages.messages[0].text, said);
+    EXPECT_EQ(Folder(), left);
+
+    // The journal back where it was: the save is undone and nothing of it is left.
+    ASSERT_TRUE(QFile::rename(journal, Path(".save-journal")));
+    m_messages.messages.clear();
+    EXPECT_NE(CSaveTransaction::Recover(folder, 100, CSaveTransaction::Notice::Tell), nullptr);
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>{});
+    EXPECT_EQ(Folder(), before);
+
+    // A leftover the user moves out of the folder blocks nothing more.
+    Write(".old-9-9", "kept by the user");
+    {
+        CSaveTransaction files;
+        EXPECT_FALSE(files.Write(Path("b.xml"), "b", {}));
+    }
+    ASSERT_TRUE(QFile::rename(Path(".old-9-9"), aside.filePath(".old-9-9")));
+    m_messages.messages.clear();
+    CSaveTransaction files;
+    EXPECT_TRUE(files.Write(Path("b.xml"), "b", {}) && files.Commit());
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>{});
+    EXPECT_EQ(ReadBytes(Path("b.xml")), QByteArray("b"));
 }
 
 // Saves with flock, and on a file system without it (false), where the owner record holds the
@@ -240,8 +404,9 @@ INSTANTIATE_TEST_SUITE_P(FileLocks, SaveTransactionKillTest, testing::Bool(),
                              return std::string(info.param ? "WithFileLocks" : "WithoutFileLocks");
                          });
 
-// The load removes what a save left and only that: a user's own files stay, whatever they are
-// called, and so does everything while another process holds the folder's lock.
+// The load removes what a save left, which its journal accounts for, and only that: a user's own
+// files stay, whatever they are called, and so does everything while another process holds the
+// folder's lock.
 TEST_F(SaveTransactionTest, ALoadRemovesOnlyWhatADeadSaveLeft)
 {
     const std::map<QString, QByteArray> own = {
@@ -252,7 +417,8 @@ TEST_F(SaveTransactionTest, ALoadRemovesOnlyWhatADeadSaveLeft)
     std::map<QString, QByteArray> left = own;
     left[".tmp-12-3"] = "prepared";
     left[".old-4-5"] = "copy";
-    left[".save-journal-new"] = "save-journal 1\ntol_a.xml .tmp-12-3 .old-4-5\n"; // never placed
+    left[".save-journal-new"] = "save-journal 1\ntol_a.xml .tmp-12-3 .old-4-5\n"; // an older version's, never placed
+    left[".save-journal"] = ""; // placed by a save before its first file, nothing replaced yet
     SetFolder(left);
 
     int ready[2];
@@ -427,14 +593,7 @@ TEST_F(SaveTransactionTest, ASaveThatCannotBeUndoneIsSaidAtTheLoadAndBlocksSaves
 {
     const std::map<QString, QByteArray> before = {{"a.xml", "old a"}, {"c.xml", "old c"}};
     SetFolder(before);
-    // Killed with the first of its files in place.
-    EXPECT_TRUE(KilledInChild([&] {
-        CSaveTransaction::SetFaultForTests(KillAt(2, false));
-        CSaveTransaction files;
-        files.Write(Path("a.xml"), "new a", {});
-        files.Write(Path("c.xml"), "new c", {});
-        files.Commit();
-    }));
+    CutOffASave();
     const auto mixed = Folder();
     ASSERT_EQ(mixed.at("a.xml"), QByteArray("new a"));
     const QString folder = m_dir.path();
@@ -481,7 +640,7 @@ TEST_F(SaveTransactionTest, AFailedSaveThatCannotPutItsFilesBackLeavesThemForThe
     }
     readOnly.reset();
     CSaveTransaction::SetFaultForTests({});
-    EXPECT_EQ(m_messages.Ids(), std::vector<int>{MessageId::XmlWriteFailed});
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>{MessageId::SaveIoError});
     const auto left = Folder();
     EXPECT_EQ(left.at("a.xml"), QByteArray("new a"));
     EXPECT_TRUE(left.count(".save-journal"));

@@ -1,3 +1,4 @@
+#include "common/MessageIds.h"
 #include "libraries/XmlAccess.h"
 
 #include "tests/libraries/ProfileFixture.h"
@@ -205,8 +206,8 @@ TEST_F(XmlAccessTest, SaveRefusesAnythingButARegularFile)
         m_messages.messages.clear();
         CProfileWriter writer(QStringLiteral("ToolProfile"));
         EXPECT_FALSE(writer.Save(path)) << path.toStdString();
-        ASSERT_EQ(m_messages.Ids(), std::vector<int>{4037});
-        EXPECT_EQ(m_messages.messages[0].text, Text(4037, " (" + path + ")"));
+        ASSERT_EQ(m_messages.Ids(), std::vector<int>{MessageId::SaveInTheWay});
+        EXPECT_EQ(m_messages.messages[0].text, Text(MessageId::SaveInTheWay).replace("%s", path));
     }
     EXPECT_EQ(ReadBytes(target), QByteArray("kept"));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
@@ -233,7 +234,7 @@ TEST_F(XmlAccessTest, WriteIntoAMissingFolderFails)
 {
     CProfileWriter writer(QStringLiteral("ToolProfile"));
     EXPECT_FALSE(writer.Save(Path(QStringLiteral("no/such/folder/tool.xml"))));
-    EXPECT_EQ(m_messages.Ids(), std::vector<int>{4037});
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>{MessageId::SaveIoError});
 }
 
 } // namespace
