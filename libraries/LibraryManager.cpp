@@ -1006,9 +1006,10 @@ bool CLibraryManager::StageTools(PendingSave& save, const CToolLibArray& tools,
                     current = disk;
                 } else if (changed && base && inUserFolder(base->FilePath) && base->FilePath != path) {
                     tagTOOLSPEC old;
-                    const OnDisk oldState = ReadToolOnDisk(base->FilePath, old);
+                    int oldError = 0;
+                    const OnDisk oldState = ReadToolOnDisk(base->FilePath, old, &oldError);
                     if (oldState == OnDisk::Unreadable) {
-                        UnreadableRefused(base->FilePath);
+                        UnreadableRefused(base->FilePath, oldError);
                         save.files.Fail();
                         if (failed)
                             failed->append(name);
