@@ -195,6 +195,29 @@ bool CShapePage::OnKillActive()
     return !HasUnreadField();
 }
 
+bool CShapePage::ReadForCommand()
+{
+    if (!m_bCreated)
+        return true;
+    const ReadReport previous = SetReadReport(ReadReport::Commit);
+    UpdateValues();
+    SetReadReport(previous);
+    // What the read took is drawn, also while the command's dialog or a message is up.
+    InvalidateOwner();
+    return !HasUnreadField();
+}
+
+QString CShapePage::HeldText(int id) const
+{
+    for (const auto& field : m_layout.fields) {
+        if (field.editId == id) {
+            const CPageExchange px(const_cast<CShapePage*>(this), IsInch(), nullptr);
+            return ShownText(px, Value(field.value), field.kind);
+        }
+    }
+    return QString();
+}
+
 void CShapePage::UpdateDisplay()
 {
     if (m_bCreated)
