@@ -186,20 +186,20 @@ bool CShapePage::OnSetActive()
 
 bool CShapePage::OnKillActive()
 {
-    if (!m_bCreated)
-        return true;
-    // Reported once the page is shown again.
-    const ReadReport previous = SetReadReport(ReadReport::AfterEvent);
-    UpdateValues();
-    SetReadReport(previous);
-    return !HasUnreadField();
+    // Said once the page is shown again.
+    return ReadEveryField(ReadReport::AfterEvent);
 }
 
 bool CShapePage::ReadForCommand()
 {
+    return ReadEveryField(ReadReport::Commit);
+}
+
+bool CShapePage::ReadEveryField(ReadReport report)
+{
     if (!m_bCreated)
         return true;
-    const ReadReport previous = SetReadReport(ReadReport::Commit);
+    const ReadReport previous = SetReadReport(report);
     UpdateValues();
     SetReadReport(previous);
     // What the read took is drawn, also while the command's dialog or a message is up.

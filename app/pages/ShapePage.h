@@ -208,6 +208,8 @@ protected:
     int m_nPendingError = 0;
 
 private:
+    // Every field read for a command, the first that is no number said as report says; false then.
+    bool ReadEveryField(ReadReport report);
     void ReportPendingError();
     // The check of a field the focus left: it is read alone; false, after 61713 and with the focus
     // back in it, when it is no number.

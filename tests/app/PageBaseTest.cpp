@@ -532,6 +532,16 @@ TEST_F(PageBaseTest, PickButtonsShowTheirPictureAndGreyItWhenDisabled)
 class CutTest : public PageTest
 {
 protected:
+    // The pocket page with a rectangle from (10, 0) to (40, 30), 2 deep, that the cut dialog takes.
+    static CPocketPage* ShowCuttablePocket(CFenwaDlg& main)
+    {
+        auto* pocket = ShowPage<CPocketPage>(main, Pocket);
+        SetValues(pocket, {{CPocketPage::IDC_LOWER_LEFT_X, 10}, {CPocketPage::IDC_UPPER_RIGHT_X, 40},
+                           {CPocketPage::IDC_UPPER_RIGHT_Y, 30}, {CPocketPage::IDC_DEPTH, 2},
+                           {CPocketPage::IDC_TOOL_UP_HEIGHT, 2}});
+        return pocket;
+    }
+
     void LoadProfiles()
     {
         QString folder;
@@ -948,10 +958,7 @@ TEST_F(CutTest, NothingIsSaidWhileTheUserIsInAnotherWindowAndCutSaysItOnce)
         SCOPED_TRACE(typed);
         CClosingMessageBoxes boxes;
         WithMainWindow([&](CFenwaDlg& main) {
-            auto* pocket = ShowPage<CPocketPage>(main, Pocket);
-            SetValues(pocket, {{CPocketPage::IDC_LOWER_LEFT_X, 10}, {CPocketPage::IDC_UPPER_RIGHT_X, 40},
-                               {CPocketPage::IDC_UPPER_RIGHT_Y, 30}, {CPocketPage::IDC_DEPTH, 2},
-                               {CPocketPage::IDC_TOOL_UP_HEIGHT, 2}});
+            CPocketPage* pocket = ShowCuttablePocket(main);
             QLineEdit* x = Edit(pocket, CPocketPage::IDC_LOWER_LEFT_X);
             Type(pocket, CPocketPage::IDC_LOWER_LEFT_X, QString::fromLatin1(typed));
             if (!*typed)
@@ -1041,10 +1048,7 @@ TEST_F(CutTest, EveryCommandWithAnUnreadableFieldSaysItOnceAndIsDropped)
         SCOPED_TRACE(c.name);
         CClosingMessageBoxes boxes;
         WithMainWindow([&](CFenwaDlg& main) {
-            auto* pocket = ShowPage<CPocketPage>(main, Pocket);
-            SetValues(pocket, {{CPocketPage::IDC_LOWER_LEFT_X, 10}, {CPocketPage::IDC_UPPER_RIGHT_X, 40},
-                               {CPocketPage::IDC_UPPER_RIGHT_Y, 30}, {CPocketPage::IDC_DEPTH, 2},
-                               {CPocketPage::IDC_TOOL_UP_HEIGHT, 2}});
+            CPocketPage* pocket = ShowCuttablePocket(main);
             QLineEdit* x = Edit(pocket, CPocketPage::IDC_LOWER_LEFT_X);
             Type(pocket, CPocketPage::IDC_LOWER_LEFT_X, QStringLiteral("abc"));
             // Nothing the command would open may show.
