@@ -550,6 +550,7 @@ TEST_F(CutDialogTest, TheToolOrMaterialChosenAgainKeepsWhatWasTypedAndAnotherIsC
         EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_MATERIAL), material);
         for (const int id : typedIds)
             EXPECT_EQ(dialog.GetDlgItemText(id), typed.at(id)) << id;
+        SaveScreenshot(dialog, 1033, QStringLiteral("cut-dialog-tool-and-material-chosen-again"));
         Click(dialog, Dlg::IDC_TO_FILE);
         Click(dialog, Dlg::IDOK);
         cut = dialog.m_MillParam;
