@@ -377,7 +377,7 @@ bool CCalcMillParamDlg::CheckEditRange(int editId, double max, double min)
     const Field* field = Find(editId);
     const Quantity quantity = field ? field->quantity : Quantity::Dwell;
     double value = 0.0;
-    // An unreadable field is said once, until the user changes its text.
+    // An unreadable or refused field is said once, until the user changes its text.
     if (!FieldNumber(editId, &value))
         return SayUnreadable(editId, MessageId::EnterNumber);
     if (InRange(quantity, value, min, max))
@@ -390,9 +390,14 @@ bool CCalcMillParamDlg::CheckEditRange(int editId, double max, double min)
     // shows a number inside the range it is refused against.
     if (field && IsUntouched(*field))
         SetDlgItemText(editId, FormatInFull(*field, m_Shown, CSpeedUnit()));
-    MessageService().ShowMessage(message, text, MessageBoxType::Ok);
-    SelectField(edit);
+    SayRefused(editId, message, text);
     return false;
+}
+
+QString CCalcMillParamDlg::HeldText(int id) const
+{
+    const Field* field = Find(id);
+    return field ? Format(*field, m_Shown, CSpeedUnit()) : QString();
 }
 
 bool CCalcMillParamDlg::CheckAllFields()

@@ -117,6 +117,7 @@ protected:
     bool OnInitDialog() override;
     void DoDataExchange(CDataExchange& dx) override;
     bool PreTranslateMessage(QWidget* target, QEvent* event) override;
+    QString HeldText(int id) const override;
 
 private:
     void OnSelchangeTool();

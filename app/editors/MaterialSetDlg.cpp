@@ -159,12 +159,14 @@ void CMaterialSetDlg::OnDeleteMaterial()
     ShowSelectedMaterial();
 }
 
-bool CMaterialSetDlg::RestoreName(const QString& oldName)
+bool CMaterialSetDlg::RefuseName(int messageId, const QString& oldName)
 {
-    auto* edit = GetDlgItemAs<QLineEdit>(IDC_NAME);
-    edit->setText(oldName);
-    edit->setFocus();
-    edit->selectAll();
+    // The old name comes back once the refusal is said; until then the user's text waits with it.
+    if (SayRefused(IDC_NAME, messageId, CResourceModule::LoadString(messageId))) {
+        auto* edit = GetDlgItemAs<QLineEdit>(IDC_NAME);
+        edit->setText(oldName);
+        SelectField(edit);
+    }
     return false;
 }
 
@@ -174,20 +176,16 @@ bool CMaterialSetDlg::OnKillfocusMaterialName()
     const QString oldName = m_CurMaterial.MaterialName;
     if (newName == oldName)
         return true;
-    if (const int refusal = CheckProfileName(newName)) {
-        ShowErrorMessage(refusal);
-        return RestoreName(oldName);
-    }
+    if (const int refusal = CheckProfileName(newName))
+        return RefuseName(refusal, oldName);
     CMaterialMap map = m_WorkLib.GetMaterialMap();
     const auto found = map.find(oldName);
     if (found == map.end() || found->second.MaterialID != USER_MATERIAL_ID)
         return true;
     // Shipped materials are refused in every language, or one would give way at the next start in
     // that language.
-    if (MaterialNameInUse(map, newName)) {
-        ShowErrorMessage(MessageId::MaterialNameRegistered);
-        return RestoreName(oldName);
-    }
+    if (MaterialNameInUse(map, newName))
+        return RefuseName(MessageId::MaterialNameRegistered, oldName);
     tagMATERIALPARAM renamed = found->second;
     renamed.MaterialName = newName;
     map.erase(found);

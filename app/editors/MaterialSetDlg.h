@@ -44,8 +44,9 @@ private:
     void OnSelchangeClass(int comboId, int currentKey);
     void OnBnClickedOk();
 
-    // Puts the old name back into the name edit and the focus on it; false, for the focus check.
-    bool RestoreName(const QString& oldName);
+    // Says why the typed name is refused (message messageId), then puts the old name back into the
+    // name edit with the focus on it; false, for the focus check.
+    bool RefuseName(int messageId, const QString& oldName);
     QString SelectedName() const;
 
     CBmpListCtrl* m_pList = nullptr;

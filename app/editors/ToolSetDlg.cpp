@@ -271,21 +271,16 @@ void CToolSetDlg::ShowToolSpec(int readField)
 {
     const tagTOOLSPEC& spec = m_EditTool.m_Spec;
     // After a field is read, the others the user edited keep their text: they are read in turn.
-    const auto show = [this, readField](int id, const QString& text) {
+    for (const int id : {IDC_NAME, IDC_DIAMETER, IDC_BLADE_LENGTH, IDC_EFFECTIVE_LENGTH, IDC_FLUTES, IDC_TIP_WIDTH,
+                         IDC_TIP_ANGLE}) {
         if (readField == 0 || id == readField || !IsEdited(id))
-            SetDlgItemText(id, text);
-    };
-    show(IDC_NAME, spec.ToolName);
+            SetDlgItemText(id, HeldText(id));
+    }
     static constexpr int kPictures[] = {BMP_STRAIGHT_TOOL, BMP_CHAMFER_TOOL, BMP_DRILL};
     const bool knownType = spec.ToolType >= TOOL_TYPE_STRAIGHT && spec.ToolType <= TOOL_TYPE_DRILL;
     GetDlgItemAs<QComboBox>(IDC_TYPE)->setCurrentIndex(knownType ? spec.ToolType - TOOL_TYPE_STRAIGHT : 0);
     if (knownType)
         SetStaticBitmap(GetDlgItemAs<QLabel>(IDC_PICTURE), kPictures[spec.ToolType - TOOL_TYPE_STRAIGHT]);
-
-    for (const LengthField& length : kLengthFields)
-        show(length.id, FormatLength(spec.*length.field));
-    show(IDC_FLUTES, FlutesText(spec.Flute));
-    show(IDC_TIP_ANGLE, TipAngleText(spec.RadiusAngle));
 
     const bool user = m_EditTool.IsUserTool();
     for (const int id : {IDC_NAME, IDC_DIAMETER, IDC_BLADE_LENGTH, IDC_EFFECTIVE_LENGTH, IDC_FLUTES})
@@ -305,6 +300,25 @@ void CToolSetDlg::ShowToolSpec(int readField)
     // Numbers take no input method; an edit turns it on again whenever it becomes editable.
     for (int id = IDC_DIAMETER; id <= IDC_TIP_ANGLE; ++id)
         GetDlgItem(id)->setAttribute(Qt::WA_InputMethodEnabled, false);
+}
+
+QString CToolSetDlg::HeldText(int id) const
+{
+    const tagTOOLSPEC& spec = m_EditTool.m_Spec;
+    switch (id) {
+    case IDC_NAME:
+        return spec.ToolName;
+    case IDC_FLUTES:
+        return FlutesText(spec.Flute);
+    case IDC_TIP_ANGLE:
+        return TipAngleText(spec.RadiusAngle);
+    default:
+        for (const LengthField& length : kLengthFields) {
+            if (length.id == id)
+                return FormatLength(spec.*length.field);
+        }
+        return QString();
+    }
 }
 
 bool CToolSetDlg::FocusEdit(int id)
@@ -355,8 +369,9 @@ bool CToolSetDlg::OnKillfocusDiameter()
         const QString text =
             CResourceModule::LoadString(MessageId::BladeDiameterTooLarge)
                 .replace(QStringLiteral("%s"), unit.FormatBoundLength(m_dMaxDrillDiameter, true) + unit.GetUnitText());
-        MessageService().ShowMessage(MessageId::BladeDiameterTooLarge, text, MessageBoxType::Ok);
-        return FocusEdit(IDC_DIAMETER);
+        // Said once, until the user changes the diameter.
+        SayRefused(IDC_DIAMETER, MessageId::BladeDiameterTooLarge, text);
+        return false;
     }
     if (value != spec.Diameter) {
         spec.Diameter = value;
@@ -522,12 +537,14 @@ bool CToolSetDlg::OnKillfocusToolName()
         refusal = MessageId::ToolNameRegistered;
     const CToolLib* sharing = refusal == MessageId::None ? ToolSharingFile(m_arrTools, newName, oldName) : nullptr;
     if (refusal != MessageId::None || sharing) {
+        const int message = sharing ? MessageId::ToolNamesShareAFile : refusal;
+        QString text = CResourceModule::LoadString(message);
         if (sharing)
-            ShowErrorMessageWith(MessageId::ToolNamesShareAFile, newName, sharing->GetToolName());
-        else
-            ShowErrorMessage(refusal);
-        SetDlgItemText(IDC_NAME, oldName);
-        return FocusEdit(IDC_NAME);
+            text = text.arg(newName, sharing->GetToolName());
+        // The old name comes back once it is said; until then the user's text waits with it.
+        if (SayRefused(IDC_NAME, message, text))
+            SetDlgItemText(IDC_NAME, oldName);
+        return false;
     }
     for (CToolLib* tool : m_arrTools) {
         if (tool->GetToolName() == oldName) {

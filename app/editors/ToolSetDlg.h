@@ -48,6 +48,8 @@ public:
 protected:
     QList<SRequiredControl> RequiredControls() const override;
     bool OnInitDialog() override;
+    // What field id shows of the edited tool.
+    QString HeldText(int id) const override;
 
 private:
     void LoadToolArray();

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -157,6 +158,7 @@ bool CFormDialog::CreateForm()
             for (const SField& field : m_fields) {
                 if (field.control == edit) {
                     m_said.remove(field.id);
+                    m_deferred.remove(field.id);
                     m_read.remove(field.id);
                 }
             }
@@ -339,8 +341,17 @@ void CFormDialog::OnCommand(int id, std::function<void()> handler)
 
 void CFormDialog::OnSelChange(int id, std::function<void()> handler)
 {
-    if (auto* combo = GetDlgItemAs<QComboBox>(id))
-        connect(combo, &QComboBox::activated, this, [handler = std::move(handler)](int) { handler(); });
+    auto* combo = GetDlgItemAs<QComboBox>(id);
+    if (!combo)
+        return;
+    connect(combo, &QComboBox::activated, this, [this, combo, handler = std::move(handler)](int index) {
+        // The entry already chosen, picked again from the list: nothing changes.
+        const auto before = m_choiceBefore.constFind(combo);
+        const bool same = before != m_choiceBefore.constEnd() && before.value() == index;
+        m_choiceBefore.remove(combo);
+        if (!same)
+            handler();
+    });
 }
 
 void CFormDialog::OnKillFocus(int id, std::function<bool()> check)
@@ -357,12 +368,31 @@ void CFormDialog::OnKillFocus(int id, std::function<bool()> check)
     m_fields.append({id, item, std::move(check)});
 }
 
-bool CFormDialog::SayUnreadable(int id, int messageId)
+bool CFormDialog::IsAway() const
 {
+    const QWidget* top = window();
+    return top->isVisible() && !top->isActiveWindow();
+}
+
+bool CFormDialog::SayRefused(int id, int messageId, const QString& text)
+{
+    // A box would pull the user back from the other window: the field waits for the user's next
+    // act here, where it is read again.
+    if (IsAway()) {
+        m_deferred.insert(id);
+        return false;
+    }
+    m_deferred.remove(id);
     // Remembered before the box is up: a read while it shows says nothing more.
     m_said.insert(id);
-    MessageService().ShowMessage(messageId, CResourceModule::LoadString(messageId), MessageBoxType::Ok);
+    MessageService().ShowMessage(messageId, text, MessageBoxType::Ok);
     SelectField(GetDlgItemAs<QLineEdit>(id));
+    return true;
+}
+
+bool CFormDialog::SayUnreadable(int id, int messageId)
+{
+    SayRefused(id, messageId, CResourceModule::LoadString(messageId));
     return false;
 }
 
@@ -413,6 +443,9 @@ bool CFormDialog::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Wheel:
     case QEvent::Shortcut:
     case QEvent::Drop: {
+        // What a list shows as the user starts to choose: picking it again is no change.
+        if (const auto* combo = qobject_cast<const QComboBox*>(widget); combo && event->type() != QEvent::Drop)
+            m_choiceBefore.insert(combo, combo->currentIndex());
         // Cancel throws what was typed away unread, so a field the user cannot get right never
         // keeps the dialog open.
         const bool cancel =
@@ -428,9 +461,20 @@ bool CFormDialog::eventFilter(QObject* watched, QEvent* event)
             return true;
         break;
     }
+    case QEvent::EnabledChange: {
+        if (!widget->isEnabled()) {
+            for (const SField& field : m_fields) {
+                if (field.control == widget)
+                    ShowHeldOfDisabledLater();
+            }
+        }
+        break;
+    }
     case QEvent::FocusOut: {
-        // Read once the focus has moved on; a focus moved by a read starts no other.
-        if (m_bReading || m_bEnded)
+        // Read once the focus has moved on; a focus moved by a read starts no other. A menu or a
+        // list opened over the field does not leave it: the focus comes back when it closes.
+        if (m_bReading || m_bEnded || static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason ||
+            QApplication::activePopupWidget())
             break;
         for (const SField& field : m_fields) {
             if (field.control == widget && !m_leftFields.contains(field.id)) {
@@ -459,6 +503,34 @@ void CFormDialog::ReadFieldsLater(bool windowLeft)
     });
 }
 
+void CFormDialog::ShowHeldOfDisabledLater()
+{
+    // Controls are often disabled and enabled again within one handler: only the end state counts.
+    if (std::exchange(m_bHeldQueued, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        m_bHeldQueued = false;
+        ShowHeldOfDisabled();
+    });
+}
+
+void CFormDialog::ShowHeldOfDisabled()
+{
+    for (const SField& field : m_fields) {
+        if (field.control->isEnabled())
+            continue;
+        m_leftFields.removeAll(field.id);
+        m_deferred.remove(field.id);
+        m_said.remove(field.id);
+        const auto* edit = qobject_cast<const QLineEdit*>(field.control);
+        if (!edit || !edit->isModified())
+            continue;
+        const QString held = HeldText(field.id);
+        if (!held.isNull())
+            SetDlgItemText(field.id, held);
+    }
+}
+
 bool CFormDialog::ReadFields(ReadCause cause, QWidget* target)
 {
     if (m_bEnded)
@@ -477,6 +549,9 @@ bool CFormDialog::ReadFields(ReadCause cause, QWidget* target)
         if (m_bEnded)
             break;
         QWidget* control = field.control;
+        // A disabled field is no part of what the dialog takes.
+        if (!control->isEnabled())
+            continue;
         const bool focused = control == focus;
         const auto* edit = qobject_cast<QLineEdit*>(control);
         const bool edited = edit && edit->isModified();
@@ -484,7 +559,9 @@ bool CFormDialog::ReadFields(ReadCause cause, QWidget* target)
         if (edited && m_read.contains(field.id))
             continue;
         const bool command = cause == ReadCause::Command || cause == ReadCause::Commit;
-        if (!edited && !left.contains(field.id) && !(focused && command))
+        // A field whose refusal waits for the user is read again as if just left.
+        const bool waiting = m_deferred.contains(field.id);
+        if (!edited && !waiting && !left.contains(field.id) && !(focused && command))
             continue;
         // The field an input goes to reacts to it itself, and the one the user is in is read when
         // the user leaves it (an input to the window around it is none of another control).
@@ -498,6 +575,9 @@ bool CFormDialog::ReadFields(ReadCause cause, QWidget* target)
             continue;
         if (!field.check()) {
             passed = false;
+            // Not said, the user being away: the other fields are read all the same.
+            if (m_deferred.contains(field.id))
+                continue;
             break;
         }
         if (edit && edit->isModified())

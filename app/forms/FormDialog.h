@@ -12,6 +12,7 @@
 
 class CFormDialog;
 class QAction;
+class QComboBox;
 class QLineEdit;
 class QMenuBar;
 
@@ -75,8 +76,11 @@ public:
 //   A field the focus leaves is read once the focus has moved, so two fields that both fail cannot
 //   take the focus from each other. A read that fails drops the input or command that started it;
 //   the field the user is in is read for commands and when the window loses the focus. A field
-//   said to be unreadable stays quiet until its text changes, except at OK, which reads it again
-//   with every other edited field; Cancel reads none;
+//   said to be unreadable or refused stays quiet until its text changes, except at OK, which reads
+//   it again with every other edited field; Cancel reads none. Nothing is said while the user is in
+//   another window: a field that fails then is read again, and said, at the user's next act here.
+//   A disabled field is never read nor said, and shows the value it holds;
+// - a choice that does not change (the entry already chosen, picked again) runs no handler;
 // - data exchange, and text that comes from outside (printer data, names, paths) shown as plain text;
 // - an edit is modified (QLineEdit::isModified) from the user's first change of it (typed, pasted,
 //   cut, dropped, undone) until the program sets its text: the dialogs read what the user edited,
@@ -155,11 +159,20 @@ protected:
     // Makes control id a field, read by check (see the class comment); fields are read in the order
     // they are named here. A check that fails (false) has said why and put the focus where it wants it.
     void OnKillFocus(int id, std::function<bool()> check);
-    // Says that field id cannot be read (message messageId), gives it the focus with its text selected
-    // and remembers it as said until its text changes; false, for the checks.
+    // Says why field id is refused (message messageId with text), gives it the focus with its text
+    // selected and remembers it as said until its text changes. While the user is in another
+    // window nothing is said and nothing moves: the field is read again at the user's next act in
+    // this one. Whether it was said now.
+    bool SayRefused(int id, int messageId, const QString& text);
+    // SayRefused with the text of message messageId; false, for the checks.
     bool SayUnreadable(int id, int messageId);
-    // Whether field id was said to be unreadable and its text has not changed since.
-    bool IsSaid(int id) const { return m_said.contains(id); }
+    // Whether field id was said to be refused, or waits to be, and its text has not changed since.
+    bool IsSaid(int id) const { return m_said.contains(id) || m_deferred.contains(id); }
+    // Whether the user is in another window: this one is shown and not active.
+    bool IsAway() const;
+    // The text that field id shows for the value the dialog holds; null when it holds none. A field
+    // that is disabled while it holds what the user typed shows this.
+    virtual QString HeldText(int) const { return QString(); }
 
     void accept() override;
     void reject() override;
@@ -185,6 +198,10 @@ private:
     bool ReadFields(ReadCause cause, QWidget* target = nullptr);
     // Reads the fields once the current event is over; windowLeft: because the window lost the focus.
     void ReadFieldsLater(bool windowLeft = false);
+    // Once the current event is over, every disabled field shows the value the dialog holds in
+    // place of what the user typed, which is never read.
+    void ShowHeldOfDisabledLater();
+    void ShowHeldOfDisabled();
 
     struct SField
     {
@@ -204,9 +221,14 @@ private:
     QList<SField> m_fields;
     // The fields the focus left since they were last read.
     QList<int> m_leftFields;
-    // The fields said to be unreadable, and those read, until their text changes.
+    // The fields said to be unreadable or refused, those whose refusal waits for the user to come
+    // back, and those read, until their text changes.
     QSet<int> m_said;
+    QSet<int> m_deferred;
     QSet<int> m_read;
+    // The entry each combo box showed when the user's last input to it began.
+    QHash<const QComboBox*, int> m_choiceBefore;
+    bool m_bHeldQueued = false;
     bool m_bReading = false;
     bool m_bReadQueued = false;
     bool m_bWindowLeft = false;

@@ -43,7 +43,8 @@ void DisplayDouble(CPageExchange& dx, int id, double value, CPageExchange::Kind 
 bool ReadDouble(CPageExchange& dx, int id, double& target, CPageExchange::Kind kind)
 {
     auto* edit = dx.m_pPage->GetDlgItemAs<QLineEdit>(id);
-    if (!edit || edit->isReadOnly())
+    // A disabled field is no part of the shape chosen: never read, never said.
+    if (!edit || edit->isReadOnly() || !edit->isEnabled())
         return true;
     // What the program wrote and the user has not touched keeps the value exactly as held, in
     // any unit; the input length rule is for what the user types.

@@ -46,7 +46,7 @@ void DisplayDouble(CPageExchange& dx, int id, double value, CPageExchange::Kind 
 // field reads "-..." as 0. A text that is not a number leaves target as it was: the first such edit
 // of an exchange keeps its text, gets the focus (when the exchange says so) and sets the pending
 // error 61713. A number read is shown again as held.
-// Missing and read-only edits are skipped. False when the text was not a number.
+// Missing, read-only and disabled edits are skipped. False when the text was not a number.
 bool ReadDouble(CPageExchange& dx, int id, double& target, CPageExchange::Kind kind);
 
 // Sets unit label id to "mm", or to the inch label (string 1328) in inches.

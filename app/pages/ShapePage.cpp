@@ -186,13 +186,36 @@ bool CShapePage::OnSetActive()
 
 bool CShapePage::OnKillActive()
 {
+    // Said once the page is shown again.
+    return ReadEveryField(ReadReport::AfterEvent);
+}
+
+bool CShapePage::ReadForCommand()
+{
+    return ReadEveryField(ReadReport::Commit);
+}
+
+bool CShapePage::ReadEveryField(ReadReport report)
+{
     if (!m_bCreated)
         return true;
-    // Reported once the page is shown again.
-    const ReadReport previous = SetReadReport(ReadReport::AfterEvent);
+    const ReadReport previous = SetReadReport(report);
     UpdateValues();
     SetReadReport(previous);
+    // What the read took is drawn, also while the command's dialog or a message is up.
+    InvalidateOwner();
     return !HasUnreadField();
+}
+
+QString CShapePage::HeldText(int id) const
+{
+    for (const auto& field : m_layout.fields) {
+        if (field.editId == id) {
+            const CPageExchange px(const_cast<CShapePage*>(this), IsInch(), nullptr);
+            return ShownText(px, Value(field.value), field.kind);
+        }
+    }
+    return QString();
 }
 
 void CShapePage::UpdateDisplay()

@@ -88,6 +88,9 @@ public:
     bool OnSetActive();
     // The page stops being the active tab: its fields are read; false (after 61713) when one cannot be.
     bool OnKillActive();
+    // Before a command that uses the page's values (Cut, a unit change): every field is read and the
+    // first that is no number is said, also when said before; false then, and the command is dropped.
+    bool ReadForCommand();
 
     // The contract's redisplay and read of the fields.
     void UpdateDisplay() override;
@@ -195,6 +198,7 @@ protected:
 
     QList<SRequiredControl> RequiredControls() const override;
     bool OnInitDialog() override;
+    QString HeldText(int id) const override;
     // Enter and Esc never end a page.
     void OnOK() override {}
     void OnCancel() override {}
@@ -204,6 +208,8 @@ protected:
     int m_nPendingError = 0;
 
 private:
+    // Every field read for a command, the first that is no number said as report says; false then.
+    bool ReadEveryField(ReadReport report);
     void ReportPendingError();
     // The check of a field the focus left: it is read alone; false, after 61713 and with the focus
     // back in it, when it is no number.

@@ -179,15 +179,11 @@ void CFenwaDlg::OnCut()
         ShowErrorMessage(MessageId::RequiredFileMissing);
         return;
     }
-    // Every field is read; the first that is not a number is said, also when said before, and its
-    // old value must not be cut.
-    const CShapePage::ReadReport previous = page->SetReadReport(CShapePage::ReadReport::Commit);
-    m_pFactory->GetParamFromPage(page);
-    page->SetReadReport(previous);
-    // What the read took is drawn, also while the cut dialog or a message is up.
-    InvalidatePreview();
-    if (page->HasUnreadField())
+    // Every field is read; the first that is not a number is said, and its old value must not be
+    // cut.
+    if (!page->ReadForCommand())
         return;
+    m_pFactory->GetParamFromPage(page);
     // After the page's values: filling the record resets these.
     const tagMACHINESPEC& spec = machine->m_Spec;
     m_pFactory->SetMachineInfo(SpeedPerSecondToPerMinute(spec.MaximumSpeed.X),
@@ -331,9 +327,10 @@ void CFenwaDlg::OnPreference()
 {
     CPreferenceInfo* prefs = CPreferenceInfo::GetInstance();
     const int unit = prefs->Unit;
-    // What the active page shows is taken in the unit it was typed in.
-    if (CShapePage* page = GetActivePage())
-        page->UpdateValues();
+    // What the active page shows is taken in the unit it was typed in; a field that is no number
+    // would be shown again in the other unit as its old value: it is said, and nothing opens.
+    if (CShapePage* page = GetActivePage(); page && !page->ReadForCommand())
+        return;
     SetSuspendPreview(true);
     CPriferenceDlg dialog(this);
     if (dialog.DoModal() == IDOK) {

@@ -27,7 +27,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +113,41 @@ private:
     QTimer m_timer;
     bool m_happened = false;
 };
+
+// Turns the mouse wheel one notch over widget as the user does (a combo box takes the focus and
+// moves its choice): up for the entry above, else the one below.
+inline void Wheel(QWidget* widget, bool up)
+{
+    const QPointF local = QRectF(widget->rect()).center();
+    QWheelEvent wheel(local, widget->mapToGlobal(local), QPoint(), QPoint(0, up ? 120 : -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::instance()->notify(widget, &wheel);
+    QTest::qWait(10);
+}
+
+// The user goes to another program and comes back: another window takes the focus from window, as
+// another program's does when the user clicks it (offscreen, a window of the program's own, which
+// a modal window lets through), the events of that are served for a while, meanwhile runs there,
+// and window is then active again. A message box is itself a window: one that comes up takes the
+// focus as it would from the other program.
+inline void VisitAnotherWindow(QWidget* window, const std::function<void()>& meanwhile = {})
+{
+    {
+        QWidget other(window, Qt::Window);
+        other.resize(200, 100);
+        other.show();
+        other.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&other));
+        // The reads the window's losing the focus starts, and the repaints of that.
+        WaitUntil([] { return false; }, 150);
+        if (meanwhile)
+            meanwhile();
+    }
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    WaitUntil([] { return false; }, 50);
+}
 
 // The line edits inside window that show selected text, by object name.
 inline QStringList SelectedEdits(const QWidget* window)

@@ -1,5 +1,7 @@
 #include "app/cut/ChamferDepthConfirmation.h"
 #include "app/cut/ChamferDepthMessageDlg.h"
+#include "app/cut/CutConditionFields.h"
+#include "app/cut/SpeedUnit.h"
 #include "app/cut/FileChooser.h"
 #include "common/LengthUnit.h"
 #include "common/MessageIds.h"
@@ -13,6 +15,7 @@
 #include "tests/app/CutFixture.h"
 #include "tests/support/UnitGuard.h"
 
+#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QLabel>
 
@@ -483,6 +486,158 @@ TEST_F(CutDialogTest, CutAndSaveCheckEveryFieldFirst)
         Click(dialog, Dlg::IDOK);
     });
     EXPECT_EQ(result, Dlg::IDOK);
+}
+
+// Opens the list of combo box id with the mouse and picks entry text from it, as the user does.
+void PickWithMouse(CCalcMillParamDlg& dialog, int id, const QString& text)
+{
+    auto* combo = dialog.GetDlgItemAs<QComboBox>(id);
+    const int index = combo->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QAbstractItemView* view = combo->view();
+    ASSERT_TRUE(WaitUntil([&] { return view->isVisible(); }));
+    // A release just after the press that opened the list picks nothing.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(index, 0)).center());
+    ASSERT_TRUE(WaitUntil([&] { return !view->isVisible(); }));
+    QTest::qWait(10);
+}
+
+// Opens the list of combo box id from the keyboard and takes the entry it shows with Enter.
+void TakeShownEntryByKeyboard(CCalcMillParamDlg& dialog, int id)
+{
+    auto* combo = dialog.GetDlgItemAs<QComboBox>(id);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_F4);
+    QAbstractItemView* view = combo->view();
+    ASSERT_TRUE(WaitUntil([&] { return view->isVisible(); }));
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return !view->isVisible(); }));
+    QTest::qWait(10);
+}
+
+// The tool or the material already chosen, picked again from its list, changes nothing the user
+// typed: every field the pocket takes reaches the cut as typed. Another tool or material is
+// calculated for afresh.
+TEST_F(CutDialogTest, TheToolOrMaterialChosenAgainKeepsWhatWasTypedAndAnotherIsCalculatedFor)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    files.answer = dir.filePath(QStringLiteral("job.prn"));
+    // Within the Tobrin's ranges and the 3 mm tool's.
+    const std::map<int, QString> typed = {
+        {3200, QStringLiteral("300")}, {3201, QStringLiteral("200")}, {3202, QStringLiteral("5000")},
+        {3203, QStringLiteral("6000")}, {3204, QStringLiteral("0.7")}, {3205, QStringLiteral("0.3")},
+        {3206, QStringLiteral("1.2")}, {3207, QStringLiteral("0.8")}, {3208, QStringLiteral("0.15")},
+        {3210, QStringLiteral("1.5")},
+    };
+    std::vector<int> typedIds;
+    tagMILLPARAM cut;
+    const int result = RunCutDialog(Pocket(), [&](Dlg& dialog) {
+        const QString tool = dialog.GetDlgItemText(Dlg::IDC_TOOL);
+        const QString material = dialog.GetDlgItemText(Dlg::IDC_MATERIAL);
+        for (const auto& [id, text] : typed) {
+            if (!Edit(dialog, id)->isEnabled())
+                continue;
+            Type(dialog, id, text);
+            typedIds.push_back(id);
+        }
+        PickWithMouse(dialog, Dlg::IDC_TOOL, tool);
+        TakeShownEntryByKeyboard(dialog, Dlg::IDC_MATERIAL);
+        PickWithMouse(dialog, Dlg::IDC_MATERIAL, material);
+        EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_TOOL), tool);
+        EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_MATERIAL), material);
+        for (const int id : typedIds)
+            EXPECT_EQ(dialog.GetDlgItemText(id), typed.at(id)) << id;
+        SaveScreenshot(dialog, 1033, QStringLiteral("cut-dialog-tool-and-material-chosen-again"));
+        Click(dialog, Dlg::IDC_TO_FILE);
+        Click(dialog, Dlg::IDOK);
+        cut = dialog.m_MillParam;
+    });
+    ASSERT_EQ(result, Dlg::IDOK);
+    EXPECT_TRUE(messages.messages.empty());
+    // Those the pocket takes: the feeds, spindle speeds and depths of cut, the roughing path
+    // interval and the allowance.
+    EXPECT_EQ(typedIds, (std::vector<int>{3200, 3201, 3202, 3203, 3204, 3205, 3206, 3208}));
+    for (const int id : typedIds) {
+        const CutConditionFields::Field* field = CutConditionFields::Find(id);
+        EXPECT_DOUBLE_EQ(CutConditionFields::Value(*field, cut, CSpeedUnit()), typed.at(id).toDouble()) << id;
+    }
+    EXPECT_DOUBLE_EQ(cut.Rough.ZSpeed, 300.0);
+
+    // A real change is calculated for, whatever was typed.
+    RunCutDialog(Pocket(), [&](Dlg& dialog) {
+        Type(dialog, Dlg::IDC_ROUGH_FEED, QStringLiteral("300"));
+        PickWithMouse(dialog, Dlg::IDC_TOOL, QStringLiteral("Flat 2.0mm"));
+        EXPECT_EQ(Fields(dialog), Shown(Calculated(Pocket(), dialog.GetDlgItemText(Dlg::IDC_MATERIAL))));
+        Type(dialog, Dlg::IDC_ROUGH_FEED, QStringLiteral("300"));
+        PickWithMouse(dialog, Dlg::IDC_MATERIAL, QStringLiteral("Wood"));
+        EXPECT_EQ(Fields(dialog), Shown(Calculated(Pocket(), QStringLiteral("Wood"))));
+        EXPECT_NE(dialog.GetDlgItemText(Dlg::IDC_ROUGH_FEED), QStringLiteral("300.0"));
+    });
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+// A refused value, out of range or no number, is said once until its text changes, whatever the
+// user does elsewhere in the dialog, and again at Cut; nothing is said while the user is in
+// another window, and the refusal comes at the first act back in the dialog.
+TEST_F(CutDialogTest, ARefusedFieldIsSaidOnceAndNeverWhileTheUserIsAway)
+{
+    CLanguageBundleGuard bundle;
+    UseMachine(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    const struct
+    {
+        const char* typed;
+        int message;
+        QString text;
+    } cases[] = {
+        {"99999", MessageId::EnterNumberInRange, QStringLiteral("Enter a number from 6.00 to 420.00.")},
+        {"abc", MessageId::EnterNumber, CResourceModule::LoadString(MessageId::EnterNumber)},
+        {"", MessageId::EnterNumber, CResourceModule::LoadString(MessageId::EnterNumber)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CClosingMessageBoxes boxes;
+        RunCutDialog(Pocket(), [&](Dlg& dialog) {
+            QLineEdit* feed = Edit(dialog, Dlg::IDC_ROUGH_FEED);
+            const auto click = [&](QWidget* widget) {
+                QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(4, widget->height() / 2));
+                WaitUntil([] { return false; }, 50);
+            };
+            Type(dialog, Dlg::IDC_ROUGH_FEED, QString::fromLatin1(c.typed));
+            if (!*c.typed)
+                QTest::keyClick(feed, Qt::Key_Backspace);
+            // Away from the field being typed in: not a word, the text as typed.
+            VisitAnotherWindow(&dialog, [&] { EXPECT_TRUE(boxes.messages.empty()); });
+            EXPECT_TRUE(boxes.messages.empty());
+            EXPECT_EQ(feed->text(), QString::fromLatin1(c.typed));
+            // The first act back says it, and the focus goes back to it.
+            click(Edit(dialog, Dlg::IDC_ROUGH_SPINDLE));
+            ASSERT_EQ(boxes.Ids(), std::vector<int>{c.message});
+            EXPECT_EQ(boxes.messages[0].text, c.text);
+            EXPECT_TRUE(feed->hasFocus());
+            // Said: clicks, other windows, the wheel, a check box say nothing more.
+            click(Edit(dialog, Dlg::IDC_ROUGH_SPINDLE));
+            click(Edit(dialog, Dlg::IDC_ROUGH_SPINDLE));
+            VisitAnotherWindow(&dialog);
+            VisitAnotherWindow(&dialog);
+            click(dialog.GetDlgItem(Dlg::IDC_DRIVER));
+            Wheel(dialog.GetDlgItem(Dlg::IDC_FEED_UNIT), false);
+            Click(dialog, Dlg::IDC_TO_FILE);
+            EXPECT_EQ(boxes.messages.size(), 1u);
+            EXPECT_EQ(feed->text(), QString::fromLatin1(c.typed));
+            // Cut says it again and stays.
+            Click(dialog, Dlg::IDOK);
+            EXPECT_EQ(boxes.Ids(), std::vector<int>(2, c.message));
+            EXPECT_FALSE(dialog.IsEnded());
+            // Changed, it is said again when left.
+            Type(dialog, Dlg::IDC_ROUGH_FEED, QStringLiteral("500"));
+            click(Edit(dialog, Dlg::IDC_ROUGH_SPINDLE));
+            EXPECT_EQ(boxes.messages.size(), 3u);
+            EXPECT_EQ(boxes.messages.back().text, QStringLiteral("Enter a number from 6.00 to 420.00."));
+        });
+    }
 }
 
 TEST_F(CutDialogTest, SavedConditionsAreShownOrOfferedAsTheSettingSays)

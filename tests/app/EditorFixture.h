@@ -14,22 +14,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
-#include <QWheelEvent>
-#include <QtTest/qtestspontaneevent.h>
 
 #include <map>
-
-// Turns the mouse wheel one notch over widget as the user does (a combo box takes the focus and
-// moves its choice): up for the entry above, else the one below.
-inline void Wheel(QWidget* widget, bool up)
-{
-    const QPointF local = QRectF(widget->rect()).center();
-    QWheelEvent wheel(local, widget->mapToGlobal(local), QPoint(), QPoint(0, up ? 120 : -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QSpontaneKeyEvent::setSpontaneous(&wheel);
-    QApplication::instance()->notify(widget, &wheel);
-    QTest::qWait(10);
-}
 
 // Drops text at the start of edit, as a drag from another program does; the focus stays where
 // it is.

@@ -205,6 +205,40 @@ TEST_F(MaterialSetDlgTest, CopiesTakeThePrefixUntilTheirNameIsFreeAndOkWritesOnl
     EXPECT_TRUE(messages.messages.empty());
 }
 
+// A refused name is not said while the user is in another window: the name as typed waits, and the
+// first act back says it once and puts the old name back; then nothing more is said.
+TEST_F(MaterialSetDlgTest, ARefusedNameIsSaidOnceAndNeverWhileTheUserIsAway)
+{
+    CClosingMessageBoxes boxes;
+    Run([&](CMaterialSetDlg& dialog) {
+        auto* edit = dialog.GetDlgItemAs<QLineEdit>(CMaterialSetDlg::IDC_NAME);
+        QWidget* hardness = dialog.GetDlgItem(CMaterialSetDlg::IDC_HARDNESS);
+        Select(QStringLiteral("Oak"));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QStringLiteral("a/b"));
+        VisitAnotherWindow(&dialog);
+        VisitAnotherWindow(&dialog);
+        EXPECT_TRUE(boxes.messages.empty());
+        EXPECT_EQ(edit->text(), QStringLiteral("a/b"));
+        // The wheel over the hardness is the first act back: it says the name and does nothing else.
+        const int hardnessRow = dialog.GetDlgItemAs<QComboBox>(CMaterialSetDlg::IDC_HARDNESS)->currentIndex();
+        Wheel(hardness, false);
+        EXPECT_EQ(boxes.Ids(), std::vector<int>{MessageId::NameHasRefusedCharacter});
+        EXPECT_EQ(dialog.GetDlgItemAs<QComboBox>(CMaterialSetDlg::IDC_HARDNESS)->currentIndex(), hardnessRow);
+        EXPECT_EQ(edit->text(), QStringLiteral("Oak"));
+        EXPECT_TRUE(edit->hasFocus());
+        VisitAnotherWindow(&dialog);
+        Wheel(hardness, false);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        Click(dialog.GetDlgItem(CMaterialSetDlg::IDC_COPY));
+        EXPECT_EQ(boxes.messages.size(), 1u);
+        Click(dialog.GetDlgItem(CFormDialog::IDCANCEL));
+    });
+    EXPECT_TRUE(work.contains(QStringLiteral("Oak")));
+    EXPECT_TRUE(renames.isEmpty());
+}
+
 TEST_F(MaterialSetDlgTest, RefusedNamesKeepTheOldName)
 {
     const QString tooLong(250, QLatin1Char('x'));

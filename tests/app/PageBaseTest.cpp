@@ -17,6 +17,9 @@
 #include "tests/support/UnitGuard.h"
 
 #include <QDirIterator>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
 #include <QImage>
 
 #include <map>
@@ -529,6 +532,16 @@ TEST_F(PageBaseTest, PickButtonsShowTheirPictureAndGreyItWhenDisabled)
 class CutTest : public PageTest
 {
 protected:
+    // The pocket page with a rectangle from (10, 0) to (40, 30), 2 deep, that the cut dialog takes.
+    static CPocketPage* ShowCuttablePocket(CFenwaDlg& main)
+    {
+        auto* pocket = ShowPage<CPocketPage>(main, Pocket);
+        SetValues(pocket, {{CPocketPage::IDC_LOWER_LEFT_X, 10}, {CPocketPage::IDC_UPPER_RIGHT_X, 40},
+                           {CPocketPage::IDC_UPPER_RIGHT_Y, 30}, {CPocketPage::IDC_DEPTH, 2},
+                           {CPocketPage::IDC_TOOL_UP_HEIGHT, 2}});
+        return pocket;
+    }
+
     void LoadProfiles()
     {
         QString folder;
@@ -930,6 +943,209 @@ TEST_F(CutTest, AFieldIsReadWhenTheUserEditedItWhateverItShowsAndARefusedValueSh
                 Settle();
                 SaveScreenshot(main, 1033, QStringLiteral("page-3-chamfer-width-refused"));
             }
+        });
+    }
+}
+
+// Clearing a field, or leaving "-", "1e" or "abc" in it, to look a number up in another program says
+// nothing while the user is there, whatever repaints; back in the window, Cut says it once and the
+// cut is dropped with the text as typed.
+TEST_F(CutTest, NothingIsSaidWhileTheUserIsInAnotherWindowAndCutSaysItOnce)
+{
+    CLanguageBundleGuard bundle;
+    LoadProfiles();
+    for (const char* typed : {"", "-", "1e", "abc"}) {
+        SCOPED_TRACE(typed);
+        CClosingMessageBoxes boxes;
+        WithMainWindow([&](CFenwaDlg& main) {
+            CPocketPage* pocket = ShowCuttablePocket(main);
+            QLineEdit* x = Edit(pocket, CPocketPage::IDC_LOWER_LEFT_X);
+            Type(pocket, CPocketPage::IDC_LOWER_LEFT_X, QString::fromLatin1(typed));
+            if (!*typed)
+                QTest::keyClick(x, Qt::Key_Backspace);
+            VisitAnotherWindow(&main, [&] {
+                main.InvalidatePreview();
+                Settle();
+                EXPECT_TRUE(boxes.messages.empty());
+            });
+            main.InvalidatePreview();
+            WaitUntil([] { return false; }, 100);
+            EXPECT_TRUE(boxes.messages.empty());
+            EXPECT_EQ(x->text(), QString::fromLatin1(typed));
+
+            const TWhenShown<CCalcMillParamDlg> cutDialog(
+                [](CCalcMillParamDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); }, 500, false);
+            QTest::mouseClick(main.GetDlgItem(CFenwaDlg::IDC_CUT), Qt::LeftButton);
+            WaitUntil([] { return false; }, 600);
+            EXPECT_FALSE(cutDialog.Happened());
+            EXPECT_EQ(boxes.Ids(), std::vector<int>{MessageId::EnterNumber});
+            EXPECT_TRUE(x->hasFocus());
+            EXPECT_EQ(x->text(), QString::fromLatin1(typed));
+            EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_LOWER_LEFT_X), 10.0);
+        });
+    }
+}
+
+// The commands that take the page's values (Cut from its button or the menu, another page, the
+// preferences with their unit switch) say an unreadable field once and are dropped, the text kept.
+// Opening a menu is no command: it opens and says nothing.
+TEST_F(CutTest, EveryCommandWithAnUnreadableFieldSaysItOnceAndIsDropped)
+{
+    CLanguageBundleGuard bundle;
+    LoadProfiles();
+    // Opens the File menu as the user does, from the keyboard in the field or with the mouse.
+    const auto openFileMenu = [](CFenwaDlg& main, QLineEdit* field, bool byKey) -> QMenu* {
+        if (byKey) {
+            QTest::keyClick(field, Qt::Key_F, Qt::AltModifier);
+        } else {
+            QMenuBar* bar = main.MenuBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().at(0)).center());
+        }
+        WaitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 2000);
+        // The menu stays open a while, as for a user reading it.
+        WaitUntil([] { return false; }, 100);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    };
+    const auto chooseFromFileMenu = [openFileMenu](CFenwaDlg& main, QLineEdit* field, int command) {
+        QMenu* menu = openFileMenu(main, field, true);
+        ASSERT_NE(menu, nullptr);
+        QAction* action = main.MenuCommand(command);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(CFenwaDlg&, QLineEdit*)> act;
+        bool command;
+    } cases[] = {
+        {"Cut button", [](CFenwaDlg& main, QLineEdit*) { QTest::mouseClick(main.GetDlgItem(CFenwaDlg::IDC_CUT), Qt::LeftButton); }, true},
+        {"File > Cut", [&](CFenwaDlg& main, QLineEdit* field) { chooseFromFileMenu(main, field, CFenwaDlg::ID_FILE_CUT); }, true},
+        {"another page",
+         [](CFenwaDlg& main, QLineEdit*) {
+             QTabBar* tabs = Sheet(main)->tabBar();
+             QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(CutOut).center());
+         },
+         true},
+        {"File > Preferences", [&](CFenwaDlg& main, QLineEdit* field) { chooseFromFileMenu(main, field, CFenwaDlg::ID_PREFERENCE); }, true},
+        {"Alt+F",
+         [&](CFenwaDlg& main, QLineEdit* field) {
+             QMenu* menu = openFileMenu(main, field, true);
+             ASSERT_NE(menu, nullptr);
+             EXPECT_TRUE(menu->isVisible());
+             QTest::keyClick(menu, Qt::Key_Escape);
+         },
+         false},
+        {"a click on the menu bar",
+         [&](CFenwaDlg& main, QLineEdit* field) {
+             QMenu* menu = openFileMenu(main, field, false);
+             ASSERT_NE(menu, nullptr);
+             EXPECT_TRUE(menu->isVisible());
+             menu->close();
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CClosingMessageBoxes boxes;
+        WithMainWindow([&](CFenwaDlg& main) {
+            CPocketPage* pocket = ShowCuttablePocket(main);
+            QLineEdit* x = Edit(pocket, CPocketPage::IDC_LOWER_LEFT_X);
+            Type(pocket, CPocketPage::IDC_LOWER_LEFT_X, QStringLiteral("abc"));
+            // Nothing the command would open may show.
+            const TWhenShown<CCalcMillParamDlg> cutDialog(
+                [](CCalcMillParamDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); }, 1000, false);
+            const TWhenShown<CPriferenceDlg> preferences(
+                [](CPriferenceDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); }, 1000, false);
+            c.act(main, x);
+            WaitUntil([] { return false; }, 1100);
+            EXPECT_FALSE(cutDialog.Happened());
+            EXPECT_FALSE(preferences.Happened());
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+            EXPECT_EQ(boxes.Ids(), c.command ? std::vector<int>{MessageId::EnterNumber} : std::vector<int>{});
+            EXPECT_EQ(Sheet(main)->GetActivePage(), pocket);
+            EXPECT_EQ(Sheet(main)->currentIndex(), Pocket);
+            EXPECT_EQ(x->text(), QStringLiteral("abc"));
+            EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_LOWER_LEFT_X), 10.0);
+        });
+    }
+}
+
+// A field that is disabled while it holds what cannot be read is neither read nor said: it shows
+// the value it holds, and Cut goes on. On every page whose options disable fields.
+TEST_F(CutTest, AFieldDisabledWhileUnreadableShowsItsHeldValueAndCutGoesOn)
+{
+    CLanguageBundleGuard bundle;
+    LoadProfiles();
+    const struct
+    {
+        const char* name;
+        int page;
+        std::vector<std::pair<int, double>> values;
+        int field;
+        const char* held;
+        std::function<void(CShapePage*)> disable;
+    } cases[] = {
+        {"pocket, chamfer the edge", Pocket,
+         {{CPocketPage::IDC_LOWER_LEFT_X, 10}, {CPocketPage::IDC_LOWER_LEFT_Y, 10}, {CPocketPage::IDC_UPPER_RIGHT_X, 40},
+          {CPocketPage::IDC_UPPER_RIGHT_Y, 30}, {CPocketPage::IDC_DEPTH, 1}, {CPocketPage::IDC_TOOL_UP_HEIGHT, 2},
+          {CPocketPage::IDC_CHAMFER_WIDTH, 0.5}},
+         CPocketPage::IDC_DEPTH, "1.00", [](CShapePage* page) { Click(page, CPocketPage::IDC_CHAMFER_EDGE); }},
+        {"pocket, lower left and sides", Pocket,
+         {{CPocketPage::IDC_LOWER_LEFT_X, 10}, {CPocketPage::IDC_LOWER_LEFT_Y, 10}, {CPocketPage::IDC_UPPER_RIGHT_X, 40},
+          {CPocketPage::IDC_WIDTH, 30}, {CPocketPage::IDC_LENGTH, 20}, {CPocketPage::IDC_DEPTH, 1},
+          {CPocketPage::IDC_TOOL_UP_HEIGHT, 2}},
+         CPocketPage::IDC_UPPER_RIGHT_X, "40.00",
+         [](CShapePage* page) { Choose(page, CPocketPage::IDC_SHAPE_SPEC, ShapeSpec::CornerAndSides); }},
+        {"cut-out, chamfer the edge", CutOut,
+         {{CCutOutPage::IDC_LOWER_LEFT_X, 10}, {CCutOutPage::IDC_LOWER_LEFT_Y, 10}, {CCutOutPage::IDC_UPPER_RIGHT_X, 40},
+          {CCutOutPage::IDC_UPPER_RIGHT_Y, 30}, {CCutOutPage::IDC_DEPTH, 2}, {CCutOutPage::IDC_TOOL_UP_HEIGHT, 2},
+          {CCutOutPage::IDC_CHAMFER_WIDTH, 0.5}},
+         CCutOutPage::IDC_DEPTH, "2.00", [](CShapePage* page) { Click(page, CCutOutPage::IDC_CHAMFER_EDGE); }},
+        {"groove, chamfer both sides", Line,
+         {{CLinePage::IDC_END_X, 20}, {CLinePage::IDC_DEPTH, 1}, {CLinePage::IDC_TOOL_UP_HEIGHT, 2},
+          {CLinePage::IDC_CHAMFER_WIDTH, 0.5}, {CLinePage::IDC_GROOVE_WIDTH, 3}},
+         CLinePage::IDC_DEPTH, "1.00", [](CShapePage* page) { Click(page, CLinePage::IDC_GROOVE_CHAMFER); }},
+        {"hole, chamfer the edge", Hole,
+         {{CHolePage::IDC_SIZE, 6}, {CHolePage::IDC_DEPTH, 2}, {CHolePage::IDC_TOOL_UP_HEIGHT, 2},
+          {CHolePage::IDC_CHAMFER_WIDTH, 0.5}},
+         CHolePage::IDC_DEPTH, "2.00", [](CShapePage* page) { Click(page, CHolePage::IDC_CHAMFER_EDGE); }},
+        {"hole, drilled", Hole,
+         {{CHolePage::IDC_SIZE, 6}, {CHolePage::IDC_DEPTH, 2}, {CHolePage::IDC_TOOL_UP_HEIGHT, 2}},
+         CHolePage::IDC_SIZE, "6.00", [](CShapePage* page) { Click(page, CHolePage::IDC_DRILL); }},
+        {"surface, lower left and sides", Surface,
+         {{CSurfacePage::IDC_LOWER_LEFT_X, 10}, {CSurfacePage::IDC_LOWER_LEFT_Y, 10}, {CSurfacePage::IDC_UPPER_RIGHT_X, 40},
+          {CSurfacePage::IDC_WIDTH, 30}, {CSurfacePage::IDC_LENGTH, 20}, {CSurfacePage::IDC_DEPTH, 1},
+          {CSurfacePage::IDC_TOOL_UP_HEIGHT, 2}},
+         CSurfacePage::IDC_UPPER_RIGHT_X, "40.00",
+         [](CShapePage* page) { Choose(page, CSurfacePage::IDC_SHAPE_SPEC, ShapeSpec::CornerAndSides); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.messages.clear();
+        WithMainWindow([&](CFenwaDlg& main) {
+            Sheet(main)->SetActivePage(c.page);
+            CShapePage* page = Sheet(main)->GetActivePage();
+            for (const auto& [id, value] : c.values)
+                page->FieldValue(id) = value;
+            page->UpdateDisplay();
+            QLineEdit* field = Edit(page, c.field);
+            Type(page, c.field, QStringLiteral("abc"));
+            QTest::keyClick(field, Qt::Key_Tab);
+            ASSERT_TRUE(WaitUntil([&] { return messages.messages.size() == 1; }));
+            c.disable(page);
+            Settle();
+            EXPECT_FALSE(field->isEnabled());
+            EXPECT_EQ(field->text(), QString::fromLatin1(c.held));
+            EXPECT_FALSE(field->isModified());
+            if (c.page == CutOut)
+                SaveScreenshot(main, 1033, QStringLiteral("page-2-disabled-field-shows-its-value"));
+
+            const TWhenShown<CCalcMillParamDlg> cutDialog(
+                [](CCalcMillParamDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); }, 5000);
+            QTest::mouseClick(main.GetDlgItem(CFenwaDlg::IDC_CUT), Qt::LeftButton);
+            EXPECT_TRUE(WaitUntil([&] { return cutDialog.Happened(); }));
+            EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::EnterNumber});
+            EXPECT_DOUBLE_EQ(page->FieldValue(c.field), QString::fromLatin1(c.held).toDouble());
         });
     }
 }

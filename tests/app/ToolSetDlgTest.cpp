@@ -218,6 +218,49 @@ TEST_F(ToolSetDlgTest, ADrillIsAtMostThreeMillimetresWideInTheUnitShown)
     }
 }
 
+// A drill too wide is said once until its diameter changes, whatever the user does elsewhere:
+// clicks on another field or the picture, the wheel over the type, Copy, other windows. Nothing is
+// said while the user is in another window; the first act back says it.
+TEST_F(ToolSetDlgTest, ADrillTooWideIsSaidOnceAndNeverWhileTheUserIsAway)
+{
+    CClosingMessageBoxes boxes;
+    Run([&](CToolSetDlg& dialog) {
+        ClickRow(QStringLiteral("Drill 2.0mm"));
+        Copy(dialog);
+        auto* diameter = dialog.GetDlgItemAs<QLineEdit>(CToolSetDlg::IDC_DIAMETER);
+        QWidget* blade = Item(dialog, CToolSetDlg::IDC_BLADE_LENGTH);
+        const auto click = [](QWidget* widget) {
+            QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(4, widget->height() / 2));
+            WaitUntil([] { return false; }, 50);
+        };
+        diameter->setFocus();
+        QTest::keyClick(diameter, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(diameter, QStringLiteral("5"));
+        VisitAnotherWindow(&dialog);
+        VisitAnotherWindow(&dialog);
+        EXPECT_TRUE(boxes.messages.empty());
+        EXPECT_EQ(diameter->text(), QStringLiteral("5"));
+        click(blade);
+        EXPECT_EQ(boxes.Ids(), std::vector<int>{MessageId::BladeDiameterTooLarge});
+        EXPECT_EQ(boxes.messages.empty() ? QString() : boxes.messages[0].text,
+                  QStringLiteral("Make the blade diameter 3.00mm or less."));
+        EXPECT_TRUE(diameter->hasFocus());
+        click(blade);
+        click(blade);
+        VisitAnotherWindow(&dialog);
+        VisitAnotherWindow(&dialog);
+        click(Item(dialog, CToolSetDlg::IDC_PICTURE));
+        Wheel(Item(dialog, CToolSetDlg::IDC_TYPE), false);
+        EXPECT_EQ(diameter->text(), QStringLiteral("5"));
+        Copy(dialog);
+        EXPECT_EQ(boxes.messages.size(), 1u);
+        // The copy of the copy: the refused 5 was never taken.
+        EXPECT_EQ(Text(dialog, CToolSetDlg::IDC_NAME), QStringLiteral("Copy of Copy of Drill 2.0mm"));
+        EXPECT_EQ(Text(dialog, CToolSetDlg::IDC_DIAMETER), QStringLiteral("2.00"));
+        Click(Item(dialog, CFormDialog::IDCANCEL));
+    });
+}
+
 // Flutes are a count, no length: 100 is read as 100 in inches as in millimetres.
 TEST_F(ToolSetDlgTest, FlutesAreReadAsACountInBothUnits)
 {
