@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Copies of the program sharing the demo print system (scripts/demo-printers acquire/release), with
-# sleeping processes standing in for the copies.
-#   DemoPrintersTest.sh <demo-printers> shared|killed|script-killed
+# sleeping processes standing in for the copies, and a system made with start for one owner.
+#   DemoPrintersTest.sh <demo-printers> shared|killed|script-killed|started
 set -euo pipefail
 demo_printers=$1
 case_name=$2
@@ -37,6 +37,19 @@ expect_queues() {
 
 expect_stopped() {
   [ -z "$(scheduler)" ] || fail "$1: the demo scheduler still runs"
+}
+
+# The number of looks the watcher has taken since the system started.
+watcher_looks() {
+  local looks
+  looks=$(cat "$folder/watch.looks" 2>/dev/null) || true
+  echo "${looks:-0}"
+}
+
+# Waits until the watcher (pid $1) has taken $2 more looks than now, or has ended.
+await_looks() {
+  local target=$(($(watcher_looks) + $2))
+  while [ "$(watcher_looks)" -lt "$target" ] && kill -0 "$1" 2>/dev/null; do sleep 0.05; done
 }
 
 case $case_name in
@@ -109,6 +122,22 @@ case $case_name in
     kill "$c_program"
     for _ in $(seq 100); do [ -z "$(scheduler)" ] && break; sleep 0.1; done
     expect_stopped "after the last program ended with no script left to release it"
+    ;;
+  started)
+    # A system made with start stays, with no user and after users came and went, until stop.
+    export DEMO_PRINTERS_WATCH_SECONDS=0.2
+    [ "$("$demo_printers" start "$folder")" = "$socket" ] || fail "start did not give the demo socket"
+    watcher=$(cat "$folder/watch.pid")
+    kill -0 "$watcher" 2>/dev/null || fail "no watcher runs after start"
+    await_looks "$watcher" 2
+    expect_queues "after the watcher looked twice with no user"
+
+    "$demo_printers" run "$folder" true || fail "a copy could not run on the started system"
+    await_looks "$watcher" 2
+    expect_queues "after a copy ran on it and ended, and the watcher looked twice"
+
+    "$demo_printers" stop "$folder"
+    expect_stopped "after stop"
     ;;
   *)
     fail "unknown case $case_name"
