@@ -50,6 +50,7 @@ TEST_F(StartUpTest, WithoutItsLanguageBundleTheProgramSaysSoLiterallyAndStillSav
     QTemporaryDir emptyBin;
     prefs->SetLibraryFolder(emptyBin.path());
     StoreSetting(KEY_UNIT, 1);
+    StoreSetting(KEY_LANG_ID, 1041);
     AddQueue(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
 
     EXPECT_NE(Run(), 0);
@@ -58,9 +59,11 @@ TEST_F(StartUpTest, WithoutItsLanguageBundleTheProgramSaysSoLiterallyAndStillSav
     EXPECT_EQ(messages.messages[0].text, QStringLiteral("No resource dll is found."));
     EXPECT_EQ(messages.messages[0].type, MessageBoxType::IconError);
     EXPECT_FALSE(m_mainShown);
-    // Written at exit on the settings as loaded: nothing was selected.
+    // Written at exit on the settings as loaded: the language without its bundle goes, so the next
+    // start falls back to the default one; nothing else changed, so nothing else is written.
+    EXPECT_FALSE(Stored(KEY_LANG_ID).isValid());
     EXPECT_EQ(Stored(KEY_UNIT).toInt(), 1);
-    EXPECT_TRUE(Stored(KEY_STOCKER_NO).isValid());
+    EXPECT_FALSE(Stored(KEY_STOCKER_NO).isValid());
     EXPECT_FALSE(Stored(KEY_SELECT_DEVICE).isValid());
 }
 
