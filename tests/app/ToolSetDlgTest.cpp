@@ -313,8 +313,9 @@ TEST_F(ToolSetDlgTest, ATypeChosenKeepsWhatWasTypedAndReadsItByItsRules)
                 if (chosen == TOOL_TYPE_CHAMFER)
                     TypeAndLeave(Item(dialog, CToolSetDlg::IDC_TIP_ANGLE), QStringLiteral("45"));
                 EXPECT_EQ(diameter->text(), QString::fromLatin1(c.shownAfter));
-                // The type change says nothing: a refusal said before is not said again.
-                WaitUntil([] { return false; }, 50);
+                // The type change says nothing: a refusal said before is not said again. (The reads
+                // that the focus moves start are posted; they are served first.)
+                QCoreApplication::processEvents();
                 EXPECT_EQ(boxes.messages.size(), 1u);
                 if (!wheel && c.saidAtOk == MessageId::EnterNumber)
                     SaveScreenshot(dialog, 1033, QStringLiteral("tools-type-keeps-typed"));
