@@ -84,6 +84,7 @@ void CPreferenceInfo::Reset()
     m_strSelectTool.clear();
     m_strLibraryFolder.clear();
     m_userLocale = QLocale::system();
+    m_stored = SStored();
 }
 
 bool CPreferenceInfo::ScanLanguageLibraries()
@@ -116,29 +117,57 @@ bool CPreferenceInfo::Load()
     m_strSelectMaterial = section.GetString(KEY_SELECT_MATERIAL, m_strSelectMaterial);
     m_strSelectTool = section.GetString(KEY_SELECT_TOOL, m_strSelectTool);
     StockerNo = section.GetInt(KEY_STOCKER_NO, StockerNo);
+    m_stored = Current();
     return true;
+}
+
+CPreferenceInfo::SStored CPreferenceInfo::Current() const
+{
+    return {LangID, Unit, SpeedUnit, UseSavedSetting, m_strSelectDevice, m_strSelectMaterial, m_strSelectTool, StockerNo};
 }
 
 bool CPreferenceInfo::Save()
 {
+    // Only what this copy changed: another copy may have changed the rest since this one read it,
+    // and the store puts these writes onto the file as it is now.
+    SStored written = m_stored;
     CProfileSection section(SECTION_SETTINGS);
-    section.WriteInt(KEY_UNIT, Unit);
-    section.WriteInt(KEY_SPEED_UNIT, SpeedUnit);
-    section.WriteInt(KEY_USE_SAVED_SETTING, UseSavedSetting);
-    // A language without its bundle would end every later start; dropping it lets the next start
-    // fall back to the default language.
-    if (m_LanguageList.contains(LangID))
-        section.WriteInt(KEY_LANG_ID, LangID);
-    else
-        section.Remove(KEY_LANG_ID);
-    if (!m_strSelectDevice.isEmpty())
-        section.WriteString(KEY_SELECT_DEVICE, m_strSelectDevice);
-    if (!m_strSelectMaterial.isEmpty())
-        section.WriteString(KEY_SELECT_MATERIAL, m_strSelectMaterial);
-    if (!m_strSelectTool.isEmpty())
-        section.WriteString(KEY_SELECT_TOOL, m_strSelectTool);
-    section.WriteInt(KEY_STOCKER_NO, StockerNo);
-    return section.Flush();
+    const auto writeInt = [&section](const QString& key, int value, int& stored) {
+        if (value == stored)
+            return;
+        section.WriteInt(key, value);
+        stored = value;
+    };
+    // An empty name leaves the stored one as it is.
+    const auto writeString = [&section](const QString& key, const QString& value, QString& stored) {
+        if (value.isEmpty() || value == stored)
+            return;
+        section.WriteString(key, value);
+        stored = value;
+    };
+    writeInt(KEY_UNIT, Unit, written.Unit);
+    writeInt(KEY_SPEED_UNIT, SpeedUnit, written.SpeedUnit);
+    writeInt(KEY_USE_SAVED_SETTING, UseSavedSetting, written.UseSavedSetting);
+    if (m_LanguageList.contains(LangID)) {
+        if (LangID != written.LangID) {
+            section.WriteInt(KEY_LANG_ID, LangID);
+            written.LangID = LangID;
+        }
+    } else {
+        // A language without its bundle would end every later start: while the store still holds
+        // it, it goes, and the next start falls back to the default language.
+        const QString stored = section.GetString(KEY_LANG_ID, QString());
+        if (!stored.isNull() && static_cast<std::uint16_t>(stored.toInt()) == LangID)
+            section.Remove(KEY_LANG_ID);
+    }
+    writeString(KEY_SELECT_DEVICE, m_strSelectDevice, written.SelectDevice);
+    writeString(KEY_SELECT_MATERIAL, m_strSelectMaterial, written.SelectMaterial);
+    writeString(KEY_SELECT_TOOL, m_strSelectTool, written.SelectTool);
+    writeInt(KEY_STOCKER_NO, StockerNo, written.StockerNo);
+    if (!section.Flush())
+        return false;
+    m_stored = written;
+    return true;
 }
 
 bool CPreferenceInfo::VerifySelectDevice(const QString& keyName, const QStringList& supportedDrivers, int count,
@@ -159,7 +188,9 @@ bool CPreferenceInfo::VerifySelectDevice(const QString& keyName, const QStringLi
         return false;
     CProfileSection section(SECTION_SETTINGS);
     section.WriteString(keyName, found);
-    section.Flush();
+    // Written now, so the exit leaves it as it is unless the user chooses another machine.
+    if (section.Flush() && keyName == KEY_SELECT_DEVICE)
+        m_stored.SelectDevice = found;
     m_strSelectDevice = found;
     return true;
 }

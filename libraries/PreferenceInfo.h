@@ -8,7 +8,9 @@
 #include <cstdint>
 
 // The user's settings, one object per process. Read from the settings store once at start-up and
-// written back once at exit; changes made during the run stay in memory until then.
+// written back once at exit; changes made during the run stay in memory until then. The exit writes
+// only the settings this copy changed, onto the store as it is then: what another copy of the
+// program changed meanwhile in the others stays.
 class CPreferenceInfo
 {
 public:
@@ -21,6 +23,8 @@ public:
     virtual ~CPreferenceInfo() = default;
 
     bool Load();
+    // Writes each setting that differs from what this copy last read from the store or wrote there;
+    // false when the store could not be written.
     bool Save();
     bool ScanLanguageLibraries();
     std::uint16_t GetDefaultLangID() const;
@@ -56,6 +60,22 @@ public:
 
 private:
     CPreferenceInfo() = default;
+
+    // The stored settings, as this copy last read or wrote them.
+    struct SStored
+    {
+        std::uint16_t LangID = 0;
+        int Unit = 0;
+        int SpeedUnit = 0;
+        int UseSavedSetting = 0;
+        QString SelectDevice;
+        QString SelectMaterial;
+        QString SelectTool;
+        int StockerNo = 0;
+    };
+    SStored Current() const;
+
+    SStored m_stored;
 
     QString m_strSelectDevice;
     QString m_strSelectMaterial;

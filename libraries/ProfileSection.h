@@ -22,7 +22,9 @@ public:
     void WriteInt(const QString& key, int value);
     void WriteString(const QString& key, const QString& value);
     void Remove(const QString& key);
-    // Writes pending changes to the file; false when the store could not be written.
+    // Writes the values set or removed through this section onto the file as it is now: under the
+    // store's lock file it reads the file again, so what another process wrote to other keys stays,
+    // and replaces it whole. False when the store could not be written.
     bool Flush();
 
     // The settings file in use. Tests point it at a temporary file; an empty path restores the user's.

@@ -22,6 +22,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -249,8 +250,10 @@ CToolLib* CToolSetDlg::FindTool(const QString& name) const
 
 void CToolSetDlg::LoadSelectedTool()
 {
-    if (const CToolLib* tool = FindTool(m_pList->GetItemText(m_pList->GetCurSel())))
+    if (const CToolLib* tool = FindTool(m_pList->GetItemText(m_pList->GetCurSel()))) {
+        m_bOtherTool = m_bOtherTool || tool->GetToolName() != m_EditTool.GetToolName();
         m_EditTool.CopySpec(*tool);
+    }
 }
 
 void CToolSetDlg::StoreEditedTool()
@@ -270,12 +273,6 @@ bool CToolSetDlg::IsEditable(int id) const
 void CToolSetDlg::ShowToolSpec(int readField)
 {
     const tagTOOLSPEC& spec = m_EditTool.m_Spec;
-    // After a field is read, the others the user edited keep their text: they are read in turn.
-    for (const int id : {IDC_NAME, IDC_DIAMETER, IDC_BLADE_LENGTH, IDC_EFFECTIVE_LENGTH, IDC_FLUTES, IDC_TIP_WIDTH,
-                         IDC_TIP_ANGLE}) {
-        if (readField == 0 || id == readField || !IsEdited(id))
-            SetDlgItemText(id, HeldText(id));
-    }
     static constexpr int kPictures[] = {BMP_STRAIGHT_TOOL, BMP_CHAMFER_TOOL, BMP_DRILL};
     const bool knownType = spec.ToolType >= TOOL_TYPE_STRAIGHT && spec.ToolType <= TOOL_TYPE_DRILL;
     GetDlgItemAs<QComboBox>(IDC_TYPE)->setCurrentIndex(knownType ? spec.ToolType - TOOL_TYPE_STRAIGHT : 0);
@@ -300,6 +297,16 @@ void CToolSetDlg::ShowToolSpec(int readField)
     // Numbers take no input method; an edit turns it on again whenever it becomes editable.
     for (int id = IDC_DIAMETER; id <= IDC_TIP_ANGLE; ++id)
         GetDlgItem(id)->setAttribute(Qt::WA_InputMethodEnabled, false);
+
+    // The same tool shown again (after a field was read, its type or its check changed, ...): what the
+    // user typed into its other fields that take input stays, to be read in turn. Another tool
+    // shows all of its own.
+    const bool otherTool = std::exchange(m_bOtherTool, false);
+    for (const int id : {IDC_NAME, IDC_DIAMETER, IDC_BLADE_LENGTH, IDC_EFFECTIVE_LENGTH, IDC_FLUTES, IDC_TIP_WIDTH,
+                         IDC_TIP_ANGLE}) {
+        if (otherTool || id == readField || !IsEdited(id) || !IsEditable(id))
+            SetDlgItemText(id, HeldText(id));
+    }
 }
 
 QString CToolSetDlg::HeldText(int id) const
@@ -446,7 +453,9 @@ void CToolSetDlg::OnSelchangeToolType()
     }
     spec.DrillSpeed_Tobrin = type == TOOL_TYPE_DRILL ? RoundDrillSpeed(DrillSpeed(spec.Diameter)) : 0.0;
     StoreEditedTool();
+    // What the user typed stays, and is judged by the new type's rules.
     ShowToolSpec();
+    ReadEditedFieldsAgain();
 }
 
 void CToolSetDlg::OnSelchangeToolList()

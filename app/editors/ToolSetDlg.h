@@ -56,8 +56,8 @@ private:
     void FillToolList(int select);
     void LoadSelectedTool();
     void StoreEditedTool();
-    // Shows the edited tool; after field readField was read, the other fields the user edited keep
-    // their text.
+    // Shows the edited tool. When it is the tool shown before, the fields the user edited keep their
+    // text, except readField, just read.
     void ShowToolSpec(int readField = 0);
     // Whether the user edited edit id since the dialog last wrote it.
     bool IsEdited(int id) const;
@@ -97,4 +97,6 @@ private:
     CUserModParamArray m_arrRename;
     double m_dDrillSpeedSlope = 0.0;
     double m_dDrillSpeedOffset = 0.0;
+    // LoadSelectedTool took another tool than the one shown: its fields show all of it.
+    bool m_bOtherTool = false;
 };

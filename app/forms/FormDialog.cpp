@@ -376,6 +376,9 @@ bool CFormDialog::IsAway() const
 
 bool CFormDialog::SayRefused(int id, int messageId, const QString& text)
 {
+    // Said already, and its text is the same: a read by changed rules says nothing more.
+    if (m_bQuietForSaid && m_said.contains(id))
+        return false;
     // A box would pull the user back from the other window: the field waits for the user's next
     // act here, where it is read again.
     if (IsAway()) {
@@ -490,6 +493,11 @@ bool CFormDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+void CFormDialog::ReadEditedFieldsAgain()
+{
+    ReadFields(ReadCause::Rules);
+}
+
 void CFormDialog::ReadFieldsLater(bool windowLeft)
 {
     m_bWindowLeft = m_bWindowLeft || windowLeft;
@@ -555,8 +563,9 @@ bool CFormDialog::ReadFields(ReadCause cause, QWidget* target)
         const bool focused = control == focus;
         const auto* edit = qobject_cast<QLineEdit*>(control);
         const bool edited = edit && edit->isModified();
-        // Read already, and its text has not changed since.
-        if (edited && m_read.contains(field.id))
+        const bool rules = cause == ReadCause::Rules;
+        // Read already, and its text has not changed since; by the same rules.
+        if (edited && m_read.contains(field.id) && !rules)
             continue;
         const bool command = cause == ReadCause::Command || cause == ReadCause::Commit;
         // A field whose refusal waits for the user is read again as if just left.
@@ -571,12 +580,16 @@ bool CFormDialog::ReadFields(ReadCause cause, QWidget* target)
             if (focused && (!target || target->isAncestorOf(control)))
                 continue;
         }
-        if (cause != ReadCause::Commit && m_said.contains(field.id))
+        const bool said = m_said.contains(field.id);
+        if (said && cause != ReadCause::Commit && !rules)
             continue;
-        if (!field.check()) {
+        m_bQuietForSaid = rules;
+        const bool taken = field.check();
+        m_bQuietForSaid = false;
+        if (!taken) {
             passed = false;
-            // Not said, the user being away: the other fields are read all the same.
-            if (m_deferred.contains(field.id))
+            // Not said, the user being away or told before: the other fields are read all the same.
+            if (m_deferred.contains(field.id) || (rules && said && m_said.contains(field.id)))
                 continue;
             break;
         }

@@ -168,6 +168,10 @@ protected:
     bool SayUnreadable(int id, int messageId);
     // Whether field id was said to be refused, or waits to be, and its text has not changed since.
     bool IsSaid(int id) const { return m_said.contains(id) || m_deferred.contains(id); }
+    // The rules the fields are judged by changed (a choice they depend on, such as a tool's type):
+    // every field the user edited is read again now, by the new rules, also one said to be refused.
+    // One refused again is not said again until its text changes (OK says it, as ever).
+    void ReadEditedFieldsAgain();
     // Whether the user is in another window: this one is shown and not active.
     bool IsAway() const;
     // The text that field id shows for the value the dialog holds; null when it holds none. A field
@@ -192,6 +196,7 @@ private:
         WindowLeft, // the window lost the focus: the field the user is in is read too
         Command,    // a command: the field the user is in is read too
         Commit,  // OK: also fields said to be unreadable are read, and said again
+        Rules,   // the rules changed: the edited fields are read again, those said before quietly
     };
     // Reads the fields by the rule of the class comment; target is the control an input goes to.
     // False when a read failed.
@@ -230,6 +235,8 @@ private:
     QHash<const QComboBox*, int> m_choiceBefore;
     bool m_bHeldQueued = false;
     bool m_bReading = false;
+    // A read by changed rules: a field said before is not said again.
+    bool m_bQuietForSaid = false;
     bool m_bReadQueued = false;
     bool m_bWindowLeft = false;
     bool m_bEnded = false;

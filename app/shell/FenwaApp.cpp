@@ -2,6 +2,7 @@
 
 #include "app/shell/FenwaDlg.h"
 #include "app/shell/ProgramResources.h"
+#include "app/shell/QtTranslations.h"
 #include "app/shell/SplashWnd.h"
 #include "app/shell/VersionText.h"
 #include "binding/RemoteControlDLLMap.h"
@@ -54,6 +55,8 @@ bool CFenwaApp::InitInstance()
         MessageService().ShowMessage(0, QStringLiteral("No resource dll is found."), MessageBoxType::IconError);
         return false;
     }
+    // Qt's own dialogs and buttons speak the bundle's language too.
+    LoadQtTranslations(prefs->LangID);
     QGuiApplication::setWindowIcon(QIcon(CResourceModule::ResourcePath(QStringLiteral("bitmaps/%1.png").arg(kIcon))));
 
     // Without the data folder there is neither the link to the shipped profiles nor the user's folder:

@@ -2,6 +2,7 @@
 
 #include "app/shell/FenwaDlg.h"
 #include "app/shell/MessageBoxService.h"
+#include "app/shell/QtTranslations.h"
 #include "binding/ControlLibraryBinding.h"
 #include "binding/RemoteControlDLLMap.h"
 #include "common/MessageIds.h"
@@ -280,6 +281,7 @@ protected:
         CLibraryManager::ResetInstance();
         CPreferenceInfo::GetInstance()->Reset();
         CResourceModule::Unload();
+        LoadQtTranslations(0);
     }
 
     // Runs the main window; act runs on it once it is shown and must end it. The window's result.

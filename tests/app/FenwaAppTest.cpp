@@ -1,3 +1,4 @@
+#include "app/cut/CalcMillParamDlg.h"
 #include "app/shell/FenwaApp.h"
 #include "app/shell/FenwaDlg.h"
 #include "app/shell/SplashWnd.h"
@@ -12,9 +13,13 @@
 #include "tests/app/TestBundle.h"
 #include "tests/libraries/FileSystemQuirks.h"
 
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QPainter>
 #include <QScreen>
 
@@ -50,6 +55,7 @@ TEST_F(StartUpTest, WithoutItsLanguageBundleTheProgramSaysSoLiterallyAndStillSav
     QTemporaryDir emptyBin;
     prefs->SetLibraryFolder(emptyBin.path());
     StoreSetting(KEY_UNIT, 1);
+    StoreSetting(KEY_LANG_ID, 1041);
     AddQueue(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
 
     EXPECT_NE(Run(), 0);
@@ -58,9 +64,11 @@ TEST_F(StartUpTest, WithoutItsLanguageBundleTheProgramSaysSoLiterallyAndStillSav
     EXPECT_EQ(messages.messages[0].text, QStringLiteral("No resource dll is found."));
     EXPECT_EQ(messages.messages[0].type, MessageBoxType::IconError);
     EXPECT_FALSE(m_mainShown);
-    // Written at exit on the settings as loaded: nothing was selected.
+    // Written at exit on the settings as loaded: the language without its bundle goes, so the next
+    // start falls back to the default one; nothing else changed, so nothing else is written.
+    EXPECT_FALSE(Stored(KEY_LANG_ID).isValid());
     EXPECT_EQ(Stored(KEY_UNIT).toInt(), 1);
-    EXPECT_TRUE(Stored(KEY_STOCKER_NO).isValid());
+    EXPECT_FALSE(Stored(KEY_STOCKER_NO).isValid());
     EXPECT_FALSE(Stored(KEY_SELECT_DEVICE).isValid());
 }
 
@@ -134,6 +142,60 @@ TEST_F(StartUpTest, SavedMachineMaterialAndToolAreRestored)
     EXPECT_EQ(material, QStringLiteral("Virelan"));
     EXPECT_EQ(tool, QStringLiteral("Flat 3.0mm"));
     EXPECT_EQ(Stored(KEY_SELECT_DEVICE).toString(), QStringLiteral("Mine"));
+}
+
+// Qt's own dialogs speak the language the program starts in: the labels and buttons of the Save As
+// dialog that a job file is named in are Japanese when the program is, English when it is.
+TEST_F(StartUpTest, QtsOwnDialogsSpeakTheLanguageTheProgramStartsIn)
+{
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ja.qm")))
+        GTEST_SKIP() << "Qt's Japanese texts (qtbase_ja.qm of the Debian package qt6-translations-l10n) are not installed";
+    AddQueue(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    const struct
+    {
+        int language;
+        QString lookIn;
+        QString fileName;
+        QStringList buttons;
+    } cases[] = {
+        {1033, QStringLiteral("Look in:"), QStringLiteral("File name:"), {QStringLiteral("Save"), QStringLiteral("Cancel")}},
+        {1041, QStringLiteral("アドレス:"), QStringLiteral("ファイル名(N):"),
+         {QStringLiteral("保存(S)"), QStringLiteral("キャンセル")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ResetProgram();
+        prefs->SetLibraryFolder(BuildBinDir());
+        StoreSetting(KEY_LANG_ID, c.language);
+        QString lookIn;
+        QString fileName;
+        QStringList buttons;
+        EXPECT_EQ(Run([&](CFenwaDlg& main) {
+                      const TWhenShown<QFileDialog> whenShown([&](QFileDialog& files) {
+                          if (const auto* label = files.findChild<QLabel*>(QStringLiteral("lookInLabel")))
+                              lookIn = label->text();
+                          if (const auto* label = files.findChild<QLabel*>(QStringLiteral("fileNameLabel")))
+                              fileName = label->text().remove(QLatin1Char('&'));
+                          if (const auto* box = files.findChild<QDialogButtonBox*>()) {
+                              for (const QAbstractButton* button : box->buttons())
+                                  buttons << button->text().remove(QLatin1Char('&'));
+                          }
+                          SaveScreenshot(files, c.language, QStringLiteral("save-as"));
+                          files.reject();
+                      });
+                      // The cut dialog's Save As for a job file, cancelled.
+                      CCalcMillParamDlg cut(QString(), nullptr, &main);
+                      EXPECT_FALSE(cut.SelectOutputFile(true));
+                      EXPECT_TRUE(whenShown.Happened());
+                  }),
+                  0);
+        EXPECT_EQ(lookIn, c.lookIn);
+        EXPECT_EQ(fileName, c.fileName);
+        buttons.sort();
+        QStringList expected = c.buttons;
+        expected.sort();
+        EXPECT_EQ(buttons, expected);
+    }
 }
 
 TEST_F(StartUpTest, UnreadableUserToolIsReportedAndTheStartGoesOn)

@@ -261,6 +261,90 @@ TEST_F(ToolSetDlgTest, ADrillTooWideIsSaidOnceAndNeverWhileTheUserIsAway)
     });
 }
 
+// A type chosen for a tool, by the keyboard or the wheel, keeps what the user typed, and reads it
+// by the new type's rules: a diameter refused for a drill is taken for a straight or chamfer tool,
+// and OK saves it; one no type takes stays refused, said once more only at OK, and nothing is saved.
+TEST_F(ToolSetDlgTest, ATypeChosenKeepsWhatWasTypedAndReadsItByItsRules)
+{
+    const struct
+    {
+        const char* typed;
+        int saidFirst;
+        const char* shownAfter; // what the diameter shows once the type changed
+        int saidAtOk;           // None: OK saves it
+    } cases[] = {
+        {"5", MessageId::BladeDiameterTooLarge, "5.00", MessageId::None},
+        // Taken for the new type, but wider than any tool may be.
+        {"150", MessageId::BladeDiameterTooLarge, "150.00", MessageId::EnterValueOf},
+        {"abc", MessageId::EnterNumber, "abc", MessageId::EnterNumber},
+    };
+    const QString copyName = QStringLiteral("Copy of Drill 2.0mm");
+    for (const bool wheel : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.typed << (wheel ? " by the wheel" : " by the keyboard"));
+            RestoreUser(before);
+            CClosingMessageBoxes boxes;
+            // The type the keyboard (Home) or the wheel (one notch up) chooses after the drill.
+            const int chosen = wheel ? TOOL_TYPE_CHAMFER : TOOL_TYPE_STRAIGHT;
+            const int result = Run([&](CToolSetDlg& dialog) {
+                // Each message said and its box gone, the dialog being the user's window again.
+                const auto said = [&](size_t count) {
+                    return WaitUntil([&] {
+                        return boxes.messages.size() == count && QApplication::activeModalWidget() == &dialog &&
+                               dialog.isActiveWindow();
+                    });
+                };
+                ClickRow(QStringLiteral("Drill 2.0mm"));
+                Copy(dialog);
+                auto* diameter = dialog.GetDlgItemAs<QLineEdit>(CToolSetDlg::IDC_DIAMETER);
+                auto* type = dialog.GetDlgItemAs<QComboBox>(CToolSetDlg::IDC_TYPE);
+                TypeAndLeave(diameter, QString::fromLatin1(c.typed));
+                EXPECT_TRUE(said(1));
+                EXPECT_EQ(boxes.Ids(), std::vector<int>{c.saidFirst});
+                if (wheel) {
+                    Wheel(type, true);
+                } else {
+                    type->setFocus();
+                    QTest::keyClick(type, Qt::Key_Home);
+                }
+                EXPECT_EQ(type->currentData().toInt(), chosen);
+                EXPECT_EQ(diameter->text(), QString::fromLatin1(c.shownAfter));
+                // A chamfer tool's half angle, which OK asks for, leaves the diameter as it stands.
+                if (chosen == TOOL_TYPE_CHAMFER)
+                    TypeAndLeave(Item(dialog, CToolSetDlg::IDC_TIP_ANGLE), QStringLiteral("45"));
+                EXPECT_EQ(diameter->text(), QString::fromLatin1(c.shownAfter));
+                // The type change says nothing: a refusal said before is not said again. (The reads
+                // that the focus moves start are posted; they are served first.)
+                QCoreApplication::processEvents();
+                EXPECT_EQ(boxes.messages.size(), 1u);
+                if (!wheel && c.saidAtOk == MessageId::EnterNumber)
+                    SaveScreenshot(dialog, 1033, QStringLiteral("tools-type-keeps-typed"));
+                Click(Item(dialog, CFormDialog::IDOK));
+                if (dialog.IsEnded())
+                    return;
+                EXPECT_TRUE(said(2));
+                EXPECT_EQ(boxes.Ids().back(), c.saidAtOk);
+                EXPECT_TRUE(diameter->hasFocus());
+                Click(Item(dialog, CFormDialog::IDCANCEL));
+            });
+            if (c.saidAtOk == MessageId::None) {
+                EXPECT_EQ(result, CFormDialog::IDOK);
+                EXPECT_EQ(boxes.messages.size(), 1u);
+                const CToolLib* saved =
+                    libraries()->ToolLibs().FindFirst([&](const CToolLib& t) { return t.GetToolName() == copyName; });
+                ASSERT_NE(saved, nullptr);
+                EXPECT_EQ(saved->m_Spec.ToolType, chosen);
+                EXPECT_EQ(saved->m_Spec.Diameter, 5.0);
+                EXPECT_EQ(saved->m_Spec.DrillSpeed_Tobrin, 0.0);
+            } else {
+                EXPECT_EQ(result, CFormDialog::IDCANCEL);
+                EXPECT_EQ(boxes.messages.size(), 2u);
+                EXPECT_EQ(UserFiles(), before);
+            }
+        }
+    }
+}
+
 // Flutes are a count, no length: 100 is read as 100 in inches as in millimetres.
 TEST_F(ToolSetDlgTest, FlutesAreReadAsACountInBothUnits)
 {

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -159,6 +160,97 @@ TEST_F(PreferenceTest, SavedLanguageWithoutItsBundleIsUsedOnceThenDropped)
     prefs->SetLibraryFolder(dir.filePath(QStringLiteral("bin")));
     ASSERT_TRUE(prefs->Load());
     EXPECT_EQ(prefs->LangID, 1033);
+}
+
+// A copy of the program in a process of its own (settings_copy) on a settings file: it loads the
+// settings as it starts, changes them in memory as told and writes them as it ends.
+class CSettingsCopy
+{
+public:
+    CSettingsCopy(const QString& store, const QString& bundles)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(SETTINGS_COPY_PATH), {store, bundles});
+    }
+    ~CSettingsCopy()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    // Whether the copy said line before it ended; the time limit is only there so a lost copy
+    // cannot hang the test.
+    bool Says(const QByteArray& line)
+    {
+        while (true) {
+            while (m_process.canReadLine()) {
+                if (m_process.readLine().trimmed() == line)
+                    return true;
+            }
+            if (!m_process.waitForReadyRead(120000))
+                return false;
+        }
+    }
+    void Change(const QString& key, const QVariant& value)
+    {
+        m_process.write((key + QLatin1Char('=') + value.toString() + QLatin1Char('\n')).toUtf8());
+    }
+    void End() { m_process.write("exit\n"); }
+    // Whether the copy ended having written its settings.
+    bool Ended()
+    {
+        return Says("saved") && m_process.waitForFinished(120000) && m_process.exitStatus() == QProcess::NormalExit &&
+               m_process.exitCode() == 0;
+    }
+
+private:
+    QProcess m_process;
+};
+
+// Two copies of the program at once on one settings file, each in its own process: one changes the
+// language and the unit, the other the tool, and the end of each writes only what that copy
+// changed. Neither undoes the other's choice, whether they end one after the other or together.
+TEST_F(PreferenceTest, TwoCopiesEndingKeepEachOthersChanges)
+{
+    AddBundles({"1033.dll", "1041.dll"});
+    const QString bundles = dir.filePath(QStringLiteral("bin"));
+    for (const bool together : {false, true}) {
+        // Ending together, the two writes meet at a different moment each time.
+        for (int round = 0; round < (together ? 10 : 1); ++round) {
+            SCOPED_TRACE(testing::Message() << (together ? "together, round " : "in turn, round ") << round);
+            ASSERT_TRUE(!QFile::exists(Store()) || QFile::remove(Store()));
+            Store(KEY_LANG_ID, 1033);
+            Store(KEY_UNIT, 0);
+            Store(KEY_SELECT_DEVICE, QStringLiteral("Halvo1"));
+            Store(KEY_SELECT_TOOL, QStringLiteral("Flat 3mm"));
+
+            CSettingsCopy first(Store(), bundles);
+            CSettingsCopy second(Store(), bundles);
+            ASSERT_TRUE(first.Says("loaded"));
+            ASSERT_TRUE(second.Says("loaded"));
+            first.Change(KEY_LANG_ID, 1041);
+            first.Change(KEY_UNIT, 1);
+            second.Change(KEY_SELECT_TOOL, QStringLiteral("Ball 1mm"));
+            first.End();
+            if (together) {
+                second.End();
+                EXPECT_TRUE(first.Ended());
+            } else {
+                ASSERT_TRUE(first.Ended());
+                EXPECT_EQ(Stored(KEY_LANG_ID).toInt(), 1041);
+                second.End();
+            }
+            EXPECT_TRUE(second.Ended());
+            EXPECT_EQ(Stored(KEY_LANG_ID).toInt(), 1041);
+            EXPECT_EQ(Stored(KEY_UNIT).toInt(), 1);
+            EXPECT_EQ(Stored(KEY_SELECT_TOOL).toString(), QStringLiteral("Ball 1mm"));
+            // What neither changed stays as it was.
+            EXPECT_EQ(Stored(KEY_SELECT_DEVICE).toString(), QStringLiteral("Halvo1"));
+            EXPECT_FALSE(Stored(KEY_STOCKER_NO).isValid());
+        }
+    }
 }
 
 TEST_F(PreferenceTest, LanguageIdKeepsItsLow16Bits)
