@@ -9,6 +9,7 @@
 #include "libraries/FileSearch.h"
 #include "libraries/KeptEntries.h"
 #include "libraries/PrinterList.h"
+#include "libraries/ProfileCache.h"
 #include "libraries/ProfileName.h"
 #include "libraries/ReadFailures.h"
 #include "libraries/RecordMerge.h"
@@ -126,9 +127,11 @@ QString FirstRefusedUserMaterial(const CMaterialMap& map)
     return QString();
 }
 
-bool LoadMaterialLib(CMaterialLib& lib, const QString& path, const QStringList& userMachineNames)
+bool LoadMaterialLib(CProfileCache& files, CMaterialLib& lib, const QString& path, const QStringList& userMachineNames)
 {
-    if (!lib.Load(path, userMachineNames))
+    const bool read = files.ReadMaterials(path, lib.m_Spec, userMachineNames);
+    lib.m_Spec.FilePath = path;
+    if (!read)
         return false;
     // Such a material is refused like the reader refuses one it cannot make: left out, and the
     // file reported once.
@@ -143,9 +146,11 @@ bool LoadMaterialLib(CMaterialLib& lib, const QString& path, const QStringList& 
     return true;
 }
 
-bool LoadToolLib(CToolLib& tool, const QString& path, const QStringList& userToolNames)
+bool LoadToolLib(CProfileCache& files, CToolLib& tool, const QString& path, const QStringList& userToolNames)
 {
-    if (!tool.Load(path, userToolNames))
+    const bool read = files.ReadTool(path, tool.m_Spec, userToolNames);
+    tool.m_Spec.FilePath = path;
+    if (!read)
         return false;
     // The name becomes a file name in "User" when the tools are saved.
     if (!IsValidProfileName(tool.GetToolName())) {
@@ -368,30 +373,42 @@ QList<CNameChange> NameChanges(const CUserModParamArray& renames, QString tagUse
 }
 
 // The tools of a data folder as a start reads them: a user tool replaces the shipped tool of its
-// ToolName; sorted by ToolID.
-bool ReadToolLibs(const QString& dataFolder, CToolLibArray& tools)
+// ToolName; sorted by ToolID. Files read before and unchanged since are not read again.
+bool ReadToolLibs(const QString& dataFolder, CToolLibArray& tools, CProfileCache& files)
 {
+    files.BeginRound();
     QStringList userFiles;
-    if (!LoadUserThenShipped(dataFolder, QStringLiteral("tol_*.xml"), QStringLiteral("tol_*.xml"), tools,
-                             LoadToolLib, &CToolLib::GetToolName, userFiles))
+    const auto load = [&files](CToolLib& tool, const QString& path, const QStringList& userToolNames) {
+        return LoadToolLib(files, tool, path, userToolNames);
+    };
+    if (!LoadUserThenShipped(dataFolder, QStringLiteral("tol_*.xml"), QStringLiteral("tol_*.xml"), tools, load,
+                             &CToolLib::GetToolName, userFiles))
         return false;
     tools.SortByToolID();
     return true;
 }
 
 // A user library replaces the shipped one of its MachineName.
-bool ReadMaterialLibs(const QString& dataFolder, CMaterialLibArray& libs)
+bool ReadMaterialLibs(const QString& dataFolder, CMaterialLibArray& libs, CProfileCache& files)
 {
+    files.BeginRound();
     QStringList userFiles;
-    return LoadUserThenShipped(dataFolder, QStringLiteral("mtl*.xml"), QStringLiteral("mtl_*.xml"), libs,
-                               LoadMaterialLib, &CMaterialLib::GetMachineName, userFiles);
+    const auto load = [&files](CMaterialLib& lib, const QString& path, const QStringList& userMachineNames) {
+        return LoadMaterialLib(files, lib, path, userMachineNames);
+    };
+    return LoadUserThenShipped(dataFolder, QStringLiteral("mtl*.xml"), QStringLiteral("mtl_*.xml"), libs, load,
+                               &CMaterialLib::GetMachineName, userFiles);
 }
 
-bool ReadMillParamLibs(const QString& dataFolder, CMillParamLibArray& libs)
+bool ReadMillParamLibs(const QString& dataFolder, CMillParamLibArray& libs, CProfileCache& files)
 {
-    const QStringList files =
-        FindFiles(Subfolder(dataFolder, kUserFolderString), QStringLiteral("mpr_*.xml"));
-    return LoadRecords(files, libs, [](CMillParamLib& lib, const QString& path) { return lib.Load(path); });
+    files.BeginRound();
+    const QStringList paths = FindFiles(Subfolder(dataFolder, kUserFolderString), QStringLiteral("mpr_*.xml"));
+    return LoadRecords(paths, libs, [&files](CMillParamLib& lib, const QString& path) {
+        const bool read = files.ReadConditions(path, lib.m_Spec);
+        lib.m_Spec.FilePath = path;
+        return read;
+    });
 }
 
 // Gives each held record the contents of the fresh record it stands for, so pointers to it stay
@@ -464,6 +481,7 @@ void CLibraryManager::DeleteAllRecords()
     m_materialBase.clear();
     m_millParamBase.clear();
     m_savedConditions.clear();
+    m_files.Clear();
 }
 
 int CLibraryManager::MachineIDForDriver(const QString& driverName)
@@ -531,7 +549,7 @@ bool CLibraryManager::LoadMachineLibs(const QString& dataFolder)
 
 bool CLibraryManager::LoadMaterialLibs(const QString& dataFolder)
 {
-    if (!ReadMaterialLibs(dataFolder, m_MaterialLibs))
+    if (!ReadMaterialLibs(dataFolder, m_MaterialLibs, m_files))
         return false;
     if (!m_MaterialLibs.FindByMachineID(m_nCurrentMaterialMachineID))
         return RequiredFileMissing();
@@ -540,7 +558,7 @@ bool CLibraryManager::LoadMaterialLibs(const QString& dataFolder)
 
 bool CLibraryManager::LoadToolLibs(const QString& dataFolder)
 {
-    if (!ReadToolLibs(dataFolder, m_ToolLibs))
+    if (!ReadToolLibs(dataFolder, m_ToolLibs, m_files))
         return false;
     if (m_ToolLibs.IsEmpty())
         return RequiredFileMissing();
@@ -552,7 +570,7 @@ bool CLibraryManager::LoadToolLibs(const QString& dataFolder)
 
 bool CLibraryManager::LoadMillParamLibs(const QString& dataFolder)
 {
-    return ReadMillParamLibs(dataFolder, m_MillParamLibs);
+    return ReadMillParamLibs(dataFolder, m_MillParamLibs, m_files);
 }
 
 CMachineLib* CLibraryManager::GetCurrentMachine() const
@@ -694,9 +712,11 @@ void CLibraryManager::RefreshSaved()
     QString userFolder;
     if (!UserFolder(userFolder))
         return;
-    // As a load: a save another copy is making is waited for, one cut off is undone first. Where
-    // "User" cannot be locked (it is no folder, say), nothing is read in place of what is held.
-    const auto lock = CSaveTransaction::Recover(userFolder);
+    // A save cut off is undone first, as a load does. While another copy holds the folder (it may
+    // be saving) the dialog opens at once with what is held, and says nothing: a save applies its
+    // changes onto the files as they are then anyway. Where "User" cannot be locked (it is no
+    // folder, say), nothing is read in place of what is held either.
+    const auto lock = CSaveTransaction::Recover(userFolder, 0);
     if (!lock || !lock->MayProceed())
         return;
     Refresh(false, false, false);
@@ -710,7 +730,7 @@ void CLibraryManager::RefreshTools()
     CToolLibArray fresh;
     // A data folder that lost every tool keeps the tools held: the program never runs without one.
     // Nor are tools dropped that a folder listed in part only did not show; what is held was saved.
-    if (!ReadToolLibs(m_strDataFolder, fresh) || fresh.IsEmpty() || reads.FirstListing()) {
+    if (!ReadToolLibs(m_strDataFolder, fresh, m_files) || fresh.IsEmpty() || reads.FirstListing()) {
         fresh.DeleteAll();
         if (reads.FirstListing()) {
             m_toolBase.clear();
@@ -724,12 +744,19 @@ void CLibraryManager::RefreshTools()
     QString userFolder;
     UserFolder(userFolder);
     bool kept = false;
+    QSet<QString> freshFiles; // the files of the tools in fresh
+    for (const CToolLib* tool : fresh) {
+        if (tool)
+            freshFiles.insert(tool->m_Spec.FilePath);
+    }
     for (const CToolLib* tool : m_ToolLibs) {
-        if (!tool || !InFolder(tool->GetFilePath(), userFolder) || !EntryExists(tool->GetFilePath()) ||
-            fresh.FindFirst([tool](const CToolLib& t) { return t.GetFilePath() == tool->GetFilePath(); }))
+        if (!tool || freshFiles.contains(tool->m_Spec.FilePath) || !InFolder(tool->m_Spec.FilePath, userFolder) ||
+            !EntryExists(tool->m_Spec.FilePath))
             continue;
         kept = true;
+        freshFiles.insert(tool->m_Spec.FilePath);
         if (CToolLib* stand = fresh.FindFirst([tool](const CToolLib& t) { return t.GetToolName() == tool->GetToolName(); })) {
+            freshFiles.remove(stand->m_Spec.FilePath);
             stand->CopySpec(*tool);
             continue;
         }
@@ -752,7 +779,7 @@ void CLibraryManager::RefreshMaterialLibs(bool saved)
     const CSilencedMessages silence;
     const CReadFailures reads;
     CMaterialLibArray fresh;
-    if (!ReadMaterialLibs(m_strDataFolder, fresh) || reads.FirstListing()) {
+    if (!ReadMaterialLibs(m_strDataFolder, fresh, m_files) || reads.FirstListing()) {
         fresh.DeleteAll();
         // What is held was saved; a folder listed in part only would drop libraries it did not show.
         if (saved && reads.FirstListing()) {
@@ -782,7 +809,7 @@ void CLibraryManager::RefreshMillParamLibs(bool saved)
     const CSilencedMessages silence;
     const CReadFailures reads;
     CMillParamLibArray fresh;
-    if (!ReadMillParamLibs(m_strDataFolder, fresh) || reads.FirstListing()) {
+    if (!ReadMillParamLibs(m_strDataFolder, fresh, m_files) || reads.FirstListing()) {
         fresh.DeleteAll();
         return;
     }
@@ -1219,7 +1246,7 @@ bool CLibraryManager::StageConditionMoves(PendingSave& save, int machineID, cons
     TOwnedRecords<CMaterialLibArray> materialsOnDisk;
     {
         const CSilencedMessages silence;
-        ReadMaterialLibs(m_strDataFolder, materialsOnDisk.array);
+        ReadMaterialLibs(m_strDataFolder, materialsOnDisk.array, m_files);
     }
     for (const QString& path : std::as_const(paths)) {
         const CMillParamLib* held =
@@ -1322,7 +1349,7 @@ bool CLibraryManager::StageMaterialRenames(PendingSave& save, const CUserModPara
     TOwnedRecords<CToolLibArray> toolsOnDisk;
     {
         const CSilencedMessages silence;
-        ReadToolLibs(m_strDataFolder, toolsOnDisk.array);
+        ReadToolLibs(m_strDataFolder, toolsOnDisk.array, m_files);
     }
     for (const CToolLibArray* array : {&m_ToolLibs, &toolsOnDisk.array}) {
         for (const CToolLib* tool : *array) {

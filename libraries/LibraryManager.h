@@ -4,6 +4,7 @@
 #include "libraries/MaterialLibArray.h"
 #include "libraries/MillParam.h"
 #include "libraries/MillParamLibArray.h"
+#include "libraries/ProfileCache.h"
 #include "libraries/ReadFailures.h"
 #include "libraries/SaveTransaction.h"
 #include "libraries/ToolLibArray.h"
@@ -91,8 +92,9 @@ public:
 
     // Reads again what other copies of the program saved since the records were read, under the
     // folder's lock, as an editor shows it when it opens; records this session changed and did
-    // not save keep their changes. What is held stays while another copy holds the folder for
-    // longer than any save takes.
+    // not save keep their changes. Only the files that changed since this copy read them are read.
+    // While another copy holds the folder nothing is read or said, and what is held stays: the
+    // editor opens at once.
     void RefreshSaved();
 
     // Every save below is all or nothing: the files it changes are prepared beside their targets
@@ -247,6 +249,9 @@ private:
     std::vector<tagTOOLSPEC> m_toolBase;
     std::map<const CMaterialLib*, tagMATERIALSPEC> m_materialBase;
     std::map<const CMillParamLib*, tagMILLPARAMSPEC> m_millParamBase;
+    // What each profile file gave when it was read last: reading the folder again reads only the
+    // files changed since.
+    CProfileCache m_files;
     // Conditions this copy saved since it last read the folder (by machine, then tool and material
     // as saved): an open cut dialog goes on from what it saved, not from what the files hold since.
     std::map<std::pair<int, QString>, tagMILLPARAM> m_savedConditions;

@@ -2,6 +2,7 @@
 #include "common/MessageIds.h"
 #include "libraries/DataFolder.h"
 #include "libraries/LibraryManager.h"
+#include "libraries/ProfileCache.h"
 #include "libraries/ProfileName.h"
 #include "libraries/SaveTransaction.h"
 #include "platform/FolderLock.h"
@@ -23,6 +24,8 @@
 #include <optional>
 
 #include <csignal>
+#include <ctime>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1671,6 +1674,227 @@ TEST_F(TwoCopiesTest, EntriesTheReaderLeftOutSurviveUnrelatedSaves)
     EXPECT_EQ(UserMaterials(fresh), (QStringList{"Ash", "Bad", "Elm", "Fine"}));
     EXPECT_EQ(Spindles(fresh), (std::map<QString, int>{{"Flat A,Ash", 3}, {"Flat A,Elm", 4}, {"Flat A,Fine", 1},
                                                         {"Flat B,Good", 5}}));
+}
+
+// The profile files a copy reads while this lives, as paths below the data folder, and the clock
+// by which it judges a file's stamp settled: an hour ahead unless a test sets it.
+class CFileReadLog
+{
+public:
+    explicit CFileReadLog(const QString& dataFolder) : m_prefix(dataFolder + "/")
+    {
+        SetNow(Now() + 3600'000'000'000LL);
+        CProfileCache::SetReadObserverForTests([this](const QString& path) {
+            m_paths << (path.startsWith(m_prefix) ? path.mid(m_prefix.size()) : path);
+        });
+    }
+    ~CFileReadLog()
+    {
+        CProfileCache::SetReadObserverForTests({});
+        CProfileCache::SetClockForTests({});
+        CProfileCache::SetLocalDiskForTests({});
+    }
+    CFileReadLog(const CFileReadLog&) = delete;
+    CFileReadLog& operator=(const CFileReadLog&) = delete;
+
+    static std::int64_t Now()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+    }
+    static void SetNow(std::int64_t nowNs)
+    {
+        CProfileCache::SetClockForTests([nowNs] { return nowNs; });
+    }
+    // The files read by what runs, sorted.
+    QStringList During(const std::function<void()>& run)
+    {
+        m_paths.clear();
+        run();
+        m_paths.sort();
+        return m_paths;
+    }
+
+private:
+    QString m_prefix;
+    QStringList m_paths;
+};
+
+// A dialog opening reads only the files that changed since this copy read them, and shows their
+// changes: files another copy saved, made, removed, files made or renamed by hand, and a shipped
+// file that was left out for a user file of its name that is gone now. What a fresh start reads is
+// what the copy holds; records changed here and not saved keep their changes.
+TEST_F(TwoCopiesTest, AnOpeningReadsOnlyTheFilesThatChangedAndShowsTheirChanges)
+{
+    WriteTool(User() + "/tol_Flat A.xml", Tool("Flat A", 11, 4.0)); // the user's copy of a shipped tool
+    CFileReadLog reads(Data());
+    const auto opening = [&] { return reads.During([&] { y.RefreshSaved(); }); };
+    EXPECT_EQ(opening(), (QStringList{"Lib/mtl_tobrin.xml", "Lib/mtl_vesko.xml", "Lib/tol_a.xml", "Lib/tol_b.xml",
+                                      "User/tol_Flat A.xml", "User/tol_Mine.xml", "User/tol_Spare.xml"}));
+    EXPECT_EQ(opening(), QStringList{});
+    EXPECT_EQ(FindTool(y, "Flat A")->Diameter, 4.0);
+
+    ASSERT_TRUE(ToolOk(x, [](tagTOOLSPEC& t) {
+        if (t.ToolName == "Mine")
+            t.Diameter = 4.5;
+        return true;
+    }));
+    EXPECT_EQ(opening(), QStringList{"User/tol_Mine.xml"});
+    EXPECT_EQ(FindTool(y, "Mine")->Diameter, 4.5);
+
+    const QString wood = CResourceModule::LoadString(2000);
+    ASSERT_TRUE(x.SaveMillParam("Mine", wood, Param(4321)));
+    EXPECT_EQ(opening(), QStringList{"User/mpr_tobrin.xml"});
+    EXPECT_EQ(Spindles(y), (std::map<QString, int>{{"Mine," + wood, 4321}}));
+
+    ASSERT_TRUE(ToolOk(x, [](tagTOOLSPEC& t) { return t.ToolName != "Spare"; }));
+    EXPECT_EQ(opening(), QStringList{});
+    EXPECT_EQ(FindTool(y, "Spare"), nullptr);
+
+    WriteTool(User() + "/tol_New.xml", Tool("New", USER_TOOL_ID, 2.0));
+    EXPECT_EQ(opening(), QStringList{"User/tol_New.xml"});
+    EXPECT_NE(FindTool(y, "New"), nullptr);
+
+    ASSERT_TRUE(QFile::rename(User() + "/tol_Flat A.xml", User() + "/tol_Flat A copy.xml"));
+    EXPECT_EQ(opening(), QStringList{"User/tol_Flat A copy.xml"});
+    EXPECT_EQ(FindTool(y, "Flat A")->FilePath, User() + "/tol_Flat A copy.xml");
+
+    ASSERT_TRUE(QFile::remove(User() + "/tol_Flat A copy.xml"));
+    EXPECT_EQ(opening(), QStringList{"Lib/tol_a.xml"});
+    EXPECT_EQ(FindTool(y, "Flat A")->Diameter, 3.0);
+    ExpectSameAsAFreshStart(y);
+
+    // Y's own change, not saved yet, stays over X's save of the same library.
+    CMaterialMap mine = y.GetCurrentMaterialLib()->GetMaterialMap();
+    AddUserMaterial(mine, "Elm");
+    y.UpdateUserMaterials(mine);
+    ASSERT_TRUE(MaterialOk(x, [](CMaterialMap& map) { AddUserMaterial(map, "Ash"); }));
+    EXPECT_EQ(opening(), QStringList{"User/mtl_tobrin.xml"});
+    EXPECT_EQ(UserMaterials(y), QStringList{"Elm"});
+    EXPECT_TRUE(y.SaveMaterialLibs());
+    EXPECT_EQ(UserMaterials(y), (QStringList{"Ash", "Elm"}));
+    EXPECT_TRUE(m_messages.messages.empty());
+}
+
+// A stamp proves a file unchanged only once it has settled: a file changed within the grain of the
+// file times before the stamp was taken (the same tick, or FAT's two seconds) may change again
+// with the same size and time, so it is read at every opening until then. On a file system that is
+// no local disk (a network share, FUSE) every file is read at every opening.
+TEST_F(TwoCopiesTest, UnsettledStampsAndStampsOfNetworkOrFuseMountsAreReadAtEveryOpening)
+{
+    // Each profile file by its change time.
+    std::map<QString, std::int64_t> changed;
+    for (const QString& folder : {QStringLiteral("Lib"), QStringLiteral("User")}) {
+        for (const QString& name : QDir(Data() + "/" + folder).entryList({"*.xml"}, QDir::Files)) {
+            struct stat st{};
+            ASSERT_EQ(stat(QFile::encodeName(Data() + "/" + folder + "/" + name).constData(), &st), 0);
+            changed[folder + "/" + name] = st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec;
+        }
+    }
+    std::int64_t newest = 0;
+    for (const auto& [path, ns] : changed)
+        newest = std::max(newest, ns);
+    struct Case
+    {
+        const char* what;
+        std::int64_t after; // the opening's time after the newest change
+        bool localDisk;
+    };
+    const Case cases[] = {
+        {"settled", CProfileCache::SETTLE_NS, true},
+        {"the newest within the grain", CProfileCache::SETTLE_NS - 1, true},
+        {"all in the same tick", 0, true},
+        {"a network share", 3600'000'000'000LL, false},
+    };
+    CFileReadLog reads(Data());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::int64_t now = newest + c.after;
+        CFileReadLog::SetNow(now);
+        CProfileCache::SetLocalDiskForTests([&c](const QString&) { return c.localDisk; });
+        // The profiles that are read: machines are read at a start alone.
+        QStringList all;
+        QStringList unsettled;
+        for (const auto& [path, ns] : changed) {
+            if (path.contains("/mcn_"))
+                continue;
+            all << path;
+            if (!c.localDisk || ns > now - CProfileCache::SETTLE_NS)
+                unsettled << path;
+        }
+        EXPECT_EQ(reads.During([&] { ASSERT_TRUE(y.LoadLibraries(Data())); }), all);
+        for (int opening = 0; opening < 2; ++opening)
+            EXPECT_EQ(reads.During([&] { y.RefreshSaved(); }), unsettled);
+    }
+}
+
+// A dialog that opens while another copy holds the folder (saving, or stopped) opens at once with
+// what this copy holds and says nothing; the save merges onto the files anyway. Once the folder is
+// free, the next opening shows what that copy saved.
+TEST_F(TwoCopiesTest, ADialogOpensAtOnceAndSaysNothingWhileAnotherCopyHoldsTheFolder)
+{
+    // A copy that waited for the folder as long as a save may take would outwait the holder's
+    // patience below and fail the check, rather than hang.
+    struct CLongWaits
+    {
+        CLongWaits() { CFolderLock::SetUsualWaitForTests(600'000); }
+        ~CLongWaits() { CFolderLock::SetUsualWaitForTests(0); }
+    } longWaits;
+    // A holder that gave up is told in vain.
+    struct CNoBrokenPipeSignal
+    {
+        CNoBrokenPipeSignal() { previous = signal(SIGPIPE, SIG_IGN); }
+        ~CNoBrokenPipeSignal() { signal(SIGPIPE, previous); }
+        sighandler_t previous;
+    } noBrokenPipeSignal;
+    for (const bool withFileLocks : {true, false}) {
+        SCOPED_TRACE(withFileLocks ? "with flock" : "without flock");
+        std::optional<CNoFileLocks> noFileLocks;
+        if (!withFileLocks)
+            noFileLocks.emplace();
+        const double diameter = withFileLocks ? 7.0 : 8.0;
+        int held[2];
+        int go[2];
+        ASSERT_EQ(pipe(held), 0);
+        ASSERT_EQ(pipe(go), 0);
+        const pid_t holder = fork();
+        if (holder == 0) {
+            // Holds the folder in the middle of a save until told to go on: gone after a minute
+            // unheard, which fails the check.
+            bool done = false;
+            {
+                const CFolderLock lock(QFile::encodeName(User()).toStdString());
+                const bool wrote = lock.State() == FolderLockState::Held &&
+                                   WriteToolProfile(User() + "/tol_Mine.xml", Tool("Mine", USER_TOOL_ID, diameter));
+                char byte = wrote ? 1 : 0;
+                pollfd told{go[0], POLLIN, 0};
+                done = write(held[1], &byte, 1) == 1 && wrote && poll(&told, 1, 60'000) == 1;
+            }
+            _exit(done ? 0 : 1);
+        }
+        ASSERT_GT(holder, 0);
+        close(held[1]);
+        close(go[0]);
+        char byte = 0;
+        const bool holding = read(held[0], &byte, 1) == 1 && byte == 1;
+        m_messages.messages.clear();
+        if (holding)
+            y.RefreshSaved();
+        EXPECT_TRUE(write(go[1], &byte, 1) == 1);
+        int status = 0;
+        EXPECT_EQ(waitpid(holder, &status, 0), holder);
+        close(held[0]);
+        close(go[1]);
+        ASSERT_TRUE(holding);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the opening waited for the holder";
+        EXPECT_TRUE(m_messages.messages.empty());
+        EXPECT_EQ(FindTool(y, "Mine")->Diameter, withFileLocks ? 3.0 : 7.0);
+
+        y.RefreshSaved();
+        EXPECT_EQ(FindTool(y, "Mine")->Diameter, diameter);
+        EXPECT_TRUE(m_messages.messages.empty());
+    }
 }
 
 // A copy of the program in a process of its own, forked with this process's records: it runs its
