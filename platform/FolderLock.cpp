@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <csignal>
@@ -398,16 +399,16 @@ bool ReadMark(const std::string& name, const Self& self, Judgement& judged)
         fields.push_back(field);
     if (fields.size() != 7)
         return false;
-    for (std::size_t i = 0; i < 4; ++i) {
-        if (fields[i].empty() || fields[i].find_first_not_of("0123456789") != std::string::npos ||
-            fields[i].size() > 19)
-            return false;
-    }
+    // Plain decimal numbers, each in its range; a name of anything else is no mark.
+    const auto number = [](const std::string& text, auto& value) {
+        const char* end = text.data() + text.size();
+        const auto [at, error] = std::from_chars(text.data(), end, value);
+        return !text.empty() && text[0] != '-' && error == std::errc() && at == end;
+    };
     Writer writer;
-    writer.pid = std::stoll(fields[0]);
-    writer.start = std::stoull(fields[2]);
-    writer.time = std::stoll(fields[3]);
-    if (writer.pid <= 0 || writer.pid > INT_MAX)
+    unsigned long long attempt = 0;
+    if (!number(fields[0], writer.pid) || !number(fields[1], attempt) || !number(fields[2], writer.start) ||
+        !number(fields[3], writer.time) || writer.pid <= 0 || writer.pid > INT_MAX)
         return false;
     const MarkKeys ours = KeysOf(self.host, self.machine, self.boot, self.pidNamespace, self.timeNamespace);
     const std::string& computer = fields[4];

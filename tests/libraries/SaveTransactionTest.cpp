@@ -866,7 +866,8 @@ TEST_F(SaveTransactionTest, APreparedFileWhoseWriteAndRemovalFailBlocksNoLaterSa
 // Two users share "User" as a group folder (setgid, writable by all) with umask 002, so that each
 // may change the other's profiles. A save of one killed at any point, even before it changed a
 // file, is finished or undone by the other's start, which says nothing, and the other's save
-// goes on: what a save makes can be read and removed by whoever may change the profiles.
+// goes on: what a save makes can be read and removed by whoever may change the profiles. A lock
+// file only the superuser may open is said as the permission it is.
 TEST_F(SaveTransactionTest, TwoUsersOfAGroupFolderFinishOrUndoEachOthersCutOffSaves)
 {
     // Users and a group no account has; becoming them takes the superuser.
@@ -942,6 +943,24 @@ TEST_F(SaveTransactionTest, TwoUsersOfAGroupFolderFinishOrUndoEachOthersCutOffSa
                 return;
         }
     }
+    // A lock file left by a run as the superuser (sudo), which no one else may open: a save says
+    // so, naming it, and changes nothing.
+    const std::string lock = QFile::encodeName(Path(".lock")).toStdString();
+    ASSERT_EQ(chown(lock.c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(lock.c_str(), 0600), 0);
+    const auto saved = Folder();
+    EXPECT_EQ(asUser(kSecond, [&] {
+                  m_messages.messages.clear();
+                  CSaveTransaction files;
+                  const bool refused = !files.Write(Path("e.xml"), "e", {}) && !files.Commit();
+                  return refused && m_messages.Ids() == std::vector<int>{MessageId::SaveNotPermitted} &&
+                                 m_messages.messages[0].text ==
+                                     Text(MessageId::SaveNotPermitted).replace("%s", Path(".lock"))
+                             ? 0
+                             : 1;
+              }),
+              0);
+    EXPECT_EQ(Folder(), saved);
 }
 
 // Each failure of a save or a start is said by its real cause, naming the file or folder it

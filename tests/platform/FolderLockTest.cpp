@@ -597,6 +597,21 @@ TEST_F(FolderLockTest, WithoutFileLocksAnEmptyRecordIsJudgedByItsWritersMark)
             EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(root), {}), std::vector<fs::path>{root + "/.lock"});
         }
     }
+    // Names no writer gives are no marks: an empty record beside them has no writer that can be
+    // told, and is waited for; they stay.
+    std::ofstream{root + "/.lock-owner"};
+    const std::vector<std::string> foreign = {".lock-writer-99999999999999999999-0-1-1-x-x-x",
+                                              ".lock-writer-1-0-1-1-x-x", ".lock-writer-notes"};
+    for (const std::string& name : foreign)
+        std::ofstream{root + '/' + name};
+    {
+        const CFolderLock waiting(root, 50);
+        EXPECT_EQ(waiting.State(), FolderLockState::TimedOut);
+        EXPECT_EQ(waiting.Holder().pid, 0);
+    }
+    for (const std::string& name : foreign)
+        EXPECT_TRUE(fs::remove(root + '/' + name)) << name;
+    fs::remove(root + "/.lock-owner");
     g_placement = 0;
     g_flockError = 0;
 }
