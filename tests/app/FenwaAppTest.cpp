@@ -150,6 +150,32 @@ TEST_F(StartUpTest, UnreadableUserToolIsReportedAndTheStartGoesOn)
     EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::ToolProfileUnreadable});
 }
 
+// The program's own message boxes, each recorded, pictured as "message-<id>-start" once it shows,
+// then closed with OK.
+class CPicturedBoxes : public CRecordingMessageService
+{
+public:
+    explicit CPicturedBoxes(int language) : m_language(language) {}
+    int ShowMessage(int id, const QString& text, unsigned type) override
+    {
+        CRecordingMessageService::ShowMessage(id, text, type);
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->isVisible()) {
+                closer.stop();
+                SaveScreenshot(*box, m_language, QStringLiteral("message-%1-start").arg(id));
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+        closer.start(10);
+        return CMessageBoxService().ShowMessage(id, text, type);
+    }
+
+private:
+    int m_language;
+};
+
 // A copy stopped while it holds the data folder (here by its owner record, the file system having no
 // flock): the start waits, says so once in the program's own box in the user's language, naming
 // that copy and the file, and goes on to the main window.
@@ -180,30 +206,7 @@ TEST_F(StartUpTest, AStartWhileAStoppedCopyHoldsTheDataFolderNamesItOnceAndGoesO
         ResetProgram();
         prefs->SetLibraryFolder(BuildBinDir());
         StoreSetting(KEY_LANG_ID, language);
-        // The program's own box, pictured, then closed with OK.
-        class CPicturedBoxes : public CRecordingMessageService
-        {
-        public:
-            explicit CPicturedBoxes(int language) : m_language(language) {}
-            int ShowMessage(int id, const QString& text, unsigned type) override
-            {
-                CRecordingMessageService::ShowMessage(id, text, type);
-                QTimer closer;
-                QObject::connect(&closer, &QTimer::timeout, [&] {
-                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                    if (box && box->isVisible()) {
-                        closer.stop();
-                        SaveScreenshot(*box, m_language, QStringLiteral("message-%1-start").arg(id));
-                        QTest::keyClick(box, Qt::Key_Return);
-                    }
-                });
-                closer.start(10);
-                return CMessageBoxService().ShowMessage(id, text, type);
-            }
-
-        private:
-            int m_language;
-        } boxes(language);
+        CPicturedBoxes boxes(language);
         EXPECT_EQ(Run(), 0);
         EXPECT_TRUE(m_mainShown);
         ASSERT_EQ(boxes.Ids(), std::vector<int>{MessageId::FolderInUse});
@@ -215,6 +218,29 @@ TEST_F(StartUpTest, AStartWhileAStoppedCopyHoldsTheDataFolderNamesItOnceAndGoesO
     }
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
+}
+
+// A file in place of "User" (no save was cut off there): the start says what is there once, in the
+// program's own box in the user's language, naming it, and goes on to the main window.
+TEST_F(StartUpTest, AStartWithAFileInPlaceOfTheUserFolderSaysSoOnceAndGoesOn)
+{
+    AddQueue(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    const QString user = DataFolder() + QStringLiteral("/User");
+    ASSERT_TRUE(QDir().mkpath(DataFolder()));
+    QFile file(user);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    for (const int language : {1033, 1041}) {
+        SCOPED_TRACE(language);
+        ResetProgram();
+        prefs->SetLibraryFolder(BuildBinDir());
+        StoreSetting(KEY_LANG_ID, language);
+        CPicturedBoxes boxes(language);
+        EXPECT_EQ(Run(), 0);
+        EXPECT_TRUE(m_mainShown);
+        ASSERT_EQ(boxes.Ids(), std::vector<int>{MessageId::NotAFolder});
+        EXPECT_EQ(boxes.messages[0].text, CResourceModule::LoadString(MessageId::NotAFolder).replace("%s", user));
+    }
 }
 
 // What the screen shows: every visible window where it stands, the splash (always on top) last.
