@@ -51,19 +51,22 @@ constexpr int SaveBlockedByFileInTheWay = 4045;   // %s: a lock file or journal 
 constexpr int SaveNotUndone = 4046;               // %s: the folder where a cut-off save stays undone
 constexpr int ToolNamesShareAFile = 4047;      // %1, %2: two tool names that differ in case alone
 constexpr int ValueBeyondJobRange = 4048;       // %s: a field's name; %1 .. %2: the range a job holds
-constexpr int FolderInUse = 4049; // four parts split by '|': another copy holds the folder by file %1,
+constexpr int FolderInUse = 4049; // five parts split by '|': another copy holds the folder by file %1,
                                   // named as computer %2, process %3, or not named; what to do about a
-                                  // record %1, and about the lock file
+                                  // record %1, and about the lock file; the copy named as one of
+                                  // another container or sandbox of this computer (%1, %2, %3)
 // Why a save failed, by the system's error (CSaveTransaction::MessageForError), and what a load
 // found of saves cut off before.
 constexpr int SaveDiskFull = 4050;              // %s: the file that could not be written
 constexpr int SaveNotPermitted = 4051;          // %s: the file the system does not let be read or written
 constexpr int SaveIoError = 4052;               // %s: the file or folder of an input/output error
 constexpr int JournalUnreadable = 4053;         // %s: the journal of a cut-off save that cannot be read
-constexpr int LeftoversKept = 4054;             // %1: the folder; %2: the files of a save no journal accounts for
+constexpr int LeftoversKept = 4054;             // %1: the folder; %2: old copies of a save no journal accounts for
 constexpr int FolderNotListed = 4055;           // %s: a folder of profiles that could not be listed whole
 constexpr int SaveInTheWay = 4056;              // %s: a path taken by something other than the profile saved
 constexpr int HelpNotOpened = 4060;             // %s: the help file's path
+constexpr int NotAFolder = 4102;                // %s: the "User" folder, found to be something else at the start
+constexpr int SaveFolderMissing = 4103;         // %s: the folder a save writes into, missing or a link to nothing
 constexpr int ConfirmShallowDepth = 4100;       // %s: the smallest safe depth
 constexpr int RestartForLanguage = 4101;
 constexpr int EnterNumber = 61713;

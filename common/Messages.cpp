@@ -20,6 +20,7 @@ constexpr IdRange kKnownMessages[] = {
     {4015, 4019},
     {4020, 4056},
     {MessageId::HelpNotOpened, MessageId::HelpNotOpened},
+    {MessageId::NotAFolder, MessageId::SaveFolderMissing},
 };
 
 } // namespace

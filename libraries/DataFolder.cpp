@@ -64,7 +64,13 @@ bool CDataFolder::GetPath(const QString& appName, QString& outPath)
         return false;
 
     const QString folder = home + QLatin1Char('/') + COMPANY_NAME + QLatin1Char('/') + appName;
-    if (!MakeFolder(folder) || !MakeFolder(folder + QLatin1Char('/') + userName))
+    if (!MakeFolder(folder))
+        return false;
+    // "User" is made when missing. Something else standing in its place (a file, a link to nothing)
+    // does not end the start: the load says what it is, and no save writes through it.
+    const QString user = folder + QLatin1Char('/') + userName;
+    const QFileInfo there(user);
+    if (!MakeFolder(user) && !there.exists() && !there.isSymLink())
         return false;
     if (!MakeLink(ShippedProfileFolder(), folder + QLatin1Char('/') + shippedName))
         return false;

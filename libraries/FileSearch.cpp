@@ -57,7 +57,8 @@ QStringList FindFiles(const QString& folder, const QString& pattern)
     {
         const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(encoded.constData()), ::closedir);
         if (!dir) {
-            if (errno != ENOENT)
+            // No folder there lists nothing: the start says what stands in place of "User".
+            if (errno != ENOENT && errno != ENOTDIR)
                 CReadFailures::Note(folder, errno, true);
             return {};
         }

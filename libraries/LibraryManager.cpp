@@ -337,7 +337,7 @@ OnDisk ReadConditionsOnDisk(const QString& path, tagMILLPARAMSPEC& spec, int* er
 bool UnreadableRefused(const QString& path, int error = 0)
 {
     if (error != 0)
-        ShowErrorMessageWith(CSaveTransaction::MessageForError(error), path);
+        CSaveTransaction::SayError(path, error);
     else
         ShowErrorMessageWith(MessageId::SaveBlockedByUnreadableFile, path);
     return false;

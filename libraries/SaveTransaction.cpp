@@ -4,6 +4,7 @@
 #include "common/MessageService.h"
 #include "common/Messages.h"
 #include "common/ResourceModule.h"
+#include "libraries/ReadFailures.h"
 #include "libraries/XmlAccess.h"
 #include "platform/FolderCase.h"
 #include "platform/FolderLock.h"
@@ -12,6 +13,7 @@
 #include "platform/Sha256.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -140,9 +142,17 @@ int CSaveTransaction::MessageForError(int error)
     case EISDIR:
     case ELOOP:
         return MessageId::SaveInTheWay;
+    case ENOENT:
+        return MessageId::SaveFolderMissing;
     default:
         return MessageId::SaveIoError;
     }
+}
+
+void CSaveTransaction::SayError(const QString& path, int error)
+{
+    // A file a save makes is missing only with its folder.
+    ShowErrorMessageWith(MessageForError(error), error == ENOENT ? QFileInfo(path).path() : path);
 }
 
 CSaveTransaction::CSaveTransaction() = default;
@@ -208,7 +218,10 @@ bool CSaveTransaction::RefuseWith(int id, const QString& value, const QString& s
 
 bool CSaveTransaction::RefuseError(const QString& path, int error)
 {
-    return RefuseWith(MessageForError(error), path);
+    if (!m_quiet)
+        SayError(path, error);
+    Fail();
+    return false;
 }
 
 std::unique_ptr<CFolderLock> CSaveTransaction::Recover(const QString& folder, std::uint32_t waitMs, Notice notice)
@@ -217,6 +230,13 @@ std::unique_ptr<CFolderLock> CSaveTransaction::Recover(const QString& folder, st
         return nullptr;
     const std::string encoded = Encoded(folder);
     auto lock = std::make_unique<CFolderLock>(encoded, waitMs);
+    // Something other than a folder at its name is said as what it is: no save was cut off there.
+    struct stat st{};
+    if (lock->State() == FolderLockState::Failed && ::stat(encoded.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        if (notice == Notice::Tell)
+            ShowErrorMessageWith(MessageId::NotAFolder, folder);
+        return lock;
+    }
     // A hold this thread had already is its own save's, which is no leftover; while another copy
     // holds the lock it may be saving, so nothing is touched. Where the lock cannot be had at all,
     // nothing is touched either, but what a dead save left there is said.
@@ -240,9 +260,12 @@ void CSaveTransaction::SayFolderInUse(const CFolderLock& lock)
     // Who holds it, named or not, then what to do: a record of a copy that is surely gone may be
     // removed, the lock file never (its holder runs, since the system gives a dead one's back).
     const QStringList parts = text.split(QLatin1Char('|'));
-    if (parts.size() == 4) {
-        const QString who = holder.pid > 0 ? parts[0].arg(file, QString::fromUtf8(holder.host.c_str()),
-                                                         QString::number(holder.pid))
+    if (parts.size() == 5) {
+        // A copy in another container or sandbox is told as one, since its pid is that
+        // namespace's and no process list outside it shows it.
+        const QString& named = holder.otherNamespace ? parts[4] : parts[0];
+        const QString who = holder.pid > 0 ? named.arg(file, QString::fromUtf8(holder.host.c_str()),
+                                                       QString::number(holder.pid))
                                            : parts[1].arg(file);
         const bool byLockFile = holder.file.ends_with(std::string("/") + CFolderLock::FILE_NAME);
         text = who + QStringLiteral("\n\n") + (byLockFile ? parts[3] : parts[2].arg(file));
@@ -267,8 +290,9 @@ bool CSaveTransaction::LockFolderOf(const QString& path)
         return false;
     }
     if (!m_lock->MayProceed()) {
+        // The error of a file of the lock names that file; one of the folder, the file saved.
         if (m_lock->State() == FolderLockState::Failed && m_lock->Error() != 0)
-            return RefuseError(path, m_lock->Error());
+            return RefuseError(m_lock->ErrorFile().empty() ? path : Decoded(m_lock->ErrorFile()), m_lock->Error());
         return Refuse(path);
     }
     // A save that died in this folder is undone before this one starts, so its journal and files
@@ -313,14 +337,19 @@ bool CSaveTransaction::Write(const QString& path, const QByteArray& bytes, const
     SplitPath(temporary, folder, entry.temporary);
     entry.newHash = Sha256Hex(std::string_view(bytes.constData(), size));
     bool readable = false;
+    int readError = 0;
     {
-        // A refusal of the read-back is reported once, as a failed write of the target.
+        // A refusal of the read-back is reported once, as a failed write of the target; a read
+        // the system failed, by its error.
         const CSilencedMessages quiet;
+        const CReadFailures failures;
         readable = !readBack || readBack(QFile::decodeName(temporary.c_str()));
+        if (!readable && failures.First())
+            readError = failures.First()->error;
     }
     if (!readable) {
         ::unlink(temporary.c_str());
-        return Refuse(path);
+        return readError != 0 ? RefuseError(path, readError) : Refuse(path);
     }
     m_writes.push_back(std::move(entry));
     return true;

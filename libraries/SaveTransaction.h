@@ -28,8 +28,12 @@ class CSaveTransaction
 public:
     // The message that tells the user why a call of a save failed with errno error (or
     // NOT_REGULAR_FILE): the disk or quota is full, the system does not let the file be read or
-    // written, something else stands in the way, or an input/output error (any other).
+    // written, something else stands in the way, the folder is missing, or an input/output error
+    // (any other).
     static int MessageForError(int error);
+    // Shows the message of MessageForError(error) for the file at path: naming the file, or for a
+    // missing folder (ENOENT) the folder.
+    static void SayError(const QString& path, int error);
 
     // Reads the prepared file at path as the next start would; false when it would not load it.
     using ReadBack = std::function<bool(const QString& path)>;
@@ -40,14 +44,14 @@ public:
     // Drops the prepared files that were not committed.
     ~CSaveTransaction();
 
-    // Prepares bytes as the new content of path, and reads it back. False, after the message of
-    // MessageForError naming path, when a link, folder or other non-regular file stands there, or
-    // the file cannot be written, read back as written, or the folder locked; after 4037 when its
-    // folder is not the save's or readBack refuses it; after 4049 when another copy holds the folder
-    // for the whole wait; after
-    // the message of a save cut off there that stays (4045 naming the lock file or journal in the
-    // way, 4046 naming the folder, 4053 naming a journal that cannot be read, 4054 naming files no
-    // journal accounts for). The whole transaction has then failed.
+    // Prepares bytes as the new content of path, and reads it back. False, after SayError naming
+    // path (or the lock file the system refused), when a link, folder or other non-regular file
+    // stands there, or the file cannot be written, read back (by readBack too) as written, or the
+    // folder locked; after 4037 when its folder is not the save's or readBack refuses its content;
+    // after 4049 when another copy holds the folder for the whole wait; after the message of a save
+    // cut off there that stays (4045 naming the lock file or journal in the way, 4046 naming the
+    // folder, 4053 naming a journal that cannot be read, 4054 naming old copies no journal accounts
+    // for). The whole transaction has then failed.
     bool Write(const QString& path, const QByteArray& bytes, const ReadBack& readBack);
     // Removes path once everything else is in place; nothing there is no failure. A path that
     // names the file a write of this save replaces stays (on a folder that ignores case, a name
@@ -69,10 +73,11 @@ public:
     // returned (null without a folder) keeps saves out until the load is done; a load goes on
     // unlocked where the lock cannot be had. With Notice::Tell, a save that stays cut off (the
     // folder is read-only, a damaged journal or an unusable lock file is in the way, its journal
-    // cannot be read, or files of it stand that no journal accounts for) is said in one message
-    // naming what is in the way, the journal, or the folder and the files kept; so is another copy
-    // that holds the folder for the whole wait (SayFolderInUse), since what the load reads may then
-    // be that copy's unfinished save.
+    // cannot be read, or old copies of it stand that no journal accounts for) is said in one
+    // message naming what is in the way, the journal, or the folder and the files kept; so is
+    // another copy that holds the folder for the whole wait (SayFolderInUse), since what the load
+    // reads may then be that copy's unfinished save, and something other than a folder at its name
+    // (4102).
     enum class Notice
     {
         Quiet,

@@ -138,16 +138,27 @@ bool FolderIgnoresCase(const std::string& folder)
         }
     }
     // A name made here is the only one of its letters: whatever the look-up finds is that file. It
-    // is named as a save's own file, so one left by a kill goes with the next load's clean-up.
-    std::string path;
-    const CFileDescriptor fd(CreateNumberedFile(folder + '/', ".tmp-", 0600, path));
-    if (!fd.IsOpen())
-        return false;
-    const std::size_t slash = path.rfind('/');
-    struct stat st{};
-    const bool found = ::lstat((path.substr(0, slash + 1) + SwapCase(path.substr(slash + 1))).c_str(), &st) == 0;
-    ::unlink(path.c_str());
-    return found;
+    // is named as a save's prepared file, which no journal accounts for, so one left by a kill goes
+    // with the next look under the folder's lock. Such a look of another copy may take it away
+    // while it is asked (it is asked without the lock too): once gone, it tells nothing, and
+    // another is made.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::string path;
+        const CFileDescriptor fd(CreateNumberedFile(folder + '/', ".tmp-", 0666, path));
+        if (!fd.IsOpen())
+            return false;
+        const std::size_t slash = path.rfind('/');
+        struct stat st{};
+        const bool found = ::lstat((path.substr(0, slash + 1) + SwapCase(path.substr(slash + 1))).c_str(), &st) == 0;
+        struct stat own{};
+        struct stat named{};
+        const bool stayed = ::fstat(fd.Get(), &own) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+                            own.st_dev == named.st_dev && own.st_ino == named.st_ino;
+        ::unlink(path.c_str());
+        if (stayed)
+            return found;
+    }
+    return false;
 }
 
 bool NameOneFile(const std::string& folder, const std::string& a, const std::string& b)

@@ -3,15 +3,19 @@
 #include "platform/EscapedName.h"
 #include "platform/FileDescriptor.h"
 #include "platform/RegularFile.h"
+#include "platform/Sha256.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <dirent.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <csignal>
@@ -19,10 +23,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
 #include <utility>
+#include <vector>
 
 // One lock file held by this process: the flock lives on fd (with holderFd, where the hold names
 // itself in the lock file), or the hold is the owner record at ownerPath holding ownerText; nested
@@ -198,6 +204,16 @@ long long BootTime()
     return static_cast<long long>(now.tv_sec) - static_cast<long long>(sinceBoot.tv_sec);
 }
 
+// A short key of a text that a name can carry: two texts have the same key only when they are the
+// same, for all that matters here.
+std::string KeyOf(const std::string& text)
+{
+    return Sha256Hex(text).substr(0, 16);
+}
+
+// Stands in a writer's mark for a key this system does not tell.
+constexpr const char* kNoKey = "x";
+
 // What names this process and the system it runs in, as records give it.
 struct Self
 {
@@ -210,6 +226,24 @@ struct Self
     std::string timeNamespace = Namespace("time");
     bool procIsOurs = ProcIsOurs();
 };
+
+// The keys of a writer's mark: its computer (host and installation), boot and namespaces.
+struct MarkKeys
+{
+    std::string computer;
+    std::string boot;
+    std::string namespaces;
+};
+
+MarkKeys KeysOf(const std::string& host, const std::string& machine, const std::string& boot,
+                const std::string& pidNamespace, const std::string& timeNamespace)
+{
+    MarkKeys keys;
+    keys.computer = machine == kUnknown ? kNoKey : KeyOf(host + ' ' + machine);
+    keys.boot = boot == kUnknown ? kNoKey : KeyOf(boot);
+    keys.namespaces = pidNamespace == kUnknown ? kNoKey : KeyOf(pidNamespace + ' ' + timeNamespace);
+    return keys;
+}
 
 // A record of this process for one attempt to hold: the attempt's number tells it from the
 // records of other threads.
@@ -266,24 +300,31 @@ enum class Holder
     Unknown, // not a whole record
 };
 
-// Whether the holder named by record may still run. Only what this computer can prove counts: a
-// pid is looked up only in the boot and PID namespace that gave it, and another computer's clock
-// is never compared with ours.
-Holder HolderOf(const OwnerRecord& record, const Self& self)
+// What a record or a mark tells of the process that wrote it, as against this process.
+struct Writer
 {
-    if (record.format < kRecordFormat)
-        return Holder::MayRun; // no namespace named: its pid may be another namespace's
-    if (record.boot == kUnknown || record.boot != self.boot) {
+    bool thisBoot = false;             // this computer since its last boot
+    bool thisComputerEarlier = false;  // this computer (host and installation) in another boot
+    bool samePidNamespace = false;
+    bool sameTimeNamespace = false;
+    long long pid = 0;
+    unsigned long long start = 0;
+    long long time = 0; // when it was written, by its writer's clock
+};
+
+// Whether the writer may still run. Only what this computer can prove counts: a pid is looked up
+// only in the boot and PID namespace that gave it, and another computer's clock is never compared
+// with ours.
+Holder HolderOf(const Writer& writer, const Self& self)
+{
+    if (!writer.thisBoot) {
         // This computer before its last boot, or another one: the same host and installation,
         // and made before this boot by our clock, tell the first.
-        const bool ours = self.boot != kUnknown && record.boot != kUnknown && record.host == self.host &&
-                          record.machine != kUnknown && record.machine == self.machine &&
-                          record.time < BootTime();
-        return ours ? Holder::Gone : Holder::MayRun;
+        return writer.thisComputerEarlier && writer.time < BootTime() ? Holder::Gone : Holder::MayRun;
     }
-    if (record.pidNamespace == kUnknown || record.pidNamespace != self.pidNamespace)
+    if (!writer.samePidNamespace)
         return Holder::MayRun;
-    const auto pid = static_cast<pid_t>(record.pid);
+    const auto pid = static_cast<pid_t>(writer.pid);
     if (::kill(pid, 0) != 0 && errno == ESRCH)
         return Holder::Gone;
     char state = 0;
@@ -292,18 +333,19 @@ Holder HolderOf(const OwnerRecord& record, const Self& self)
         if (state == 'Z' || state == 'X')
             return Holder::Gone;
         // A pid used again since, told by its start time where both are told alike.
-        if (record.timeNamespace == self.timeNamespace && record.start != 0 && start != record.start)
+        if (writer.sameTimeNamespace && writer.start != 0 && start != writer.start)
             return Holder::Gone;
     }
     return Holder::MayRun;
 }
 
-// A record's holder as judged, named where the record is whole.
+// A record's holder, or a mark's writer, as judged, named where the record or mark tells who.
 struct Judgement
 {
     Holder holder = Holder::Unknown;
     std::string host;
     long long pid = 0;
+    bool otherNamespace = false;
 };
 
 Judgement Judge(const std::string& text, const Self& self)
@@ -312,11 +354,137 @@ Judgement Judge(const std::string& text, const Self& self)
     OwnerRecord record;
     if (!ReadRecord(text, record))
         return judged;
-    judged.holder = HolderOf(record, self);
     if (!UnescapeName(record.host, judged.host) || record.host == kUnknown)
         judged.host = record.host;
     judged.pid = record.pid;
+    if (record.format < kRecordFormat) {
+        judged.holder = Holder::MayRun; // no namespace named: its pid may be another namespace's
+        return judged;
+    }
+    Writer writer;
+    writer.thisBoot = record.boot != kUnknown && record.boot == self.boot;
+    writer.thisComputerEarlier = !writer.thisBoot && self.boot != kUnknown && record.boot != kUnknown &&
+                                 record.host == self.host && record.machine != kUnknown &&
+                                 record.machine == self.machine;
+    writer.samePidNamespace = record.pidNamespace != kUnknown && record.pidNamespace == self.pidNamespace;
+    writer.sameTimeNamespace = record.timeNamespace == self.timeNamespace;
+    writer.pid = record.pid;
+    writer.start = record.start;
+    writer.time = record.time;
+    judged.holder = HolderOf(writer, self);
+    judged.otherNamespace = writer.thisBoot && !writer.samePidNamespace;
     return judged;
+}
+
+// The name of the mark of the writer of record: "<prefix><pid>-<attempt>-<start>-<time>-<computer>-
+// <boot>-<namespaces>", the last three as keys.
+std::string MarkName(const OwnerRecord& record)
+{
+    const MarkKeys keys =
+        KeysOf(record.host, record.machine, record.boot, record.pidNamespace, record.timeNamespace);
+    return std::string(CFolderLock::WRITER_MARK_PREFIX) + std::to_string(record.pid) + '-' +
+           std::to_string(record.attempt) + '-' + std::to_string(record.start) + '-' + std::to_string(record.time) +
+           '-' + keys.computer + '-' + keys.boot + '-' + keys.namespaces;
+}
+
+// The writer a mark's name tells; false for a name no writer of this version gives.
+bool ReadMark(const std::string& name, const Self& self, Judgement& judged)
+{
+    const std::string prefix = CFolderLock::WRITER_MARK_PREFIX;
+    if (name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    std::vector<std::string> fields;
+    std::istringstream parts(name.substr(prefix.size()));
+    for (std::string field; std::getline(parts, field, '-');)
+        fields.push_back(field);
+    if (fields.size() != 7)
+        return false;
+    // Plain decimal numbers, each in its range; a name of anything else is no mark.
+    const auto number = [](const std::string& text, auto& value) {
+        const char* end = text.data() + text.size();
+        const auto [at, error] = std::from_chars(text.data(), end, value);
+        return !text.empty() && text[0] != '-' && error == std::errc() && at == end;
+    };
+    Writer writer;
+    unsigned long long attempt = 0;
+    if (!number(fields[0], writer.pid) || !number(fields[1], attempt) || !number(fields[2], writer.start) ||
+        !number(fields[3], writer.time) || writer.pid <= 0 || writer.pid > INT_MAX)
+        return false;
+    const MarkKeys ours = KeysOf(self.host, self.machine, self.boot, self.pidNamespace, self.timeNamespace);
+    const std::string& computer = fields[4];
+    const std::string& boot = fields[5];
+    const std::string& namespaces = fields[6];
+    writer.thisBoot = boot != kNoKey && boot == ours.boot;
+    writer.thisComputerEarlier = !writer.thisBoot && boot != kNoKey && ours.boot != kNoKey &&
+                                 computer != kNoKey && computer == ours.computer;
+    writer.samePidNamespace = namespaces != kNoKey && namespaces == ours.namespaces;
+    writer.sameTimeNamespace = writer.samePidNamespace;
+    judged.holder = HolderOf(writer, self);
+    judged.otherNamespace = writer.thisBoot && !writer.samePidNamespace;
+    // Named only where the mark tells the computer: this one.
+    if (writer.thisBoot || (computer != kNoKey && computer == ours.computer)) {
+        if (!UnescapeName(self.host, judged.host) || self.host == kUnknown)
+            judged.host = self.host;
+        judged.pid = writer.pid;
+    }
+    return true;
+}
+
+// The marks of writers in folder, in byte order of their names.
+std::vector<std::string> MarksIn(const std::string& folder)
+{
+    std::vector<std::string> marks;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir)
+        return marks;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (std::string(entry->d_name).rfind(CFolderLock::WRITER_MARK_PREFIX, 0) == 0)
+            marks.emplace_back(entry->d_name);
+    }
+    std::sort(marks.begin(), marks.end());
+    return marks;
+}
+
+// True for text that may be a record still being written: a beginning of one.
+bool MayBeBeingWritten(const std::string& text)
+{
+    const std::string header = std::string(kRecordHeader) + ' ';
+    if (text.find('\n') != std::string::npos)
+        return false;
+    return text.size() <= header.size() ? header.compare(0, text.size(), text) == 0 : text.rfind(header, 0) == 0;
+}
+
+// The record text at a record's name in folder, as judged: a whole record by what it names; one
+// that may still be being written (in one write, where records cannot be put in place whole) by
+// the marks of the writers that may have made it, Gone only when each of them is provably gone,
+// and named after one that may run. Without a mark it stays Unknown: its writer cannot be told.
+Judgement JudgeRecord(const std::string& folder, const std::string& text, const Self& self)
+{
+    Judgement judged = Judge(text, self);
+    if (judged.holder != Holder::Unknown || !MayBeBeingWritten(text))
+        return judged;
+    bool marked = false;
+    for (const std::string& name : MarksIn(folder)) {
+        Judgement writer;
+        if (!ReadMark(name, self, writer))
+            continue;
+        marked = true;
+        if (writer.holder == Holder::MayRun)
+            return writer;
+    }
+    if (marked)
+        judged.holder = Holder::Gone;
+    return judged;
+}
+
+// Removes the marks of writers in folder that are provably gone.
+void RemoveDeadMarks(const std::string& folder, const Self& self)
+{
+    for (const std::string& name : MarksIn(folder)) {
+        Judgement writer;
+        if (ReadMark(name, self, writer) && writer.holder == Holder::Gone)
+            ::unlink((folder + '/' + name).c_str());
+    }
 }
 
 // The holder of the file at path as a waiter names it: one provably gone is not.
@@ -327,6 +495,7 @@ FolderLockHolder NamedBy(const std::string& path, const Judgement& judged)
     if (judged.holder == Holder::MayRun) {
         named.host = judged.host;
         named.pid = judged.pid;
+        named.otherNamespace = judged.otherNamespace;
     }
     return named;
 }
@@ -380,17 +549,45 @@ bool WriteNewFile(CFileDescriptor fd, const std::string& path, const std::string
     return true;
 }
 
+// Whether a record of this process was ever made in one write: its marks, and the marks of other
+// writers, are then to be looked after.
+std::atomic<bool> g_madeInOneWrite{false};
+
 // Makes a record at path in one write, unless something stands there: a reader may see it empty
-// or half-written while it is written.
-Placing MakeInOneWrite(const std::string& path, const std::string& text, int& error)
+// or half-written while it is written. The writer's mark, named after text, is made first and
+// synced with the folder, and removed once the record is whole or was not made; a reader that
+// finds the record not whole judges its writer by the mark.
+Placing MakeInOneWrite(const std::string& folder, const std::string& path, const std::string& text, int& error)
 {
+    g_madeInOneWrite = true;
+    OwnerRecord record;
+    if (!ReadRecord(text, record)) {
+        error = EINVAL;
+        return Placing::Failed;
+    }
+    const std::string mark = folder + '/' + MarkName(record);
+    {
+        CFileDescriptor made(
+            ::open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666));
+        if (!made.IsOpen()) {
+            error = errno;
+            return Placing::Failed;
+        }
+        const CFileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.IsOpen())
+            ::fsync(dir.Get()); // some file systems refuse it for folders
+    }
+    Placing placing = Placing::Placed;
     CFileDescriptor fd(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0644));
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666));
     if (!fd.IsOpen()) {
         error = errno;
-        return error == EEXIST ? Placing::Taken : Placing::Failed;
+        placing = error == EEXIST ? Placing::Taken : Placing::Failed;
+    } else if (!WriteNewFile(std::move(fd), path, text, error)) {
+        placing = Placing::Failed;
     }
-    return WriteNewFile(std::move(fd), path, text, error) ? Placing::Placed : Placing::Failed;
+    ::unlink(mark.c_str());
+    return placing;
 }
 
 bool SameFile(const std::string& a, const std::string& b)
@@ -411,7 +608,7 @@ Placing PlaceRecord(const std::string& folder, const std::string& path, const st
     // written again.
     for (int attempt = 0; attempt < 10; ++attempt) {
         std::string fresh;
-        CFileDescriptor fd(CreateNumberedFile(folder + '/', CFolderLock::NEW_RECORD_PREFIX, 0644, fresh));
+        CFileDescriptor fd(CreateNumberedFile(folder + '/', CFolderLock::NEW_RECORD_PREFIX, 0666, fresh));
         if (!fd.IsOpen()) {
             error = errno;
             return Placing::Failed;
@@ -438,7 +635,7 @@ Placing PlaceRecord(const std::string& folder, const std::string& path, const st
         if (error == ENOENT)
             continue;
         if (linked && NoHardLinks(error))
-            return MakeInOneWrite(path, text, error);
+            return MakeInOneWrite(folder, path, text, error);
         return Placing::Failed;
     }
     error = ENOENT;
@@ -480,7 +677,7 @@ Turn TakeOver(const std::string& folder, const std::string& owner, const std::st
             return Turn::NotOurs;
         if (read != FileReadStatus::Ok)
             return Turn::Done;
-        const Judgement taker = Judge(text, self);
+        const Judgement taker = JudgeRecord(folder, text, self);
         if (taker.holder == Holder::Gone) {
             RemoveIfStill(turn, Seen(st, text));
             return Turn::Done;
@@ -501,15 +698,39 @@ Turn TakeOver(const std::string& folder, const std::string& owner, const std::st
     return Turn::Done;
 }
 
-// Removes a take-over record left by a taker that is provably gone.
+// Removes a take-over record left by a taker that is provably gone, then the marks of writers
+// provably gone, where records are made in one write: none of them may judge a record any more.
 void RemoveDeadTurn(const std::string& folder)
 {
     const std::string turn = folder + '/' + CFolderLock::TAKE_OVER_FILE_NAME;
-    if (!Exists(turn))
+    const bool turnThere = Exists(turn);
+    if (!turnThere && !g_madeInOneWrite)
         return;
+    const Self self;
     std::string seen, text;
-    if (LookAt(turn, seen, text) && Judge(text, Self()).holder == Holder::Gone)
+    if (turnThere && LookAt(turn, seen, text) && JudgeRecord(folder, text, self).holder == Holder::Gone)
         RemoveIfStill(turn, seen);
+    if (g_madeInOneWrite)
+        RemoveDeadMarks(folder, self);
+}
+
+// True where flock may not reach other computers: network file systems (NFS, CIFS, SMB) and FUSE
+// mounts (sshfs and the like), where it may succeed on each computer alone.
+bool LocksStayOnThisComputer(int fd)
+{
+    struct statfs fs{};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<std::uint32_t>(fs.f_type)) {
+    case 0x6969U:     // NFS
+    case 0xFF534D42U: // CIFS
+    case 0xFE534D42U: // SMB2
+    case 0x517BU:     // SMB
+    case 0x65735546U: // FUSE
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Names this process in the lock file held by flock (open as held): a copy that waits for it in
@@ -552,10 +773,17 @@ CFolderLock::CFolderLock(const std::string& folder, std::uint32_t waitMs)
     struct stat st{};
     if (!fd.IsOpen() || ::fstat(fd.Get(), &st) != 0) {
         m_error = errno;
-        if (Exists(path))
-            m_culprit = path; // there, but not a file that can be opened
-        else if (ReadOnlyHere(m_error))
+        struct stat there{};
+        if (::lstat(path.c_str(), &there) == 0) {
+            // A lock file the system does not let be opened (another user's, say) fails with its
+            // own error; anything else at its name is in the way.
+            if (S_ISREG(there.st_mode))
+                m_errorFile = path;
+            else
+                m_culprit = path;
+        } else if (ReadOnlyHere(m_error)) {
             m_state = FolderLockState::Unsupported;
+        }
         return;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -578,23 +806,20 @@ CFolderLock::CFolderLock(const std::string& folder, std::uint32_t waitMs)
         }
     }
     std::string ownerText;
+    bool flocked = false;
     for (;;) {
-        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0)
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) {
+            flocked = true;
             break;
+        }
         const int error = errno;
         if (error == EINTR)
             continue;
-        if (NoLocksHere(error)) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            m_state = TakeOwnerRecord(base, static_cast<std::uint32_t>(std::max<long long>(0, left.count())), ownerText);
-            if (m_state != FolderLockState::Held)
-                return;
-            m_byOwnerRecord = true;
+        if (NoLocksHere(error))
             break;
-        }
         if (error != EWOULDBLOCK) {
             m_error = error;
-            m_culprit = path; // a lock file the system refuses to lock
+            m_errorFile = path; // a lock file the system refuses to lock
             return;
         }
         if (Clock::now() >= deadline) {
@@ -607,6 +832,22 @@ CFolderLock::CFolderLock(const std::string& folder, std::uint32_t waitMs)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
     }
+    // Without flock, or where it may not reach the copies of other computers, the owner record
+    // holds the folder (as well).
+    if (!flocked || LocksStayOnThisComputer(fd.Get())) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const FolderLockState byRecord =
+            TakeOwnerRecord(base, static_cast<std::uint32_t>(std::max<long long>(0, left.count())), ownerText);
+        // Where no record can be made (a read-only folder), the flock held is all there is.
+        if (byRecord == FolderLockState::Held) {
+            m_byOwnerRecord = true;
+        } else if (!flocked || byRecord != FolderLockState::Unsupported) {
+            m_state = byRecord;
+            return; // the flock goes with fd
+        } else {
+            m_error = 0;
+        }
+    }
     RemoveDeadTurn(base);
     const std::lock_guard guard(RegistryMutex());
     Record& record = Registry().emplace_back();
@@ -618,9 +859,9 @@ CFolderLock::CFolderLock(const std::string& folder, std::uint32_t waitMs)
     if (m_byOwnerRecord) {
         record.ownerPath = base + '/' + OWNER_FILE_NAME;
         record.ownerText = std::move(ownerText);
-    } else {
-        record.holderFd = NameHolderIn(path, st);
     }
+    if (flocked)
+        record.holderFd = NameHolderIn(path, st);
     record.fd = std::move(fd);
     m_record = &record;
     m_state = FolderLockState::Held;
@@ -653,7 +894,10 @@ FolderLockState CFolderLock::TakeOwnerRecord(const std::string& folder, std::uin
                                     : Placing::Taken;
         if (placing == Placing::Failed) {
             m_error = error;
-            return ReadOnlyHere(error) ? FolderLockState::Unsupported : FolderLockState::Failed;
+            if (ReadOnlyHere(error))
+                return FolderLockState::Unsupported;
+            m_errorFile = owner;
+            return FolderLockState::Failed;
         }
         if (::lstat(owner.c_str(), &st) != 0)
             continue; // given back meanwhile
@@ -678,8 +922,9 @@ FolderLockState CFolderLock::TakeOwnerRecord(const std::string& folder, std::uin
             return FolderLockState::Failed;
         }
         // Running, or not to be judged (another computer or namespace, an earlier version's
-        // record, one not whole): waited for, however long it stands.
-        const Judgement judged = read == FileReadStatus::Ok ? Judge(text, self) : Judgement();
+        // record, one not whole whose writer may run or left no mark): waited for, however long
+        // it stands.
+        const Judgement judged = read == FileReadStatus::Ok ? JudgeRecord(folder, text, self) : Judgement();
         m_holder = NamedBy(owner, judged);
         if (judged.holder == Holder::Gone) {
             FolderLockHolder turn;

@@ -14,18 +14,27 @@
 // Where the file system has no flock (network mounts without a lock service, some FUSE mounts),
 // the hold is the owner record "<folder>/.lock-owner": one line naming the host, the machine, the
 // boot, the PID and time namespaces and the process (with its start time) that holds it, and when.
-// It is written whole under a name of its own and put in place in one step (an exclusive rename,
-// else a hard link), so a record at its name is never half-written; where the file system can do
-// neither (FAT), it is made at its name and written in one write. A record is taken over only when
-// this computer can prove its holder gone: made in this boot and PID namespace by a process that
-// no longer runs (or a pid used again since), or made on this computer before its last boot. A
-// record of another computer, of another PID namespace, of an earlier version of the program (it
-// names no namespace) or that cannot be read whole is waited for, however old it is, and when the
-// wait ends its file and holder are named (Holder()). Takers take turns by a take-over record
-// "<folder>/.lock-takeover", made the same way, so that a record is moved only while it is still
-// the one judged dead; a turn record whose taker is provably gone is removed by the next holder.
-// With flock, the holder names itself in the lock file's content the same way while it holds it,
-// so a copy that waits in vain can name it too.
+// On a network or FUSE file system (NFS, CIFS/SMB, sshfs and other FUSE mounts) flock may succeed on
+// every computer without reaching the others (NFS with nolock or local_lock, sshfs), so there the
+// owner record is held as well as the flock: copies on two computers take turns by it.
+// A record is written whole under a name of its own and put in place in one step (an exclusive
+// rename, else a hard link), so a record at its name is never half-written; where the file system
+// can do neither (FAT), it is made at its name and written in one write, and its writer first makes
+// a mark "<folder>/.lock-writer-..." whose name alone tells its process, start time, boot,
+// namespaces and computer, and removes it once the record is whole. A record is taken over only
+// when this computer can prove its holder gone: made in this boot and PID namespace by a process
+// that no longer runs (or a pid used again since), or made on this computer before its last boot.
+// A record that is not whole is judged by the marks of its possible writers: it is taken over only
+// when every one of them is provably gone. A record of another computer, of another PID namespace,
+// of an earlier version of the program (it names no namespace), or one not whole whose writer left
+// no mark or may still run, is waited for, however old it is, and when the wait ends its file and
+// holder are named (Holder()). Takers take turns by a take-over record "<folder>/.lock-takeover",
+// made the same way, so that a record is moved only while it is still the one judged dead; a turn
+// record whose taker is provably gone is removed by the next holder, and so are marks of writers
+// provably gone. With flock, the holder names itself in the lock file's content the same way while
+// it holds it, so a copy that waits in vain can name it too. Every file the lock makes gets the
+// mode a new profile gets (0666 less the umask), so any user who may change the profiles of a
+// shared folder may also read, judge and remove them.
 enum class FolderLockState
 {
     Held,
@@ -42,6 +51,9 @@ struct FolderLockHolder
     std::string file; // the path of the lock file, the owner record or the take-over record
     std::string host; // empty when no whole record names the holder
     long long pid = 0; // as the holder's own PID namespace numbers it; 0 when not named
+    // The holder runs on this computer in another PID namespace (a container or sandbox): pid is
+    // that namespace's, which no process list outside it shows.
+    bool otherNamespace = false;
 };
 
 class CFolderLock
@@ -55,6 +67,8 @@ public:
     // the way of a taker; any found while the folder is held is a leftover.
     static constexpr const char* NEW_RECORD_PREFIX = ".lock-new-";
     static constexpr const char* STALE_RECORD_PREFIX = ".lock-stale-";
+    // The mark of a writer of a record made in one write: never a leftover while its writer may run.
+    static constexpr const char* WRITER_MARK_PREFIX = ".lock-writer-";
     // Long enough for any save another copy runs, short enough that a stuck one never hangs us.
     static constexpr std::uint32_t DEFAULT_WAIT_MS = 10000;
     // Pause between two attempts while another process holds it.
@@ -82,9 +96,12 @@ public:
     // The errno that made the lock Failed, Unsupported or TimedOut.
     int Error() const { return m_error; }
     // For a Failed lock: the path of the lock file or owner record that stands in the way (a
-    // folder, link, FIFO or other non-regular file, or one the system refuses to lock); empty when
-    // the failure is not theirs (no folder, say).
+    // folder, link, FIFO or other non-regular file); empty when the failure is not theirs.
     const std::string& Culprit() const { return m_culprit; }
+    // For a Failed lock whose Error() the system gave for a file of the lock (a lock file it does
+    // not let be opened or locked, a record it could not write): that file's path; empty when the
+    // error is the folder's own (it is missing, or no folder).
+    const std::string& ErrorFile() const { return m_errorFile; }
     // For a TimedOut lock: what held the folder when the wait ended.
     const FolderLockHolder& Holder() const { return m_holder; }
     // Gives the hold back before the lock is destroyed.
@@ -100,6 +117,7 @@ private:
     bool m_nested = false;
     bool m_byOwnerRecord = false;
     std::string m_culprit;
+    std::string m_errorFile;
     FolderLockHolder m_holder;
     Record* m_record = nullptr;
 };

@@ -73,20 +73,39 @@ bool HasNumberedName(const std::string& name, const char* prefix)
     return dash != std::string::npos && DigitsFrom(name, length, dash) && DigitsFrom(name, dash + 1, name.size());
 }
 
-// The SHA-256 of a regular file's content; false for anything else, a link or a hard-linked file
+// What a look at a file a journal names found.
+enum class Content
+{
+    Hashed,     // a regular file of its own, read whole
+    NotOurs,    // missing, a link, a hard-linked or non-regular file: never a save's own
+    Unreadable, // a regular file of its own that the system does not let be read
+};
+
+// The SHA-256 of a regular file's content; nothing for anything else, a link or a hard-linked file
 // included.
-bool HashOf(const std::string& path, std::string& hash)
+Content HashOf(const std::string& path, std::string& hash)
 {
     std::string bytes;
     struct stat before{};
     struct stat after{};
-    if (::lstat(path.c_str(), &before) != 0 || !IsOwnRegularFile(before) ||
-        ReadRegularFile(path.c_str(), kLargestFile, bytes, AT_FDCWD, false) != FileReadStatus::Ok ||
-        ::lstat(path.c_str(), &after) != 0 || !IsOwnRegularFile(after) || after.st_ino != before.st_ino ||
+    if (::lstat(path.c_str(), &before) != 0 || !IsOwnRegularFile(before))
+        return Content::NotOurs;
+    int why = 0;
+    switch (ReadRegularFile(path.c_str(), kLargestFile, bytes, AT_FDCWD, false, &why)) {
+    case FileReadStatus::Ok:
+        break;
+    case FileReadStatus::Unreadable:
+        // Gone, or made a link, since the look above.
+        return why == ENOENT || why == ELOOP ? Content::NotOurs : Content::Unreadable;
+    case FileReadStatus::NotRegular:
+    case FileReadStatus::TooLarge:
+        return Content::NotOurs;
+    }
+    if (::lstat(path.c_str(), &after) != 0 || !IsOwnRegularFile(after) || after.st_ino != before.st_ino ||
         after.st_dev != before.st_dev)
-        return false;
+        return Content::NotOurs;
     hash = Sha256Hex(bytes);
-    return true;
+    return Content::Hashed;
 }
 
 bool IsHash(const std::string& text)
@@ -104,7 +123,7 @@ bool IsHash(const std::string& text)
 bool IsTargetName(const std::string& name)
 {
     return !IsSaveFileName(name) && name != CFolderLock::FILE_NAME && name != CFolderLock::OWNER_FILE_NAME &&
-           name != CFolderLock::TAKE_OVER_FILE_NAME;
+           name != CFolderLock::TAKE_OVER_FILE_NAME && name.rfind(CFolderLock::WRITER_MARK_PREFIX, 0) != 0;
 }
 
 std::string Encode(const std::string& name)
@@ -131,10 +150,10 @@ void SetError(int* error, int why)
         *error = why;
 }
 
-// A name only a save gives the content it prepares or copies.
-bool IsCopyName(const std::string& name)
+// A name only a save gives a copy of old content.
+bool IsOldCopyName(const std::string& name)
 {
-    return HasNumberedName(name, ".tmp-") || HasNumberedName(name, ".old-");
+    return HasNumberedName(name, ".old-");
 }
 
 // The regular files of folder named as a save's own, the journal aside, in byte order; false when
@@ -162,9 +181,10 @@ bool SaveFilesIn(const std::string& folder, std::vector<std::string>& names)
 // journal's place, syncing the folder.
 bool Place(const std::string& folder, const std::string& text, const std::function<bool()>& mayPlace, int* error)
 {
-    // Written under a name of its own, so nothing standing at a fixed name is ever written through.
+    // Written under a name of its own, so nothing standing at a fixed name is ever written through;
+    // as readable as a new profile, so whoever may change the profiles may undo the save.
     std::string fresh;
-    CFileDescriptor fd(CreateNumberedFile(PathOf(folder, ""), ".tmp-", 0600, fresh));
+    CFileDescriptor fd(CreateNumberedFile(PathOf(folder, ""), ".tmp-", 0666, fresh));
     if (!fd.IsOpen()) {
         SetError(error, errno);
         return false;
@@ -203,7 +223,7 @@ void SyncFolder(const std::string& folder)
 bool Open(const std::string& folder, int* error)
 {
     const std::string path = PathOf(folder, FILE_NAME);
-    CFileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600));
+    CFileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666));
     if (!fd.IsOpen()) {
         SetError(error, errno);
         return false;
@@ -239,8 +259,10 @@ bool CopyBackup(const std::string& folder, const std::string& target, std::strin
             SetError(error, why != 0 ? why : NOT_REGULAR_FILE);
             return false;
         }
+        // With the old file's mode, which it takes back when the save is undone: made with no more
+        // access than that, also where the mode cannot be set afterwards.
         std::string copy;
-        CFileDescriptor fd(CreateNumberedFile(PathOf(folder, ""), ".old-", 0600, copy));
+        CFileDescriptor fd(CreateNumberedFile(PathOf(folder, ""), ".old-", st.st_mode & 0666, copy));
         if (!fd.IsOpen()) {
             SetError(error, errno);
             return false;
@@ -367,27 +389,36 @@ bool RollBack(const std::string& folder, const std::vector<SaveJournalEntry>& en
         const SaveJournalEntry& entry = *it;
         if (beforeRestore)
             beforeRestore(entry.target);
-        const std::string target = PathOf(folder, entry.target);
+        const std::string targetPath = PathOf(folder, entry.target);
         const std::string temporary = entry.temporary.empty() ? std::string() : PathOf(folder, entry.temporary);
         // The prepared file is gone once it stands at the target.
         const bool prepared = !temporary.empty() && Exists(temporary);
         std::string targetHash;
-        const bool targetMissing = !Exists(target);
-        const bool targetRead = !targetMissing && HashOf(target, targetHash);
+        const Content target = HashOf(targetPath, targetHash);
+        const bool targetMissing = !Exists(targetPath);
+        const bool targetRead = target == Content::Hashed;
         const bool targetIsNew = targetRead && !entry.newHash.empty() && !prepared && targetHash == entry.newHash;
         if (!entry.backup.empty()) {
             const std::string backup = PathOf(folder, entry.backup);
             std::string backupHash;
-            // Gone once it was put back; one with other content is not this save's.
-            if (HashOf(backup, backupHash) && backupHash == entry.oldHash) {
+            const Content copy = HashOf(backup, backupHash);
+            // A file that cannot be read may be the save's: nothing is decided on it, and the
+            // journal stays for a look that can read it.
+            if (copy == Content::Unreadable ||
+                (copy == Content::Hashed && backupHash == entry.oldHash && target == Content::Unreadable)) {
+                settled = false;
+            } else if (copy == Content::Hashed && backupHash == entry.oldHash) {
+                // Gone once it was put back; one with other content is not this save's.
                 if (targetRead && targetHash == entry.oldHash)
                     done(::unlink(backup.c_str()));
                 else if (targetMissing || targetIsNew)
-                    done(::rename(backup.c_str(), target.c_str()));
+                    done(::rename(backup.c_str(), targetPath.c_str()));
             }
+        } else if (target == Content::Unreadable) {
+            settled = false;
         } else if (targetIsNew) {
             // A new file of this save.
-            done(::unlink(target.c_str()));
+            done(::unlink(targetPath.c_str()));
         }
         if (!temporary.empty() && IsRegular(temporary))
             done(::unlink(temporary.c_str()));
@@ -433,13 +464,17 @@ SaveRemains Look(const std::string& folder, const RestoreHook* undo)
     case ReadResult::None:
         break;
     }
-    // A folder that cannot be listed shows nothing, and what stands there stays.
+    // A folder that cannot be listed shows nothing, and what stands there stays. Without a
+    // journal, an old copy may hold what a save replaced: it is kept. Anything else goes: a
+    // prepared file (or journal draft, or case probe) belongs to a save that never counted, which
+    // no journal made to count, and holds nothing the user would lose; so does a stale lock
+    // record or an older version's draft. One that cannot be removed blocks nothing.
     SaveFilesIn(folder, left);
     for (const std::string& name : left) {
-        if (IsCopyName(name))
+        if (IsOldCopyName(name))
             remains.kept.push_back(name);
         else if (undo)
-            ::unlink(PathOf(folder, name).c_str()); // a stale lock record, an older version's draft
+            ::unlink(PathOf(folder, name).c_str());
     }
     if (!remains.kept.empty())
         remains.result = RecoverResult::LeftoversKept;

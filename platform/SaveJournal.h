@@ -20,8 +20,12 @@
 // ".old-<pid>-<n>" (copies of old content) and the journal's own names. The folder's lock
 // (CFolderLock) is held by a save from its first file to its end, so under that lock any of these
 // files is a leftover of a save that died, and while its journal stands, the journal accounts for
-// it. Prepared files and old copies that no journal accounts for (its journal was moved away or
-// lost) may be all that is left of a save's old content: they are kept and told, never removed.
+// it. A prepared file that no journal accounts for belongs to a save that never counted (a save
+// counts only through its journal), so it holds nothing the user would lose and goes with the next
+// look under the lock. Old copies that no journal accounts for (its journal was moved away or lost)
+// may be all that is left of a save's old content: they are kept and told, never removed. Every
+// file a save makes gets the mode a new profile gets (0666 less the umask; an old copy, its old
+// file's), so any user who may change the profiles of a shared folder may finish or undo a save.
 //
 // A journal may be stale (restored from a backup) or foreign, so rolling back trusts only what it
 // can prove: each entry carries the SHA-256 of the prepared content and of the old copy; only a
@@ -61,7 +65,7 @@ enum class RecoverResult
     NotUndone,     // a dead save's journal stands: its files could not all be put back or removed
     Damaged,       // a damaged journal stands; nothing was touched
     Unreadable,    // the journal stands but cannot be read; nothing was touched
-    LeftoversKept, // no journal, but prepared files or old copies of a save stand; they were kept
+    LeftoversKept, // no journal, but old copies of a save stand; they were kept
 };
 
 // What a look at a folder found of saves that died there.
@@ -105,7 +109,8 @@ ReadResult Read(const std::string& folder, std::vector<SaveJournalEntry>& entrie
 // Puts every target of entries back as it was before the save, whatever part of it was done:
 // a copied old content returns to its target, a target that did not exist goes again, and the
 // prepared files are removed; a target that holds neither the save's content nor its old content
-// is left alone. False when a file could not be put back or removed (a read-only folder).
+// is left alone. False when a file could not be put back or removed (a read-only folder), or could
+// not be read to tell whose it is (then it is left as it stands).
 bool RollBack(const std::string& folder, const std::vector<SaveJournalEntry>& entries,
               const RestoreHook& beforeRestore = {});
 
@@ -117,9 +122,9 @@ bool Remove(const std::string& folder);
 bool IsSaveFileName(const std::string& name);
 
 // For a folder whose lock the caller holds: rolls back the save a whole journal tells of, then
-// removes every file a save makes for itself, the journal last. Without a journal, prepared files
-// and old copies stay (kept, in the result); a stale lock record or a journal draft of an older
-// version goes. Nothing else in the folder is touched, and nothing at all while a damaged or
+// removes every file a save makes for itself, the journal last. Without a journal, old copies stay
+// (kept, in the result); prepared files, a stale lock record or a journal draft of an older version
+// go. Nothing else in the folder is touched, and nothing at all while a damaged or
 // unreadable journal stands or a journal could not be carried out.
 SaveRemains Recover(const std::string& folder, const RestoreHook& beforeRestore = {});
 

@@ -29,6 +29,32 @@
 
 namespace {
 
+// The program's own message boxes, each recorded, pictured as "message-<id>-start" once it shows,
+// then closed with OK.
+class CPicturedBoxes : public CRecordingMessageService
+{
+public:
+    explicit CPicturedBoxes(int language) : m_language(language) {}
+    int ShowMessage(int id, const QString& text, unsigned type) override
+    {
+        CRecordingMessageService::ShowMessage(id, text, type);
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->isVisible()) {
+                closer.stop();
+                SaveScreenshot(*box, m_language, QStringLiteral("message-%1-start").arg(id));
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+        closer.start(10);
+        return CMessageBoxService().ShowMessage(id, text, type);
+    }
+
+private:
+    int m_language;
+};
+
 class StartUpTest : public AppTest
 {
 protected:
@@ -45,6 +71,23 @@ protected:
         const int exitCode = app.Run();
         m_mainShown = whenMain.Happened();
         return exitCode;
+    }
+
+    // Starts the program in each language: each start shows one box, id, pictured, and goes on to
+    // the main window; check is given the box's text while the start's language is loaded.
+    void StartSayingOnce(int id, const std::function<void(const QString& text)>& check)
+    {
+        for (const int language : {1033, 1041}) {
+            SCOPED_TRACE(language);
+            ResetProgram();
+            prefs->SetLibraryFolder(BuildBinDir());
+            StoreSetting(KEY_LANG_ID, language);
+            CPicturedBoxes boxes(language);
+            EXPECT_EQ(Run(), 0);
+            EXPECT_TRUE(m_mainShown);
+            ASSERT_EQ(boxes.Ids(), std::vector<int>{id});
+            check(boxes.messages[0].text);
+        }
     }
 
     bool m_mainShown = false;
@@ -237,46 +280,29 @@ TEST_F(StartUpTest, AStartWhileAStoppedCopyHoldsTheDataFolderNamesItOnceAndGoesO
     int status = 0;
     ASSERT_EQ(waitpid(holder, &status, WUNTRACED), holder);
     ASSERT_TRUE(WIFSTOPPED(status));
-    for (const int language : {1033, 1041}) {
-        SCOPED_TRACE(language);
-        ResetProgram();
-        prefs->SetLibraryFolder(BuildBinDir());
-        StoreSetting(KEY_LANG_ID, language);
-        // The program's own box, pictured, then closed with OK.
-        class CPicturedBoxes : public CRecordingMessageService
-        {
-        public:
-            explicit CPicturedBoxes(int language) : m_language(language) {}
-            int ShowMessage(int id, const QString& text, unsigned type) override
-            {
-                CRecordingMessageService::ShowMessage(id, text, type);
-                QTimer closer;
-                QObject::connect(&closer, &QTimer::timeout, [&] {
-                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                    if (box && box->isVisible()) {
-                        closer.stop();
-                        SaveScreenshot(*box, m_language, QStringLiteral("message-%1-start").arg(id));
-                        QTest::keyClick(box, Qt::Key_Return);
-                    }
-                });
-                closer.start(10);
-                return CMessageBoxService().ShowMessage(id, text, type);
-            }
-
-        private:
-            int m_language;
-        } boxes(language);
-        EXPECT_EQ(Run(), 0);
-        EXPECT_TRUE(m_mainShown);
-        ASSERT_EQ(boxes.Ids(), std::vector<int>{MessageId::FolderInUse});
-        const QString text = boxes.messages[0].text;
+    StartSayingOnce(MessageId::FolderInUse, [&](const QString& text) {
         EXPECT_TRUE(text.contains(user + QStringLiteral("/.lock-owner"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QString::number(holder))) << text.toStdString();
         EXPECT_TRUE(text.startsWith(CResourceModule::LoadString(MessageId::FolderInUse).section(QLatin1Char('|'), 0, 0).section(QLatin1Char('%'), 0, 0)))
             << text.toStdString();
-    }
+    });
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
+}
+
+// A file in place of "User" (no save was cut off there): the start says what is there once, in the
+// program's own box in the user's language, naming it, and goes on to the main window.
+TEST_F(StartUpTest, AStartWithAFileInPlaceOfTheUserFolderSaysSoOnceAndGoesOn)
+{
+    AddQueue(QStringLiteral("Mill"), DEVICE_NAME_TOBRIN);
+    const QString user = DataFolder() + QStringLiteral("/User");
+    ASSERT_TRUE(QDir().mkpath(DataFolder()));
+    QFile file(user);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    StartSayingOnce(MessageId::NotAFolder, [&](const QString& text) {
+        EXPECT_EQ(text, CResourceModule::LoadString(MessageId::NotAFolder).replace("%s", user));
+    });
 }
 
 // What the screen shows: every visible window where it stands, the splash (always on top) last.

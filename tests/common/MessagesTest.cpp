@@ -28,6 +28,8 @@ std::vector<int> KnownIds()
     for (int id = 4050; id <= 4056; ++id)
         ids.push_back(id);
     ids.push_back(4060);
+    ids.push_back(4102);
+    ids.push_back(4103);
     return ids;
 }
 
@@ -96,13 +98,17 @@ TEST_P(BundleTest, HoldsEveryMessageText)
     EXPECT_TRUE(CResourceModule::LoadString(4030).contains(QStringLiteral("%2")));
     EXPECT_TRUE(CResourceModule::LoadString(MessageId::ToolNamesShareAFile).contains(QStringLiteral("%1")));
     EXPECT_TRUE(CResourceModule::LoadString(MessageId::ToolNamesShareAFile).contains(QStringLiteral("%2")));
-    for (int id : {4005, 4027, 4039, 4042, 4043, 4044, 4045, 4046, 4048, 4050, 4051, 4052, 4053, 4055, 4056, 4060, 4100})
+    for (int id : {4005, 4027, 4039, 4042, 4043, 4044, 4045, 4046, 4048, 4050, 4051, 4052, 4053, 4055, 4056, 4060, 4100,
+                   4102, 4103})
         EXPECT_TRUE(CResourceModule::LoadString(id).contains(QStringLiteral("%s"))) << id;
-    // 4049: who holds the folder, named and not, then what to do about a record and the lock file.
+    // 4049: who holds the folder, named and not, then what to do about a record and the lock file,
+    // and the holder named as a copy of another container or sandbox.
     const QStringList inUse = CResourceModule::LoadString(MessageId::FolderInUse).split(QLatin1Char('|'));
-    ASSERT_EQ(inUse.size(), 4);
-    for (const QString& marker : {QStringLiteral("%1"), QStringLiteral("%2"), QStringLiteral("%3")})
+    ASSERT_EQ(inUse.size(), 5);
+    for (const QString& marker : {QStringLiteral("%1"), QStringLiteral("%2"), QStringLiteral("%3")}) {
         EXPECT_TRUE(inUse[0].contains(marker)) << marker.toStdString();
+        EXPECT_TRUE(inUse[4].contains(marker)) << marker.toStdString();
+    }
     for (int part : {1, 2})
         EXPECT_TRUE(inUse[part].contains(QStringLiteral("%1")) && !inUse[part].contains(QStringLiteral("%2"))) << part;
     EXPECT_FALSE(inUse[3].contains(QLatin1Char('%')));

@@ -77,6 +77,29 @@ TEST_F(DataFolderTest, StaleLinkIsRenewedAndAnythingElseKept)
     EXPECT_FALSE(QFileInfo(lib).isSymLink());
 }
 
+// Something other than a folder in place of "User" is left as it stands for the load to say:
+// the data folder is found all the same.
+TEST_F(DataFolderTest, SomethingElseInPlaceOfUserIsLeftForTheLoadToSay)
+{
+    CEnvironmentGuard xdg("XDG_DATA_HOME", Root().toUtf8());
+    ASSERT_TRUE(QDir().mkpath(Expected()));
+    const QString user = Expected() + QStringLiteral("/User");
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link to nothing" : "a file");
+        QFile::remove(user);
+        if (link)
+            ASSERT_TRUE(QFile::link(Root() + QStringLiteral("/gone"), user));
+        else
+            Write(QStringLiteral("Mevorn Corporation/Dravik/User"), "notes");
+        QString path;
+        ASSERT_TRUE(CDataFolder().GetPath(QStringLiteral("Dravik"), path));
+        EXPECT_EQ(path, Expected());
+        EXPECT_EQ(QFileInfo(user).isSymLink(), link);
+        EXPECT_FALSE(QFileInfo(user).isDir());
+        EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("/gone")));
+    }
+}
+
 TEST_F(DataFolderTest, FailsWhenNothingCanBeMade)
 {
     const QString file = Write(QStringLiteral("plain-file"), "x");

@@ -6,11 +6,13 @@
 #include <fnmatch.h>
 #include <locale.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -133,23 +135,30 @@ struct stat FolderOrAbort(const std::string& folder, const char* who)
     return st;
 }
 
-// The failing call: none while kNone.
+// The failing calls: a slot is free while its call is kNone.
 constexpr int kNone = -1;
-std::atomic<int> g_failingCall{kNone};
-std::atomic<int> g_failingError{0};
+constexpr int kSlots = 4;
+struct FailingSlot
+{
+    std::atomic<int> call{kNone};
+    int error = 0;
+    int after = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string pattern;
+};
+FailingSlot g_slots[kSlots];
+std::mutex g_slotsMutex;
+std::atomic<int> g_activeSlots{0};
 std::atomic<int> g_failures{0};
-int g_failingAfter = 0;
-dev_t g_failingDevice = 0;
-ino_t g_failingInode = 0;
-std::string g_failingPattern;
-// Entries given so far by each listing of the folder whose ReadDir fails.
+// Entries given so far by each listing of a folder whose ReadDir fails.
 std::mutex g_listingsMutex;
 std::map<DIR*, int> g_listings;
 
-bool IsFailingFolder(const std::string& dir)
+bool IsFolderOf(const FailingSlot& slot, const std::string& dir)
 {
     struct stat st{};
-    return RawStat(dir.c_str(), &st, 0) == 0 && st.st_dev == g_failingDevice && st.st_ino == g_failingInode;
+    return RawStat(dir.c_str(), &st, 0) == 0 && st.st_dev == slot.device && st.st_ino == slot.inode;
 }
 
 // The path a descriptor was opened with, as the system tells it.
@@ -162,8 +171,8 @@ std::string PathOfDescriptor(int fd)
     return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
 }
 
-// path (relative to the open folder dirFd) names an entry of the failing folder matching its pattern.
-bool MatchesFailing(int dirFd, const char* path)
+// path (relative to the open folder dirFd) names an entry of the slot's folder matching its pattern.
+bool Matches(const FailingSlot& slot, int dirFd, const char* path)
 {
     if (!path || !*path)
         return false;
@@ -175,26 +184,59 @@ bool MatchesFailing(int dirFd, const char* path)
     const std::size_t slash = full.rfind('/');
     const std::string dir = slash == 0 ? "/" : full.substr(0, slash);
     const std::string name = full.substr(slash + 1);
-    return !name.empty() && IsFailingFolder(dir) && ::fnmatch(g_failingPattern.c_str(), name.c_str(), 0) == 0;
+    return !name.empty() && IsFolderOf(slot, dir) && ::fnmatch(slot.pattern.c_str(), name.c_str(), 0) == 0;
+}
+
+// True, with errno set, when a call this slot makes fail does; a call that kills never returns.
+bool Failed(const FailingSlot& slot)
+{
+    if (slot.error == CFailingCall::KILLED)
+        ::raise(SIGKILL);
+    ++g_failures;
+    errno = slot.error;
+    return true;
 }
 
 // True, with errno set, when this call of kind call on path fails.
 bool Fails(CFailingCall::Call call, int dirFd, const char* path)
 {
-    if (g_failingCall.load() != static_cast<int>(call) || !MatchesFailing(dirFd, path))
+    if (g_activeSlots.load() == 0)
         return false;
-    ++g_failures;
-    errno = g_failingError.load();
-    return true;
+    for (const FailingSlot& slot : g_slots) {
+        if (slot.call.load() == static_cast<int>(call) && Matches(slot, dirFd, path))
+            return Failed(slot);
+    }
+    return false;
 }
 
 bool FailsOnDescriptor(CFailingCall::Call call, int fd)
 {
-    if (g_failingCall.load() != static_cast<int>(call))
+    if (g_activeSlots.load() == 0)
         return false;
-    const std::string path = PathOfDescriptor(fd);
-    return !path.empty() && path[0] == '/' && Fails(call, AT_FDCWD, path.c_str());
+    for (const FailingSlot& slot : g_slots) {
+        if (slot.call.load() != static_cast<int>(call))
+            continue;
+        const std::string path = PathOfDescriptor(fd);
+        if (!path.empty() && path[0] == '/' && Matches(slot, AT_FDCWD, path.c_str()))
+            return Failed(slot);
+    }
+    return false;
 }
+
+// The slot whose call of kind call fails for the folder itself; null when none.
+const FailingSlot* FailingFolderCall(CFailingCall::Call call, const std::string& dir)
+{
+    if (g_activeSlots.load() == 0)
+        return nullptr;
+    for (const FailingSlot& slot : g_slots) {
+        if (slot.call.load() == static_cast<int>(call) && IsFolderOf(slot, dir))
+            return &slot;
+    }
+    return nullptr;
+}
+
+std::atomic<bool> g_locksOnEachComputer{false};
+std::atomic<long> g_fileSystemType{0};
 
 template <class Function>
 Function Next(const char* name)
@@ -247,25 +289,48 @@ CNoFileLocks::~CNoFileLocks()
 CFailingCall::CFailingCall(Call call, int error, const std::string& folder, const std::string& pattern, int after)
 {
     const struct stat st = FolderOrAbort(folder, "CFailingCall");
-    g_failingDevice = st.st_dev;
-    g_failingInode = st.st_ino;
-    g_failingPattern = pattern;
-    g_failingAfter = after;
-    g_failingError = error;
-    g_failures = 0;
-    g_failingCall = static_cast<int>(call);
+    const std::lock_guard guard(g_slotsMutex);
+    m_slot = 0;
+    while (m_slot < kSlots && g_slots[m_slot].call.load() != kNone)
+        ++m_slot;
+    if (m_slot == kSlots) {
+        std::fprintf(stderr, "CFailingCall: more than %d at once\n", kSlots);
+        std::abort();
+    }
+    FailingSlot& slot = g_slots[m_slot];
+    slot.device = st.st_dev;
+    slot.inode = st.st_ino;
+    slot.pattern = pattern;
+    slot.after = after;
+    slot.error = error;
+    if (g_activeSlots++ == 0)
+        g_failures = 0;
+    slot.call = static_cast<int>(call);
 }
 
 CFailingCall::~CFailingCall()
 {
-    g_failingCall = kNone;
-    const std::lock_guard guard(g_listingsMutex);
+    const std::lock_guard guard(g_slotsMutex);
+    g_slots[m_slot].call = kNone;
+    --g_activeSlots;
+    const std::lock_guard listings(g_listingsMutex);
     g_listings.clear();
 }
 
 int CFailingCall::Failures()
 {
     return g_failures.load();
+}
+
+CLocksOnEachComputer::CLocksOnEachComputer(long type)
+{
+    g_fileSystemType = type;
+    g_locksOnEachComputer = true;
+}
+
+CLocksOnEachComputer::~CLocksOnEachComputer()
+{
+    g_locksOnEachComputer = false;
 }
 
 CReadOnlyFiles::CReadOnlyFiles()
@@ -284,7 +349,22 @@ extern "C" int flock(int fd, int operation)
         errno = error;
         return -1;
     }
+    if (g_locksOnEachComputer.load())
+        return 0;
     return static_cast<int>(::syscall(SYS_flock, fd, operation));
+}
+
+extern "C" int fstatfs(int fd, struct statfs* fs) noexcept
+{
+    const int result = static_cast<int>(::syscall(SYS_fstatfs, fd, fs));
+    if (result == 0 && g_locksOnEachComputer.load())
+        fs->f_type = g_fileSystemType.load();
+    return result;
+}
+
+extern "C" int fstatfs64(int fd, struct statfs64* fs) noexcept
+{
+    return fstatfs(fd, reinterpret_cast<struct statfs*>(fs));
 }
 
 extern "C" int fchmod(int fd, mode_t mode) noexcept
@@ -368,6 +448,8 @@ extern "C" int unlink(const char* path) noexcept
         errno = EROFS;
         return -1;
     }
+    if (Fails(CFailingCall::Call::Unlink, AT_FDCWD, path))
+        return -1;
     return static_cast<int>(::syscall(SYS_unlinkat, AT_FDCWD, Resolved(path).c_str(), 0));
 }
 
@@ -395,9 +477,8 @@ extern "C" int fsync(int fd)
 extern "C" DIR* opendir(const char* path)
 {
     static const auto next = Next<DIR* (*)(const char*)>("opendir");
-    if (g_failingCall.load() == static_cast<int>(CFailingCall::Call::OpenDir) && IsFailingFolder(path)) {
-        ++g_failures;
-        errno = g_failingError.load();
+    if (const FailingSlot* slot = FailingFolderCall(CFailingCall::Call::OpenDir, path)) {
+        Failed(*slot);
         return nullptr;
     }
     return next(path);
@@ -405,18 +486,19 @@ extern "C" DIR* opendir(const char* path)
 
 namespace {
 
-// True, with errno set, when the listing dir is of the failing folder and has given its entries.
+// True, with errno set, when the listing dir is of a folder whose ReadDir fails and has given its
+// entries.
 bool ListingFails(DIR* dir)
 {
-    if (g_failingCall.load() != static_cast<int>(CFailingCall::Call::ReadDir) ||
-        !IsFailingFolder(PathOfDescriptor(::dirfd(dir))))
+    const FailingSlot* slot = FailingFolderCall(CFailingCall::Call::ReadDir, PathOfDescriptor(::dirfd(dir)));
+    if (!slot)
         return false;
-    const std::lock_guard guard(g_listingsMutex);
-    if (g_listings[dir]++ < g_failingAfter)
-        return false;
-    ++g_failures;
-    errno = g_failingError.load();
-    return true;
+    {
+        const std::lock_guard guard(g_listingsMutex);
+        if (g_listings[dir]++ < slot->after)
+            return false;
+    }
+    return Failed(*slot);
 }
 
 } // namespace

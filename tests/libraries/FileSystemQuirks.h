@@ -63,12 +63,25 @@ public:
     CReadOnlyFiles& operator=(const CReadOnlyFiles&) = delete;
 };
 
+// A network or FUSE file system whose locks stay on each computer (NFS mounted with nolock or
+// local_lock, sshfs): flock succeeds at once whatever another process holds, as it does for copies
+// on two computers, and statfs tells the file system's type (NFS unless given).
+class CLocksOnEachComputer
+{
+public:
+    explicit CLocksOnEachComputer(long type = 0x6969);
+    ~CLocksOnEachComputer();
+    CLocksOnEachComputer(const CLocksOnEachComputer&) = delete;
+    CLocksOnEachComputer& operator=(const CLocksOnEachComputer&) = delete;
+};
+
 // One kind of call fails with error for the entries of folder whose names match pattern (as the
 // shell matches names, dot files included; "*" for every entry), as on a full disk (ENOSPC), a
 // failing device (EIO) or a refused permission (EPERM, EACCES): Open (open, openat) and Read of
-// such a file, Write and Fsync to one, Rename onto one, OpenDir of the folder itself (pattern
-// unused), or ReadDir of it once it gave `after` entries. Other calls, and calls elsewhere, go
-// through. One at a time.
+// such a file, Write and Fsync to one, Rename onto one, Unlink of one, OpenDir of the folder itself
+// (pattern unused), or ReadDir of it once it gave `after` entries. With KILLED in place of the
+// error, the process is killed (SIGKILL) at that call instead. Other calls, and calls elsewhere,
+// go through. Up to four at once, each of its own call, folder and pattern.
 class CFailingCall
 {
 public:
@@ -79,15 +92,20 @@ public:
         Write,
         Fsync,
         Rename,
+        Unlink,
         OpenDir,
         ReadDir,
     };
+    static constexpr int KILLED = -1;
 
     CFailingCall(Call call, int error, const std::string& folder, const std::string& pattern = "*", int after = 0);
     ~CFailingCall();
     CFailingCall(const CFailingCall&) = delete;
     CFailingCall& operator=(const CFailingCall&) = delete;
 
-    // How many calls failed while it lived.
+    // How many calls failed while one lived.
     static int Failures();
+
+private:
+    int m_slot;
 };

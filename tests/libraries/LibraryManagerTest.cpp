@@ -838,7 +838,7 @@ TEST_F(LibraryManagerTest, AStoppedCopyHoldingTheFolderIsNamedAtStartAndAtASave)
     char host[256] = {};
     ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
     const QStringList parts = Text(MessageId::FolderInUse).split(QLatin1Char('|'));
-    ASSERT_EQ(parts.size(), 4);
+    ASSERT_EQ(parts.size(), 5);
     for (const bool withFileLocks : {true, false}) {
         SCOPED_TRACE(withFileLocks ? "with flock" : "without flock");
         std::optional<CNoFileLocks> noFileLocks;
@@ -886,6 +886,61 @@ TEST_F(LibraryManagerTest, AStoppedCopyHoldingTheFolderIsNamedAtStartAndAtASave)
         EXPECT_EQ(m_messages.Ids(), std::vector<int>{});
         EXPECT_EQ(Files(User()), QStringList{"mpr_tobrin.xml"});
         QFile::remove(User() + "/mpr_tobrin.xml");
+    }
+}
+
+// A tool save on a folder that gives each spelling its own node (a FUSE mount of a disk that
+// ignores case) probes the folder with a file of its own before its journal stands. A copy killed
+// as it removes the probe leaves it: it holds nothing of the user's, so the next start and save
+// say nothing, and it goes.
+TEST_F(LibraryManagerTest, ACopyKilledAtTheCaseProbeBlocksNoLaterSave)
+{
+    WriteTool(User() + "/tol_mine.xml", Tool("Mine", USER_TOOL_ID));
+    const std::string user = QFile::encodeName(User()).toStdString();
+    const CCaseInsensitiveFolder folder(user, CCaseInsensitiveFolder::Letters::All,
+                                        CCaseInsensitiveFolder::Nodes::OnePerSpelling);
+    ASSERT_TRUE(manager.LoadLibraries(Data()));
+    const pid_t copy = fork();
+    if (copy == 0) {
+        const CFailingCall killed(CFailingCall::Call::Unlink, CFailingCall::KILLED, user, ".tmp-*");
+        manager.SaveTools();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(copy, &status, 0), copy);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const auto hidden = [&] { return QDir(User()).entryList({".*"}, QDir::Files | QDir::Hidden, QDir::Name); };
+    ASSERT_EQ(hidden().size(), 2); // the probe, with no journal, beside the lock file
+    ASSERT_TRUE(hidden()[1].startsWith(".tmp-")) << hidden().join(' ').toStdString();
+
+    m_messages.messages.clear();
+    CLibraryManager next;
+    ASSERT_TRUE(next.LoadLibraries(Data()));
+    EXPECT_TRUE(next.SaveTools());
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>{});
+    EXPECT_EQ(hidden(), QStringList{".lock"});
+    CLibraryManager fresh;
+    ASSERT_TRUE(fresh.LoadLibraries(Data()));
+    EXPECT_EQ(fresh.FindToolIDByName(QStringLiteral("Mine")), USER_TOOL_ID);
+}
+
+// Something other than a folder in place of "User" is said once at the start, as what it is: no
+// save was cut off there, and what the lists lack is not there to be listed.
+TEST_F(LibraryManagerTest, SomethingElseInPlaceOfTheUserFolderIsSaidOnceAtTheStart)
+{
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "a file");
+        QFile::remove(User());
+        ASSERT_TRUE(QDir(User()).removeRecursively());
+        if (fifo)
+            ASSERT_EQ(mkfifo(QFile::encodeName(User()).constData(), 0600), 0);
+        else
+            Write(QStringLiteral("data/User"), "not a folder");
+        m_messages.messages.clear();
+        CLibraryManager m;
+        ASSERT_TRUE(m.LoadLibraries(Data()));
+        ASSERT_EQ(m_messages.Ids(), std::vector<int>{MessageId::NotAFolder});
+        EXPECT_EQ(m_messages.messages[0].text, Text(MessageId::NotAFolder).replace("%s", User()));
     }
 }
 
@@ -2112,6 +2167,58 @@ protected:
                m.GetCurrentMillParamLib()->m_Spec == fresh.GetCurrentMillParamLib()->m_Spec;
     }
 };
+
+// On a share whose locks stay on each computer (NFS with nolock or local_lock, sshfs: flock
+// succeeds for copies on two computers at once), two copies adding materials at the same time
+// take turns by the owner record: every save is done, without a word, and the next start finds
+// every material.
+TEST_F(TwoProcessesTest, OnAShareWhoseLocksStayOnEachComputerEverySaveIsDoneAndFound)
+{
+    const CLocksOnEachComputer share;
+    constexpr int kMaterials = 30;
+    int ready[2];
+    int go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const auto copy = [&](CLibraryManager& m, const QString& prefix) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            char byte = 0;
+            if (write(ready[1], "r", 1) != 1 || read(go[0], &byte, 1) != 1)
+                _exit(3);
+            int failed = 0;
+            for (int i = 0; i < kMaterials; ++i) {
+                if (!MaterialOk(m, [&](CMaterialMap& map) { AddUserMaterial(map, prefix + QString::number(i)); }))
+                    ++failed;
+            }
+            _exit(failed > 0 ? 1 : !m_messages.messages.empty() ? 2 : 0);
+        }
+        return pid;
+    };
+    const pid_t first = copy(x, QStringLiteral("X"));
+    const pid_t second = copy(y, QStringLiteral("Y"));
+    char said[2] = {};
+    EXPECT_TRUE(read(ready[0], said, 1) == 1 && read(ready[0], said + 1, 1) == 1);
+    EXPECT_EQ(write(go[1], "gg", 2), 2);
+    for (const int fd : {ready[0], ready[1], go[0], go[1]})
+        close(fd);
+    for (const pid_t pid : {first, second}) {
+        int status = -1;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "1: a save failed; 2: something was said (" << (WIFEXITED(status) ? WEXITSTATUS(status) : -1) << ")";
+    }
+    QStringList expected{"Ash", "Oak"};
+    for (int i = 0; i < kMaterials; ++i)
+        expected << QStringLiteral("X%1").arg(i) << QStringLiteral("Y%1").arg(i);
+    expected.sort();
+    CLibraryManager fresh;
+    ASSERT_TRUE(fresh.LoadLibraries(Data()));
+    QStringList found = UserMaterials(fresh);
+    found.sort();
+    EXPECT_EQ(found, expected);
+    EXPECT_TRUE(m_messages.messages.empty());
+}
 
 // Each copy changes other fields of one tool, one material and one saved condition while the
 // other copy has it open: each save keeps the fields the other saved, renames included (a rename

@@ -13,15 +13,19 @@
 #include "common/Messages.h"
 
 #include <QDir>
+#include <QDomDocument>
 
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <optional>
 
 #include <csignal>
 #include <cstring>
 #include <sched.h>
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -287,10 +291,11 @@ TEST_F(SaveTransactionTest, AJournalThatCannotBeReadIsNamedAndKeptWithAllItAccou
     }
 }
 
-// Old copies and prepared files of a save cut off that no journal accounts for (the user moved it
-// away) may be all that is left of the old profiles: the load keeps them and names them, and saves
-// are refused while they stand. With the journal back, the next load undoes that save; once the
-// user has moved them out, saves go on.
+// Old copies of a save cut off that no journal accounts for (the user moved it away) may be all
+// that is left of the old profiles: the load keeps them and names them, and saves are refused
+// while they stand. A prepared file no journal accounts for holds nothing of the user's: it goes.
+// With the journal back, the next load undoes that save; once the user has moved the old copies
+// out, saves go on.
 TEST_F(SaveTransactionTest, LeftoversNoJournalAccountsForAreKeptAndNamed)
 {
     const std::map<QString, QByteArray> before = {{"a.xml", "old a"}, {"c.xml", "old c"}};
@@ -300,13 +305,18 @@ TEST_F(SaveTransactionTest, LeftoversNoJournalAccountsForAreKeptAndNamed)
     QTemporaryDir aside;
     const QString journal = aside.filePath(".save-journal");
     ASSERT_TRUE(QFile::rename(Path(".save-journal"), journal));
-    const auto left = Folder();
+    auto left = Folder();
     QStringList leftovers;
+    QStringList prepared;
     for (const auto& [name, bytes] : left) {
-        if (name.startsWith(".old-") || name.startsWith(".tmp-"))
+        if (name.startsWith(".old-"))
             leftovers.append(name);
+        if (name.startsWith(".tmp-"))
+            prepared.append(name);
     }
-    ASSERT_EQ(leftovers.size(), 3); // both old copies, the second prepared file
+    ASSERT_EQ(leftovers.size(), 2); // both old copies
+    ASSERT_EQ(prepared.size(), 1);  // the second prepared file
+    left.erase(prepared[0]);
     const QString said = Text(MessageId::LeftoversKept).arg(folder, leftovers.join(", "));
 
     m_messages.messages.clear();
@@ -688,6 +698,7 @@ TEST_F(SaveTransactionTest, DamagedOrForeignJournalsAndLockNamesLoseNothing)
         bool saves;          // a save goes through
         Stays culpritStays;
         int flockError = 0;
+        int refusal = MessageId::SaveBlockedByFileInTheWay; // what a refused save says, naming culprit
     };
     const Case cases[] = {
         {"a prepared file named as a user file",
@@ -747,8 +758,8 @@ TEST_F(SaveTransactionTest, DamagedOrForeignJournalsAndLockNamesLoseNothing)
         {"a FIFO as the lock", [&] { ASSERT_EQ(mkfifo(at(".lock").c_str(), 0600), 0); }, ".lock", 0, false, Stays::Yes},
         {"a folder as the lock", [&] { fs::create_directory(at(".lock")); }, ".lock", 0, false, Stays::Yes},
         {"a link as the lock", [&] { fs::create_symlink("tol_FA.xml", at(".lock")); }, ".lock", 0, false, Stays::Yes},
-        {"a lock the system refuses (EIO)", [] {}, ".lock", 0, false, Stays::Yes, EIO},
-        {"a lock the system refuses (EBADF)", [] {}, ".lock", 0, false, Stays::Yes, EBADF},
+        {"a lock the system refuses (EIO)", [] {}, ".lock", 0, false, Stays::Yes, EIO, MessageId::SaveIoError},
+        {"a lock the system refuses (EBADF)", [] {}, ".lock", 0, false, Stays::Yes, EBADF, MessageId::SaveIoError},
         {"a folder as the owner record without flock", [&] { fs::create_directory(at(".lock-owner")); }, ".lock-owner", 0,
          false, Stays::Yes, ENOLCK},
         {"a folder as the lock over a journal of a cut-off save",
@@ -792,8 +803,8 @@ TEST_F(SaveTransactionTest, DamagedOrForeignJournalsAndLockNamesLoseNothing)
             EXPECT_EQ(m_messages.Ids(), std::vector<int>{});
             EXPECT_EQ(ReadBytes(Path("tol_NEW.xml")), QByteArray("new"));
         } else {
-            ASSERT_EQ(m_messages.Ids(), std::vector<int>{MessageId::SaveBlockedByFileInTheWay});
-            EXPECT_EQ(m_messages.messages[0].text, said);
+            ASSERT_EQ(m_messages.Ids(), std::vector<int>{c.refusal});
+            EXPECT_EQ(m_messages.messages[0].text, Text(c.refusal).replace("%s", culprit));
             EXPECT_FALSE(fs::exists(at("tol_NEW.xml")));
         }
         noFileLocks.reset();
@@ -810,6 +821,280 @@ TEST_F(SaveTransactionTest, DamagedOrForeignJournalsAndLockNamesLoseNothing)
             break;
     }
     alarm(0);
+}
+
+// A failed save whose clean-up fails too (its prepared file cannot be written, nor removed) leaves
+// that file without a journal: it belongs to a save that never counted, so the next save goes on
+// without a word and it goes, also when it still cannot be removed then.
+TEST_F(SaveTransactionTest, APreparedFileWhoseWriteAndRemovalFailBlocksNoLaterSave)
+{
+    const std::map<QString, QByteArray> before = {{"a.xml", "old a"}};
+    const std::string folder = QFile::encodeName(m_dir.path()).toStdString();
+    for (const bool removalKeepsFailing : {false, true}) {
+        SCOPED_TRACE(removalKeepsFailing ? "its removal keeps failing" : "its removal failed once");
+        SetFolder(before);
+        m_messages.messages.clear();
+        {
+            const CFailingCall full(CFailingCall::Call::Write, ENOSPC, folder, ".tmp-*");
+            const CFailingCall failing(CFailingCall::Call::Unlink, EIO, folder, ".tmp-*");
+            CSaveTransaction files;
+            EXPECT_FALSE(files.Write(Path("a.xml"), "new a", {}));
+            EXPECT_FALSE(files.Commit());
+        }
+        ASSERT_EQ(m_messages.Ids(), std::vector<int>{MessageId::SaveDiskFull});
+        EXPECT_EQ(m_messages.messages[0].text, Text(MessageId::SaveDiskFull).replace("%s", Path("a.xml")));
+        auto left = Folder();
+        ASSERT_EQ(left.size(), 2u); // a.xml and the prepared file, with no journal
+        EXPECT_TRUE(std::next(left.begin())->first.startsWith(".tmp-") || left.begin()->first.startsWith(".tmp-"));
+
+        m_messages.messages.clear();
+        {
+            std::optional<CFailingCall> failing;
+            if (removalKeepsFailing)
+                failing.emplace(CFailingCall::Call::Unlink, EIO, folder, ".tmp-*");
+            EXPECT_NE(CSaveTransaction::Recover(m_dir.path(), 100, CSaveTransaction::Notice::Tell), nullptr);
+            CSaveTransaction files;
+            EXPECT_TRUE(files.Write(Path("a.xml"), "new a", {}) && files.Commit());
+        }
+        EXPECT_EQ(m_messages.Ids(), std::vector<int>{});
+        EXPECT_EQ(ReadBytes(Path("a.xml")), QByteArray("new a"));
+        EXPECT_NE(CSaveTransaction::Recover(m_dir.path()), nullptr);
+        EXPECT_EQ(Folder(), (std::map<QString, QByteArray>{{"a.xml", "new a"}}));
+    }
+}
+
+// Two users share "User" as a group folder (setgid, writable by all) with umask 002, so that each
+// may change the other's profiles. A save of one killed at any point, even before it changed a
+// file, is finished or undone by the other's start, which says nothing, and the other's save
+// goes on: what a save makes can be read and removed by whoever may change the profiles. A lock
+// file only the superuser may open is said as the permission it is.
+TEST_F(SaveTransactionTest, TwoUsersOfAGroupFolderFinishOrUndoEachOthersCutOffSaves)
+{
+    // Users and a group no account has; becoming them takes the superuser.
+    constexpr uid_t kFirst = 64101;
+    constexpr uid_t kSecond = 64102;
+    static constexpr gid_t kGroup = 64100;
+    // Runs body as user in a forked child with the shared group and umask 002; the child's exit
+    // status, or -1 when it was killed.
+    const auto asUser = [](uid_t user, const std::function<int()>& body) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (setgroups(1, &kGroup) != 0 || setgid(kGroup) != 0 || setuid(user) != 0 || getuid() != user)
+                _exit(100);
+            umask(002);
+            _exit(body());
+        }
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid)
+            return -2;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    if (asUser(kFirst, [] { return 0; }) != 0)
+        GTEST_SKIP() << "this process cannot switch to another user and group (it needs CAP_SETUID and CAP_SETGID)";
+
+    const std::string folder = QFile::encodeName(m_dir.path()).toStdString();
+    ASSERT_EQ(chown(folder.c_str(), 0, kGroup), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 02777), 0);
+    const std::map<QString, QByteArray> before = {{"a.xml", "old a"}, {"c.xml", "old c"}};
+    const std::map<QString, QByteArray> after = {{"a.xml", "new a"}, {"b.xml", "new b"}};
+    // Prepared a, prepared b, the journal, the three files, the save counting, the old copies going.
+    constexpr int kPoints = 8;
+    constexpr int kCounts = 7;
+    for (const bool withFileLocks : {true, false}) {
+        std::optional<CNoFileLocks> noFileLocks;
+        if (!withFileLocks)
+            noFileLocks.emplace(); // the first user's owner record is judged by the second
+        for (int point = 0; point <= kPoints; ++point) {
+            SCOPED_TRACE(std::string(withFileLocks ? "with flock" : "without flock") +
+                         ", the first user's save killed at " + std::to_string(point));
+            SetFolder(before);
+            for (const auto& [name, bytes] : before) {
+                const std::string path = QFile::encodeName(Path(name)).toStdString();
+                ASSERT_EQ(chown(path.c_str(), kFirst, kGroup), 0);
+                ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+            }
+            const int first = asUser(kFirst, [&] {
+                int step = 0;
+                CSaveTransaction::SetFaultForTests([&](CSaveTransaction::Step at, const QString&) {
+                    if (at != CSaveTransaction::Step::Restore && step++ == point)
+                        raise(SIGKILL);
+                    return false;
+                });
+                CSaveTransaction files;
+                files.Write(Path("a.xml"), "new a", {});
+                files.Write(Path("b.xml"), "new b", {});
+                files.Remove(Path("c.xml"));
+                return files.Commit() ? 0 : 1;
+            });
+            EXPECT_EQ(first, point < kPoints ? -1 : 0);
+            // The second user's start, then its save.
+            const int second = asUser(kSecond, [&] {
+                m_messages.messages.clear();
+                CSaveTransaction::Recover(m_dir.path(), 2000, CSaveTransaction::Notice::Tell);
+                CSaveTransaction files;
+                const bool saved = files.Write(Path("d.xml"), "second", {}) && files.Commit();
+                return !m_messages.messages.empty() ? 2 + m_messages.messages[0].id : saved ? 0 : 1;
+            });
+            EXPECT_EQ(second, 0) << "1: the save failed; 2 + id: a message was said";
+            std::map<QString, QByteArray> expected = point < kCounts ? before : after;
+            expected["d.xml"] = "second";
+            EXPECT_EQ(Folder(), expected);
+            if (HasFailure())
+                return;
+        }
+    }
+    // A lock file left by a run as the superuser (sudo), which no one else may open: a save says
+    // so, naming it, and changes nothing.
+    const std::string lock = QFile::encodeName(Path(".lock")).toStdString();
+    ASSERT_EQ(chown(lock.c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(lock.c_str(), 0600), 0);
+    const auto saved = Folder();
+    EXPECT_EQ(asUser(kSecond, [&] {
+                  m_messages.messages.clear();
+                  CSaveTransaction files;
+                  const bool refused = !files.Write(Path("e.xml"), "e", {}) && !files.Commit();
+                  return refused && m_messages.Ids() == std::vector<int>{MessageId::SaveNotPermitted} &&
+                                 m_messages.messages[0].text ==
+                                     Text(MessageId::SaveNotPermitted).replace("%s", Path(".lock"))
+                             ? 0
+                             : 1;
+              }),
+              0);
+    EXPECT_EQ(Folder(), saved);
+}
+
+// Each failure of a save or a start is said by its real cause, naming the file or folder it
+// concerns, in both languages: a read-back of the prepared file that the system fails, a lock file
+// the system does not let be opened, a folder that is missing (a link to nothing) at a save or
+// something other than a folder at the start, hidden old copies no journal accounts for, and a copy
+// holding the folder from another container or sandbox of this computer.
+TEST_F(SaveTransactionTest, EachFailureIsSaidByItsCauseInBothLanguages)
+{
+    namespace fs = std::filesystem;
+    const QString folder = m_dir.path();
+    const std::string root = QFile::encodeName(folder).toStdString();
+    const QString user = folder + "/User";
+    const std::string userPath = QFile::encodeName(user).toStdString();
+    const auto save = [&](const QString& path) {
+        CSaveTransaction files;
+        return files.Write(path, "new", {}) && files.Commit();
+    };
+    // A save of a.xml whose read-back, as the profile readers read, fails at call with error.
+    const auto readBackFailing = [&](CFailingCall::Call call, int error) {
+        return [this, call, error, &root] {
+            CSaveTransaction files;
+            EXPECT_FALSE(files.Write(Path("a.xml"), "<x/>", [&](const QString& prepared) {
+                const CFailingCall failing(call, error, root, ".tmp-*");
+                QDomDocument document;
+                return LoadProfileDocument(prepared, QStringLiteral("x"), 1, document);
+            }));
+            EXPECT_FALSE(files.Commit());
+        };
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act; // on a folder holding a.xml
+        int id;
+        QString first;
+        QString second; // null for a message of one value
+    };
+    const Case cases[] = {
+        {"the read-back fails with an I/O error", readBackFailing(CFailingCall::Call::Read, EIO),
+         MessageId::SaveIoError, Path("a.xml"), {}},
+        {"the read-back is refused", readBackFailing(CFailingCall::Call::Open, EACCES), MessageId::SaveNotPermitted,
+         Path("a.xml"), {}},
+        {"the read-back finds the disk full", readBackFailing(CFailingCall::Call::Read, ENOSPC),
+         MessageId::SaveDiskFull, Path("a.xml"), {}},
+        {"the lock file may not be opened",
+         [&] {
+             const CFailingCall failing(CFailingCall::Call::Open, EACCES, root, ".lock");
+             EXPECT_FALSE(save(Path("a.xml")));
+         },
+         MessageId::SaveNotPermitted, Path(".lock"), {}},
+        {"the lock file fails to open",
+         [&] {
+             const CFailingCall failing(CFailingCall::Call::Open, EIO, root, ".lock");
+             EXPECT_FALSE(save(Path("a.xml")));
+         },
+         MessageId::SaveIoError, Path(".lock"), {}},
+        {"the folder is a link to nothing",
+         [&] {
+             fs::create_symlink(root + "/gone", userPath);
+             EXPECT_FALSE(save(user + "/a.xml"));
+         },
+         MessageId::SaveFolderMissing, user, {}},
+        {"a file stands in place of the folder at the start",
+         [&] {
+             Write("User", "notes");
+             CSaveTransaction::Recover(user, 100, CSaveTransaction::Notice::Tell);
+         },
+         MessageId::NotAFolder, user, {}},
+        {"a FIFO stands in place of the folder at the start",
+         [&] {
+             ASSERT_EQ(mkfifo(userPath.c_str(), 0600), 0);
+             CSaveTransaction::Recover(user, 100, CSaveTransaction::Notice::Tell);
+         },
+         MessageId::NotAFolder, user, {}},
+        {"hidden old copies no journal accounts for",
+         [&] {
+             Write(".old-1-1", "old a");
+             CSaveTransaction::Recover(folder, 100, CSaveTransaction::Notice::Tell);
+         },
+         MessageId::LeftoversKept, folder, ".old-1-1"},
+    };
+    for (const int language : {1033, 1041}) {
+        ASSERT_TRUE(CResourceModule::Load(BuildBinDir() + QStringLiteral("/%1.dll").arg(language)));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " in " + std::to_string(language));
+            SetFolder({{"a.xml", "old"}});
+            m_messages.messages.clear();
+            c.act();
+            ASSERT_EQ(m_messages.Ids(), std::vector<int>{c.id});
+            const QString text = Text(c.id);
+            EXPECT_EQ(m_messages.messages[0].text,
+                      c.second.isNull() ? QString(text).replace("%s", c.first) : text.arg(c.first, c.second));
+            if (c.id == MessageId::LeftoversKept) { // a file manager does not show them
+                EXPECT_TRUE(text.contains(language == 1033 ? QStringLiteral("hidden") : QStringLiteral("隠しファイル")));
+            }
+            fs::remove(userPath);
+            fs::remove(root + "/.old-1-1");
+        }
+
+        // A copy in another container or sandbox of this computer holds the folder: it is named as
+        // one, with its process as that namespace numbers it.
+        const CNoFileLocks noFileLocks;
+        std::string live;
+        {
+            const CFolderLock lock(root);
+            std::ifstream in(root + "/.lock-owner");
+            std::getline(in, live);
+        }
+        std::vector<std::string> fields;
+        std::istringstream split(live);
+        for (std::string field; split >> field;)
+            fields.push_back(field);
+        ASSERT_EQ(fields.size(), 11u) << live;
+        fields[5] = "4-4026599999"; // another PID namespace of this boot
+        fields[7] = "1";            // its first process
+        {
+            std::ofstream out(root + "/.lock-owner");
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                out << fields[i] << (i + 1 < fields.size() ? ' ' : '\n');
+        }
+        std::string host;
+        ASSERT_TRUE(UnescapeName(fields[2], host));
+        m_messages.messages.clear();
+        CSaveTransaction::Recover(folder, 50, CSaveTransaction::Notice::Tell);
+        ASSERT_EQ(m_messages.Ids(), std::vector<int>{MessageId::FolderInUse});
+        const QStringList parts = Text(MessageId::FolderInUse).split(QLatin1Char('|'));
+        ASSERT_EQ(parts.size(), 5);
+        const QString file = Path(".lock-owner");
+        EXPECT_EQ(m_messages.messages[0].text,
+                  parts[4].arg(file, QString::fromStdString(host), "1") + "\n\n" + parts[2].arg(file));
+        fs::remove(root + "/.lock-owner");
+    }
+    ASSERT_TRUE(CResourceModule::Load(BuildBinDir() + QStringLiteral("/1033.dll")));
 }
 
 } // namespace

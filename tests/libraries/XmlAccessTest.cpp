@@ -230,11 +230,14 @@ TEST_F(XmlAccessTest, SaveKeepsThePermissionsOfTheFileItReplaces)
     EXPECT_EQ(QFile::permissions(path) & ownerGroupOther, own);
 }
 
+// The message names the folder that is missing.
 TEST_F(XmlAccessTest, WriteIntoAMissingFolderFails)
 {
     CProfileWriter writer(QStringLiteral("ToolProfile"));
     EXPECT_FALSE(writer.Save(Path(QStringLiteral("no/such/folder/tool.xml"))));
-    EXPECT_EQ(m_messages.Ids(), std::vector<int>{MessageId::SaveIoError});
+    ASSERT_EQ(m_messages.Ids(), std::vector<int>{MessageId::SaveFolderMissing});
+    EXPECT_EQ(m_messages.messages[0].text,
+              Text(MessageId::SaveFolderMissing).replace("%s", Path(QStringLiteral("no/such/folder"))));
 }
 
 } // namespace

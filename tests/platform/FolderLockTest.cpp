@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,9 @@ namespace {
 
 // While set, flock answers as a file system without locks does.
 std::atomic<int> g_flockError{0};
+// While set, flock succeeds at once whatever another process holds, and statfs tells a network
+// file system (NFS): a share whose locks stay on each computer.
+std::atomic<bool> g_locksOnEachComputer{false};
 
 } // namespace
 
@@ -32,7 +36,17 @@ extern "C" int flock(int fd, int operation)
         errno = error;
         return -1;
     }
+    if (g_locksOnEachComputer.load())
+        return 0;
     return static_cast<int>(::syscall(SYS_flock, fd, operation));
+}
+
+extern "C" int fstatfs(int fd, struct statfs* fs) noexcept
+{
+    const int result = static_cast<int>(::syscall(SYS_fstatfs, fd, fs));
+    if (result == 0 && g_locksOnEachComputer.load())
+        fs->f_type = 0x6969; // NFS
+    return result;
 }
 
 namespace {
@@ -43,6 +57,10 @@ std::atomic<int> g_placement{0};
 // While set, the process stops itself (SIGSTOP) half-way through writing a file whose path holds
 // this, and writes the rest once continued: a writer stalled mid-write.
 std::atomic<const char*> g_stallWriting{nullptr};
+// While set, the process stops itself before it writes anything into a file whose path holds this,
+// or is killed there (SIGKILL) with g_killWriting.
+std::atomic<const char*> g_stopBeforeWriting{nullptr};
+std::atomic<bool> g_killWriting{false};
 
 } // namespace
 
@@ -64,19 +82,32 @@ extern "C" int link(const char* from, const char* to) noexcept
     return static_cast<int>(::syscall(SYS_linkat, AT_FDCWD, from, AT_FDCWD, to, 0));
 }
 
+namespace {
+
+// True when fd was opened with a path that holds part.
+bool WritesTo(int fd, const char* part)
+{
+    char target[4096] = {};
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+    return length > 0 && std::string(target).find(part) != std::string::npos;
+}
+
+} // namespace
+
 extern "C" ssize_t write(int fd, const void* bytes, size_t size)
 {
     const char* stall = g_stallWriting.load();
-    if (stall && size > 1) {
-        char target[4096] = {};
-        const std::string link = "/proc/self/fd/" + std::to_string(fd);
-        const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
-        if (length > 0 && std::string(target).find(stall) != std::string::npos) {
-            g_stallWriting = nullptr;
-            const ssize_t first = ::syscall(SYS_write, fd, bytes, size / 2);
-            raise(SIGSTOP);
-            return first;
-        }
+    if (stall && size > 1 && WritesTo(fd, stall)) {
+        g_stallWriting = nullptr;
+        const ssize_t first = ::syscall(SYS_write, fd, bytes, size / 2);
+        raise(SIGSTOP);
+        return first;
+    }
+    const char* stop = g_stopBeforeWriting.load();
+    if (stop && WritesTo(fd, stop)) {
+        g_stopBeforeWriting = nullptr;
+        raise(g_killWriting ? SIGKILL : SIGSTOP);
     }
     return ::syscall(SYS_write, fd, bytes, size);
 }
@@ -321,6 +352,7 @@ TEST_F(FolderLockTest, WithoutFileLocksOnlyAProvablyGoneHoldersRecordIsTakenOver
         std::string record;
         bool takenOver;
         std::string namedPid; // the pid named when the wait ends; empty for none
+        bool otherNamespace = false; // named as a copy in another container or sandbox here
     };
     const Case cases[] = {
         {"a killed holder", killed, true, ""},
@@ -329,7 +361,7 @@ TEST_F(FolderLockTest, WithoutFileLocksOnlyAProvablyGoneHoldersRecordIsTakenOver
          machineKnown, machineKnown ? "" : field[kPid]},
         {"a running holder", live, false, field[kPid]},
         {"another PID namespace, its pid gone here", RecordWith(killed, {{kPidNamespace, "4-4026599999"}}), false,
-         killedPid},
+         killedPid, true},
         {"another computer, its clock behind", RecordWith(killed, {{kHost, "elsewhere"}, {kMachine, "m2"}, {kBoot, "b2"}, {kTime, behind}}),
          false, killedPid},
         {"another computer, its clock ahead", RecordWith(killed, {{kHost, "elsewhere"}, {kMachine, "m2"}, {kBoot, "b2"}, {kTime, ahead}}),
@@ -358,6 +390,7 @@ TEST_F(FolderLockTest, WithoutFileLocksOnlyAProvablyGoneHoldersRecordIsTakenOver
             EXPECT_EQ(lock.Holder().file, owner);
             EXPECT_EQ(lock.Holder().pid, c.namedPid.empty() ? 0 : std::stoll(c.namedPid));
             EXPECT_EQ(lock.Holder().host.empty(), c.namedPid.empty());
+            EXPECT_EQ(lock.Holder().otherNamespace, c.otherNamespace);
         }
     }
     // The host is named as its computer calls itself.
@@ -371,8 +404,8 @@ TEST_F(FolderLockTest, WithoutFileLocksOnlyAProvablyGoneHoldersRecordIsTakenOver
 // A writer stopped half-way through its record (a stalled network mount, a stopped process) is
 // never taken for dead: where records are put in place whole, its half-written record stands
 // under a name of its own and no waiter sees it; where they are written in place (FAT), the
-// half-written record is waited for and named, however long it stands, and once continued the
-// writer holds the folder.
+// half-written record is waited for, however long it stands, and its writer named by its mark;
+// once continued the writer holds the folder.
 TEST_F(FolderLockTest, WithoutFileLocksAWriterStalledMidRecordIsNeverTakenOver)
 {
     g_flockError = ENOLCK;
@@ -405,7 +438,8 @@ TEST_F(FolderLockTest, WithoutFileLocksAWriterStalledMidRecordIsNeverTakenOver)
             if (placement == 2) {
                 EXPECT_EQ(waiting.State(), FolderLockState::TimedOut);
                 EXPECT_EQ(waiting.Holder().file, owner);
-                EXPECT_EQ(waiting.Holder().pid, 0); // not named: the record is not whole
+                EXPECT_EQ(waiting.Holder().pid, writer); // named by its mark
+                EXPECT_FALSE(waiting.Holder().host.empty());
                 const std::string half = ReadAll(owner);
                 EXPECT_FALSE(half.empty());
                 EXPECT_NE(half.back(), '\n');
@@ -426,51 +460,158 @@ TEST_F(FolderLockTest, WithoutFileLocksAWriterStalledMidRecordIsNeverTakenOver)
     g_flockError = 0;
 }
 
+// Processes that take root in turn, kCopies of them kTurns times each: false when a lock failed or
+// two held it at once, or a turn was lost.
+bool CopiesTakeTurns(const std::string& root)
+{
+    constexpr int kCopies = 3;
+    constexpr int kTurns = 20;
+    const std::string count = root + "/count";
+    const std::string inside = root + "/inside";
+    std::ofstream(count) << 0;
+    std::vector<pid_t> copies;
+    for (int i = 0; i < kCopies; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            bool alone = true;
+            for (int turn = 0; turn < kTurns; ++turn) {
+                const CFolderLock lock(root);
+                if (lock.State() != FolderLockState::Held)
+                    _exit(2);
+                // Made only while no other process is inside.
+                const int mark = ::open(inside.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+                alone = alone && mark >= 0;
+                const int n = std::stoi(ReadAll(count));
+                std::ofstream(count) << n + 1;
+                if (mark >= 0) {
+                    ::close(mark);
+                    ::unlink(inside.c_str());
+                }
+            }
+            _exit(alone ? 0 : 3);
+        }
+        copies.push_back(pid);
+    }
+    bool all = true;
+    for (const pid_t pid : copies) {
+        int status = -1;
+        all = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && all;
+    }
+    all = ReadAll(count) == std::to_string(kCopies * kTurns) && all;
+    fs::remove(count);
+    return all;
+}
+
+// Copies take turns in root however records are put in place, and leave nothing but the lock file.
+void ExpectTurnsHoweverRecordsArePlaced(const std::string& root)
+{
+    for (const auto& [placement, how] : kPlacements) {
+        SCOPED_TRACE(how);
+        g_placement = placement;
+        EXPECT_TRUE(CopiesTakeTurns(root)) << "a lock failed, two held at once or a turn was lost";
+        EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(root), {}), std::vector<fs::path>{root + "/.lock"});
+    }
+    g_placement = 0;
+}
+
 // However records are put in place, processes that take the folder in turn never hold it at once,
 // and every turn is had.
 TEST_F(FolderLockTest, WithoutFileLocksCopiesTakeTurnsHoweverRecordsArePlaced)
 {
     g_flockError = ENOLCK;
-    constexpr int kCopies = 3;
-    constexpr int kTurns = 20;
-    const std::string count = root + "/count";
-    const std::string inside = root + "/inside";
-    for (const auto& [placement, how] : kPlacements) {
-        SCOPED_TRACE(how);
-        g_placement = placement;
-        std::ofstream(count) << 0;
-        std::vector<pid_t> copies;
-        for (int i = 0; i < kCopies; ++i) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                bool alone = true;
-                for (int turn = 0; turn < kTurns; ++turn) {
-                    const CFolderLock lock(root);
-                    if (lock.State() != FolderLockState::Held)
-                        _exit(2);
-                    // Made only while no other process is inside.
-                    const int mark = ::open(inside.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-                    alone = alone && mark >= 0;
-                    const int n = std::stoi(ReadAll(count));
-                    std::ofstream(count) << n + 1;
-                    if (mark >= 0) {
-                        ::close(mark);
-                        ::unlink(inside.c_str());
-                    }
-                }
-                _exit(alone ? 0 : 3);
-            }
-            copies.push_back(pid);
-        }
-        for (const pid_t pid : copies) {
-            int status = -1;
-            ASSERT_EQ(waitpid(pid, &status, 0), pid);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a lock failed or two held at once";
-        }
-        EXPECT_EQ(ReadAll(count), std::to_string(kCopies * kTurns));
-        fs::remove(count);
-        EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(root), {}), std::vector<fs::path>{root + "/.lock"});
+    ExpectTurnsHoweverRecordsArePlaced(root);
+    g_flockError = 0;
+}
+
+// On a network or FUSE file system flock may succeed for copies on two computers at once (NFS with
+// nolock, sshfs): there the owner record is held as well, and copies take turns by it.
+TEST_F(FolderLockTest, WhereFlockStaysOnEachComputerCopiesTakeTurnsByTheOwnerRecord)
+{
+    g_locksOnEachComputer = true;
+    {
+        const CFolderLock lock(root);
+        EXPECT_EQ(lock.State(), FolderLockState::Held);
+        EXPECT_TRUE(lock.ByOwnerRecord());
+        EXPECT_TRUE(fs::is_regular_file(root + "/.lock-owner"));
+        EXPECT_EQ(StateInOtherProcess(root), FolderLockState::TimedOut);
     }
+    ExpectTurnsHoweverRecordsArePlaced(root);
+    g_locksOnEachComputer = false;
+}
+
+// Where records are made in one write (FAT, exFAT over FUSE), a writer killed between making its
+// owner or take-over record and writing it leaves the record empty: a later copy holds the folder
+// at once, since the writer's mark proves it gone, and nothing of it is left. A writer stopped
+// there may still write: it is waited for and named, and holds the folder once continued.
+TEST_F(FolderLockTest, WithoutFileLocksAnEmptyRecordIsJudgedByItsWritersMark)
+{
+    g_flockError = ENOLCK;
+    g_placement = 2;
+    for (const char* name : {".lock-owner", ".lock-takeover"}) {
+        const std::string record = root + '/' + name;
+        const bool takeOver = std::string(name) == ".lock-takeover";
+        for (const bool killed : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (killed ? ", writer killed" : ", writer stopped"));
+            // A take-over is tried of a dead holder's record.
+            if (takeOver)
+                KilledHoldersRecord(root);
+            int held[2];
+            ASSERT_EQ(pipe(held), 0);
+            const pid_t writer = fork();
+            if (writer == 0) {
+                close(held[0]);
+                g_killWriting = killed;
+                g_stopBeforeWriting = takeOver ? "/.lock-takeover" : "/.lock-owner";
+                const CFolderLock lock(root);
+                const char state = static_cast<char>(lock.State());
+                _exit(write(held[1], &state, 1) == 1 ? 0 : 1);
+            }
+            close(held[1]);
+            int status = 0;
+            ASSERT_EQ(waitpid(writer, &status, WUNTRACED), writer);
+            ASSERT_TRUE(killed ? WIFSIGNALED(status) : WIFSTOPPED(status));
+            ASSERT_TRUE(fs::exists(record));
+            EXPECT_EQ(ReadAll(record), "");
+            {
+                const CFolderLock later(root, killed ? 10000 : 50);
+                if (killed) {
+                    EXPECT_EQ(later.State(), FolderLockState::Held);
+                } else {
+                    EXPECT_EQ(later.State(), FolderLockState::TimedOut);
+                    EXPECT_EQ(later.Holder().file, record);
+                    EXPECT_EQ(later.Holder().pid, writer);
+                    EXPECT_FALSE(later.Holder().host.empty());
+                    EXPECT_EQ(ReadAll(record), "");
+                }
+            }
+            if (!killed) {
+                kill(writer, SIGCONT);
+                char state = 0;
+                EXPECT_EQ(read(held[0], &state, 1), 1);
+                EXPECT_EQ(FolderLockState(state), FolderLockState::Held);
+                ASSERT_EQ(waitpid(writer, &status, 0), writer);
+            }
+            close(held[0]);
+            // Nothing of either writer stays once the folder is held and given back.
+            EXPECT_EQ(CFolderLock(root, 10000).State(), FolderLockState::Held);
+            EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(root), {}), std::vector<fs::path>{root + "/.lock"});
+        }
+    }
+    // Names no writer gives are no marks: an empty record beside them has no writer that can be
+    // told, and is waited for; they stay.
+    std::ofstream{root + "/.lock-owner"};
+    const std::vector<std::string> foreign = {".lock-writer-99999999999999999999-0-1-1-x-x-x",
+                                              ".lock-writer-1-0-1-1-x-x", ".lock-writer-notes"};
+    for (const std::string& name : foreign)
+        std::ofstream{root + '/' + name};
+    {
+        const CFolderLock waiting(root, 50);
+        EXPECT_EQ(waiting.State(), FolderLockState::TimedOut);
+        EXPECT_EQ(waiting.Holder().pid, 0);
+    }
+    for (const std::string& name : foreign)
+        EXPECT_TRUE(fs::remove(root + '/' + name)) << name;
+    fs::remove(root + "/.lock-owner");
     g_placement = 0;
     g_flockError = 0;
 }
@@ -676,8 +817,8 @@ TEST_F(FolderLockTest, WithFileLocksAStoppedHolderIsNamed)
 }
 
 // A lock file, owner record or take-over record that is not a regular file fails the lock, naming it, and
-// nothing is followed, blocked on or written through; so does a lock file the system refuses to
-// lock. A missing folder fails with no culprit.
+// nothing is followed, blocked on or written through. A lock file the system refuses to lock
+// fails it with the system's error for that file, and a missing folder with no file at all.
 TEST_F(FolderLockTest, UnusableLockNamesFailTheLockNamingThem)
 {
     struct Case
@@ -722,7 +863,14 @@ TEST_F(FolderLockTest, UnusableLockNamesFailTheLockNamingThem)
         g_flockError = 0;
         EXPECT_EQ(lock.State(), FolderLockState::Failed);
         EXPECT_FALSE(lock.MayProceed());
-        EXPECT_EQ(lock.Culprit(), path);
+        if (kind == "file") {
+            EXPECT_EQ(lock.Culprit(), "");
+            EXPECT_EQ(lock.ErrorFile(), path);
+            EXPECT_EQ(lock.Error(), c.flockError);
+        } else {
+            EXPECT_EQ(lock.Culprit(), path);
+            EXPECT_EQ(lock.ErrorFile(), "");
+        }
         EXPECT_FALSE(fs::exists(root + "/none"));
         std::ifstream target(root + "/target");
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), {}), "kept");
@@ -731,6 +879,7 @@ TEST_F(FolderLockTest, UnusableLockNamesFailTheLockNamingThem)
     EXPECT_EQ(missing.State(), FolderLockState::Failed);
     EXPECT_EQ(missing.Error(), ENOENT);
     EXPECT_EQ(missing.Culprit(), "");
+    EXPECT_EQ(missing.ErrorFile(), "");
 }
 
 } // namespace
