@@ -4,6 +4,7 @@
 #include "libraries/MillParamLib.h"
 #include "libraries/ReadFailures.h"
 #include "libraries/ToolLib.h"
+#include "platform/FileSystemKind.h"
 
 #include <QFile>
 
@@ -11,7 +12,6 @@
 #include <utility>
 
 #include <sys/stat.h>
-#include <sys/vfs.h>
 
 namespace {
 
@@ -39,38 +39,12 @@ std::int64_t NowNs()
     return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-// File systems on a disk of this computer, whose times its own clock stamps and whose stamps it
-// sees as they are; any other (network shares, FUSE, unknown kinds) is read each time.
+// Stamps are trusted only on a disk of this computer; any other file system is read each time.
 bool OnLocalDisk(const QString& path)
 {
     if (TestSeams().localDisk)
         return TestSeams().localDisk(path);
-    struct statfs fs{};
-    if (::statfs(QFile::encodeName(path).constData(), &fs) != 0)
-        return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0xEF53UL:     // ext2, ext3, ext4
-    case 0x58465342UL: // xfs
-    case 0x9123683EUL: // btrfs
-    case 0x01021994UL: // tmpfs
-    case 0x858458F6UL: // ramfs
-    case 0xF2F52010UL: // f2fs
-    case 0x4D44UL:     // FAT
-    case 0x2011BAB0UL: // exFAT
-    case 0x5346544EUL: // NTFS
-    case 0x794C7630UL: // overlay
-    case 0x2FC12FC1UL: // zfs
-    case 0xCA451A4EUL: // bcachefs
-    case 0x3153464AUL: // jfs
-    case 0x52654973UL: // reiserfs
-    case 0x482BUL:     // hfsplus
-    case 0x73717368UL: // squashfs
-    case 0xE0F5E1E2UL: // erofs
-    case 0x9660UL:     // iso9660
-        return true;
-    default:
-        return false;
-    }
+    return FileSystemKindAt(QFile::encodeName(path).toStdString()) == FileSystemKind::LocalDisk;
 }
 
 } // namespace

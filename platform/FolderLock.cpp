@@ -2,6 +2,7 @@
 
 #include "platform/EscapedName.h"
 #include "platform/FileDescriptor.h"
+#include "platform/FileSystemKind.h"
 #include "platform/RegularFile.h"
 #include "platform/Sha256.h"
 
@@ -9,7 +10,6 @@
 #include <sys/file.h>
 #include <dirent.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -714,25 +714,6 @@ void RemoveDeadTurn(const std::string& folder)
         RemoveDeadMarks(folder, self);
 }
 
-// True where flock may not reach other computers: network file systems (NFS, CIFS, SMB) and FUSE
-// mounts (sshfs and the like), where it may succeed on each computer alone.
-bool LocksStayOnThisComputer(int fd)
-{
-    struct statfs fs{};
-    if (::fstatfs(fd, &fs) != 0)
-        return false;
-    switch (static_cast<std::uint32_t>(fs.f_type)) {
-    case 0x6969U:     // NFS
-    case 0xFF534D42U: // CIFS
-    case 0xFE534D42U: // SMB2
-    case 0x517BU:     // SMB
-    case 0x65735546U: // FUSE
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Names this process in the lock file held by flock (open as held): a copy that waits for it in
 // vain can then say who holds it. The descriptor it is written through, or none where the file
 // cannot be written.
@@ -834,7 +815,7 @@ CFolderLock::CFolderLock(const std::string& folder, std::uint32_t waitMs)
     }
     // Without flock, or where it may not reach the copies of other computers, the owner record
     // holds the folder (as well).
-    if (!flocked || LocksStayOnThisComputer(fd.Get())) {
+    if (!flocked || FileSystemKindOf(fd.Get()) == FileSystemKind::Shared) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         const FolderLockState byRecord =
             TakeOwnerRecord(base, static_cast<std::uint32_t>(std::max<long long>(0, left.count())), ownerText);
