@@ -488,20 +488,29 @@ TEST_F(CutDialogTest, CutAndSaveCheckEveryFieldFirst)
     EXPECT_EQ(result, Dlg::IDOK);
 }
 
-// Opens the list of combo box id with the mouse and picks entry text from it, as the user does.
+// Opens the list of combo box id with a click on its arrow and clicks entry text in it, as the user
+// does. The list takes no release for a moment after the press that opened it, unless the pointer
+// has moved away from that press since: the pointer goes to the entry first, as the user's does,
+// so the click is taken however slowly the machine runs.
 void PickWithMouse(CCalcMillParamDlg& dialog, int id, const QString& text)
 {
     auto* combo = dialog.GetDlgItemAs<QComboBox>(id);
     const int index = combo->findText(text);
     ASSERT_GE(index, 0) << text.toStdString();
-    QTest::mouseClick(combo, Qt::LeftButton);
+    const QPoint arrow(combo->width() - 6, combo->height() / 2);
+    QTest::mouseClick(combo, Qt::LeftButton, {}, arrow);
     QAbstractItemView* view = combo->view();
     ASSERT_TRUE(WaitUntil([&] { return view->isVisible(); }));
-    // A release just after the press that opened the list picks nothing.
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(index, 0)).center());
+    // On the entry's text, well to the left of the arrow where the list was opened.
+    const QRect entry = view->visualRect(view->model()->index(index, 0));
+    const QPoint at(entry.left() + 6, entry.center().y());
+    ASSERT_GT((view->viewport()->mapToGlobal(at) - combo->mapToGlobal(arrow)).manhattanLength(), 20);
+    ASSERT_TRUE(view->viewport()->hasMouseTracking()) << "the list would not see the pointer move";
+    MoveMouse(view->viewport(), at);
+    ASSERT_EQ(view->currentIndex().row(), index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     ASSERT_TRUE(WaitUntil([&] { return !view->isVisible(); }));
-    QTest::qWait(10);
+    ServePendingEvents();
 }
 
 // Opens the list of combo box id from the keyboard and takes the entry it shows with Enter.
@@ -514,7 +523,7 @@ void TakeShownEntryByKeyboard(CCalcMillParamDlg& dialog, int id)
     ASSERT_TRUE(WaitUntil([&] { return view->isVisible(); }));
     QTest::keyClick(view, Qt::Key_Return);
     ASSERT_TRUE(WaitUntil([&] { return !view->isVisible(); }));
-    QTest::qWait(10);
+    ServePendingEvents();
 }
 
 // The tool or the material already chosen, picked again from its list, changes nothing the user
@@ -603,7 +612,7 @@ TEST_F(CutDialogTest, ARefusedFieldIsSaidOnceAndNeverWhileTheUserIsAway)
             QLineEdit* feed = Edit(dialog, Dlg::IDC_ROUGH_FEED);
             const auto click = [&](QWidget* widget) {
                 QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(4, widget->height() / 2));
-                WaitUntil([] { return false; }, 50);
+                ServePendingEvents();
             };
             Type(dialog, Dlg::IDC_ROUGH_FEED, QString::fromLatin1(c.typed));
             if (!*c.typed)

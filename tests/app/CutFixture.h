@@ -133,7 +133,7 @@ protected:
         bool acted = false;
         const TWhenShown<Dlg> acting([&](Dlg& shown) {
             shown.activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&shown));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&shown, STATE_WAIT_MS));
             act(shown);
             acted = true;
             if (!shown.IsEnded())
