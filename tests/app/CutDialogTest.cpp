@@ -344,8 +344,7 @@ TEST_F(CutDialogTest, TwoUnreadableFieldsAreEachSaidOnceAndOkSaysTheFirstAgain)
         const auto click = [&](int id) {
             QLineEdit* edit = Edit(dialog, id);
             QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
-            for (int i = 0; i < 5; ++i)
-                QCoreApplication::processEvents();
+            ServePendingEvents();
         };
         Type(dialog, Dlg::IDC_ROUGH_ZPITCH, QStringLiteral("abc"));
         click(Dlg::IDC_ROUGH_XYPITCH);
@@ -437,9 +436,9 @@ TEST_F(CutDialogTest, OnlyLeavingForCancelSkipsTheCheck)
         // Pressed on Cancel and released elsewhere: no check, no cancel.
         Type(dialog, Dlg::IDC_ROUGH_FEED, QStringLiteral("9999"));
         QTest::mousePress(cancel, Qt::LeftButton);
-        QCoreApplication::processEvents();
+        ServePendingEvents();
         QTest::mouseRelease(cancel, Qt::LeftButton, {}, QPoint(-30, -30));
-        QCoreApplication::processEvents();
+        ServePendingEvents();
         EXPECT_TRUE(messages.messages.empty());
         EXPECT_FALSE(dialog.IsEnded());
         // The next field left elsewhere is checked again.
@@ -466,7 +465,7 @@ TEST_F(CutDialogTest, CutAndSaveCheckEveryFieldFirst)
             SCOPED_TRACE(button);
             Overwrite(dialog, Dlg::IDC_ROUGH_XYPITCH, QStringLiteral("1.5"));
             Combo(dialog, Dlg::IDC_TOOL)->setFocus();
-            QCoreApplication::processEvents();
+            ServePendingEvents();
             messages.messages.clear();
             Overwrite(dialog, Dlg::IDC_ROUGH_XYPITCH, QStringLiteral("50"));
             Overwrite(dialog, Dlg::IDC_FINISH_ZPITCH, QStringLiteral("12x"));
@@ -1163,7 +1162,7 @@ TEST_F(CutDialogTest, EnterAndEscActOnlyFromAButton)
         feed->setFocus();
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
             QTest::keyClick(feed, key);
-        QCoreApplication::processEvents();
+        ServePendingEvents();
         EXPECT_FALSE(dialog.IsEnded());
         EXPECT_TRUE(messages.messages.empty());
         // Enter presses the button that has the focus.

@@ -314,8 +314,8 @@ TEST_F(ToolSetDlgTest, ATypeChosenKeepsWhatWasTypedAndReadsItByItsRules)
                     TypeAndLeave(Item(dialog, CToolSetDlg::IDC_TIP_ANGLE), QStringLiteral("45"));
                 EXPECT_EQ(diameter->text(), QString::fromLatin1(c.shownAfter));
                 // The type change says nothing: a refusal said before is not said again. (The reads
-                // that the focus moves start are posted; they are served first.)
-                QCoreApplication::processEvents();
+                // that the focus moves start are posted; they are served first, and what they start.)
+                ServePendingEvents();
                 EXPECT_EQ(boxes.messages.size(), 1u);
                 if (!wheel && c.saidAtOk == MessageId::EnterNumber)
                     SaveScreenshot(dialog, 1033, QStringLiteral("tools-type-keeps-typed"));

@@ -128,9 +128,8 @@ case $case_name in
 
     "$demo_printers" run "$folder" true || fail "a second copy could not run"
     expect_queues "after a second copy ended while the first copy's program runs"
-    # Longer than the watcher's interval: it looks, and must leave the system alone.
-    sleep 0.5
-    expect_queues "a while later, with the first copy's program running"
+    await_looks "$(cat "$folder/watch.pid")" 2
+    expect_queues "after the watcher looked twice, with the first copy's program running"
 
     kill "$c_program"
     wait_for no_scheduler || true

@@ -38,7 +38,8 @@ public:
     static QString ShippedPpd(const QString& model);
     QString PpdWithDriverName(const QString& driverName);
 
-    // Waits for job jobId to reach the capture backend; its bytes and document title.
+    // Waits for job jobId to reach the capture backend (with no time, looks once); its bytes and
+    // document title.
     bool WaitForJob(int jobId, QByteArray* data, QString* title = nullptr, int timeoutMs = STATE_WAIT_MS) const;
 
     // The device URI of every queue added here.
