@@ -16,6 +16,7 @@
 #include "tests/support/LanguageBundle.h"
 #include "tests/support/PrivateScheduler.h"
 #include "tests/support/RecordingMessageService.h"
+#include "tests/support/StateWait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,27 +59,15 @@ inline void SaveScreenshot(QWidget& widget, int languageId, const QString& name)
     EXPECT_TRUE(widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
 }
 
-// Serves events until done() holds, at most timeoutMs; whether it came to hold.
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
-
 // While it lives, runs action once on the first visible window of type T that appears. A window
 // that does not appear within timeoutMs fails the test (unless it need not appear) and the windows
-// are closed, so nothing hangs.
+// are closed, so nothing hangs. One that need not appear is still watched for that long, so a
+// window that should not have come is ended and seen.
 template <class T>
 class TWhenShown
 {
 public:
-    explicit TWhenShown(std::function<void(T&)> action, int timeoutMs = 20000, bool mustAppear = true)
+    explicit TWhenShown(std::function<void(T&)> action, int timeoutMs = STATE_WAIT_MS, bool mustAppear = true)
         : m_action(std::move(action)), m_deadline(timeoutMs), m_bMustAppear(mustAppear)
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
@@ -124,14 +114,24 @@ inline void Wheel(QWidget* widget, bool up)
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QSpontaneKeyEvent::setSpontaneous(&wheel);
     QApplication::instance()->notify(widget, &wheel);
-    QTest::qWait(10);
+    ServePendingEvents();
+}
+
+// Moves the mouse over widget to pos with no button held, as the user does; the move has reached
+// the widget and its event filters, and what it started has happened, when this returns.
+inline void MoveMouse(QWidget* widget, const QPoint& pos)
+{
+    QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&move);
+    QApplication::instance()->notify(widget, &move);
+    ServePendingEvents();
 }
 
 // The user goes to another program and comes back: another window takes the focus from window, as
 // another program's does when the user clicks it (offscreen, a window of the program's own, which
-// a modal window lets through), the events of that are served for a while, meanwhile runs there,
-// and window is then active again. A message box is itself a window: one that comes up takes the
-// focus as it would from the other program.
+// a modal window lets through), the events of that are served, meanwhile runs there, and window is
+// then active again with the events of that served. A message box is itself a window: one that
+// comes up takes the focus as it would from the other program.
 inline void VisitAnotherWindow(QWidget* window, const std::function<void()>& meanwhile = {})
 {
     {
@@ -139,15 +139,15 @@ inline void VisitAnotherWindow(QWidget* window, const std::function<void()>& mea
         other.resize(200, 100);
         other.show();
         other.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&other));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&other, STATE_WAIT_MS));
         // The reads the window's losing the focus starts, and the repaints of that.
-        WaitUntil([] { return false; }, 150);
+        ServePendingEvents();
         if (meanwhile)
             meanwhile();
     }
     window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-    WaitUntil([] { return false; }, 50);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window, STATE_WAIT_MS));
+    ServePendingEvents();
 }
 
 // The line edits inside window that show selected text, by object name.
@@ -178,7 +178,7 @@ inline void ExpectEachUnreadableTextSaidOnce(const QWidget* window, QLineEdit* f
             QTest::keyClick(field, Qt::Key_Backspace);
         leave();
         ASSERT_TRUE(WaitUntil([&] { return boxes.messages.size() > before && field->hasFocus(); }));
-        WaitUntil([] { return false; }, 100);
+        ServePendingEvents();
         EXPECT_EQ(boxes.messages.size(), before + 1);
         EXPECT_EQ(boxes.Ids().back(), MessageId::EnterNumber);
         EXPECT_TRUE(field->hasFocus());

@@ -20,7 +20,7 @@ protected:
         EXPECT_EQ(list->AddItem(QStringLiteral("No check"), QColor(), BMP_USER_ROW, 0), 2);
         list->SetCurSel(1);
         list->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get(), STATE_WAIT_MS));
     }
 
     // The middle of a row's check picture, and a point on its text.

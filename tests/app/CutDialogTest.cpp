@@ -344,8 +344,7 @@ TEST_F(CutDialogTest, TwoUnreadableFieldsAreEachSaidOnceAndOkSaysTheFirstAgain)
         const auto click = [&](int id) {
             QLineEdit* edit = Edit(dialog, id);
             QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
-            for (int i = 0; i < 5; ++i)
-                QCoreApplication::processEvents();
+            ServePendingEvents();
         };
         Type(dialog, Dlg::IDC_ROUGH_ZPITCH, QStringLiteral("abc"));
         click(Dlg::IDC_ROUGH_XYPITCH);
@@ -437,9 +436,9 @@ TEST_F(CutDialogTest, OnlyLeavingForCancelSkipsTheCheck)
         // Pressed on Cancel and released elsewhere: no check, no cancel.
         Type(dialog, Dlg::IDC_ROUGH_FEED, QStringLiteral("9999"));
         QTest::mousePress(cancel, Qt::LeftButton);
-        QCoreApplication::processEvents();
+        ServePendingEvents();
         QTest::mouseRelease(cancel, Qt::LeftButton, {}, QPoint(-30, -30));
-        QCoreApplication::processEvents();
+        ServePendingEvents();
         EXPECT_TRUE(messages.messages.empty());
         EXPECT_FALSE(dialog.IsEnded());
         // The next field left elsewhere is checked again.
@@ -466,7 +465,7 @@ TEST_F(CutDialogTest, CutAndSaveCheckEveryFieldFirst)
             SCOPED_TRACE(button);
             Overwrite(dialog, Dlg::IDC_ROUGH_XYPITCH, QStringLiteral("1.5"));
             Combo(dialog, Dlg::IDC_TOOL)->setFocus();
-            QCoreApplication::processEvents();
+            ServePendingEvents();
             messages.messages.clear();
             Overwrite(dialog, Dlg::IDC_ROUGH_XYPITCH, QStringLiteral("50"));
             Overwrite(dialog, Dlg::IDC_FINISH_ZPITCH, QStringLiteral("12x"));
@@ -488,20 +487,29 @@ TEST_F(CutDialogTest, CutAndSaveCheckEveryFieldFirst)
     EXPECT_EQ(result, Dlg::IDOK);
 }
 
-// Opens the list of combo box id with the mouse and picks entry text from it, as the user does.
+// Opens the list of combo box id with a click on its arrow and clicks entry text in it, as the user
+// does. The list takes no release for a moment after the press that opened it, unless the pointer
+// has moved away from that press since: the pointer goes to the entry first, as the user's does,
+// so the click is taken however slowly the machine runs.
 void PickWithMouse(CCalcMillParamDlg& dialog, int id, const QString& text)
 {
     auto* combo = dialog.GetDlgItemAs<QComboBox>(id);
     const int index = combo->findText(text);
     ASSERT_GE(index, 0) << text.toStdString();
-    QTest::mouseClick(combo, Qt::LeftButton);
+    const QPoint arrow(combo->width() - 6, combo->height() / 2);
+    QTest::mouseClick(combo, Qt::LeftButton, {}, arrow);
     QAbstractItemView* view = combo->view();
     ASSERT_TRUE(WaitUntil([&] { return view->isVisible(); }));
-    // A release just after the press that opened the list picks nothing.
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(index, 0)).center());
+    // On the entry's text, well to the left of the arrow where the list was opened.
+    const QRect entry = view->visualRect(view->model()->index(index, 0));
+    const QPoint at(entry.left() + 6, entry.center().y());
+    ASSERT_GT((view->viewport()->mapToGlobal(at) - combo->mapToGlobal(arrow)).manhattanLength(), 20);
+    ASSERT_TRUE(view->viewport()->hasMouseTracking()) << "the list would not see the pointer move";
+    MoveMouse(view->viewport(), at);
+    ASSERT_EQ(view->currentIndex().row(), index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     ASSERT_TRUE(WaitUntil([&] { return !view->isVisible(); }));
-    QTest::qWait(10);
+    ServePendingEvents();
 }
 
 // Opens the list of combo box id from the keyboard and takes the entry it shows with Enter.
@@ -514,7 +522,7 @@ void TakeShownEntryByKeyboard(CCalcMillParamDlg& dialog, int id)
     ASSERT_TRUE(WaitUntil([&] { return view->isVisible(); }));
     QTest::keyClick(view, Qt::Key_Return);
     ASSERT_TRUE(WaitUntil([&] { return !view->isVisible(); }));
-    QTest::qWait(10);
+    ServePendingEvents();
 }
 
 // The tool or the material already chosen, picked again from its list, changes nothing the user
@@ -603,7 +611,7 @@ TEST_F(CutDialogTest, ARefusedFieldIsSaidOnceAndNeverWhileTheUserIsAway)
             QLineEdit* feed = Edit(dialog, Dlg::IDC_ROUGH_FEED);
             const auto click = [&](QWidget* widget) {
                 QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(4, widget->height() / 2));
-                WaitUntil([] { return false; }, 50);
+                ServePendingEvents();
             };
             Type(dialog, Dlg::IDC_ROUGH_FEED, QString::fromLatin1(c.typed));
             if (!*c.typed)
@@ -1154,7 +1162,7 @@ TEST_F(CutDialogTest, EnterAndEscActOnlyFromAButton)
         feed->setFocus();
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
             QTest::keyClick(feed, key);
-        QCoreApplication::processEvents();
+        ServePendingEvents();
         EXPECT_FALSE(dialog.IsEnded());
         EXPECT_TRUE(messages.messages.empty());
         // Enter presses the button that has the focus.

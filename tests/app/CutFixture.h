@@ -133,7 +133,7 @@ protected:
         bool acted = false;
         const TWhenShown<Dlg> acting([&](Dlg& shown) {
             shown.activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&shown));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&shown, STATE_WAIT_MS));
             act(shown);
             acted = true;
             if (!shown.IsEnded())
@@ -172,15 +172,13 @@ protected:
     static void Leave(Dlg& dialog)
     {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, Qt::Key_Tab);
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        ServePendingEvents();
     }
     static void Click(Dlg& dialog, int id)
     {
         auto* button = dialog.GetDlgItemAs<QAbstractButton>(id);
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        ServePendingEvents();
     }
     // Chooses entry text of combo box id as the user does.
     static void Choose(Dlg& dialog, int id, const QString& text)

@@ -29,7 +29,7 @@ protected:
         enter(PageTest::ShowPage<CShapePage>(main, index));
         const TWhenShown<Dlg> cutting([&](Dlg& dialog) {
             dialog.activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog, STATE_WAIT_MS));
             act(dialog);
             if (!dialog.IsEnded())
                 dialog.EndDialog(Dlg::IDCANCEL);
@@ -73,8 +73,17 @@ protected:
         return binding ? LoadedFakeState(binding->LibraryPath()) : nullptr;
     }
 
-    // Lets the scheduler say whether job 1 arrived, waiting a little.
-    bool JobArrived() const { return scheduler.WaitForJob(1, nullptr, nullptr, 1000); }
+    // Whether job 1 reached the machine: the scheduler knows once it has no such job or is done
+    // with it, and a job it completed was captured whole.
+    bool JobArrived() const
+    {
+        int state = 0;
+        EXPECT_TRUE(WaitUntil([&] {
+            state = scheduler.JobState(1);
+            return state != IPP_JSTATE_PENDING && state != IPP_JSTATE_PROCESSING;
+        })) << "job 1 stays in state " << state;
+        return state == IPP_JSTATE_COMPLETED && scheduler.WaitForJob(1, nullptr);
+    }
 };
 
 // Where the job's tool first goes, in 0.01 mm: the opening traverse of a job that starts away from it.
@@ -99,7 +108,7 @@ TEST_F(CutRoadTest, FromStartUpAPocketGoesToAFileAndToTheMachineStartingWhereThe
     QByteArray machineJob;
     const auto road = [&](CFenwaDlg& main) {
         main.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&main, STATE_WAIT_MS));
         // To a file: it starts at (0, 0, 0), the machine is not asked.
         EXPECT_TRUE(CutPocket(main, [&](Dlg& dialog) {
             Click(dialog, Dlg::IDC_TO_FILE);

@@ -33,7 +33,7 @@ inline void Drop(QWidget* widget, const QString& text)
     QApplication::sendEvent(edit, &move);
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(edit, &drop);
-    QTest::qWait(10);
+    ServePendingEvents();
 }
 
 // The editors over a data folder of their own: the shipped profiles as "Lib", an empty "User", the
@@ -146,7 +146,7 @@ protected:
     static void Activate(QWidget& dialog)
     {
         dialog.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog, STATE_WAIT_MS));
     }
 
     // Types text into an edit in place of what it holds and moves the focus on, so the edit's
@@ -158,7 +158,7 @@ protected:
         QTest::keyClick(edit, Qt::Key_Backspace);
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Tab);
-        QTest::qWait(10);
+        ServePendingEvents();
     }
 
     // Pastes text over what an edit holds and moves the focus on: what cannot be typed (controls,
@@ -172,7 +172,7 @@ protected:
         edit->insert(text);
         ASSERT_EQ(edit->text(), text);
         QTest::keyClick(edit, Qt::Key_Tab);
-        QTest::qWait(10);
+        ServePendingEvents();
     }
 
     QTemporaryDir dir;

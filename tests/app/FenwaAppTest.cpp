@@ -363,7 +363,7 @@ TEST_F(StartUpTest, TheSplashStaysUpThroughThePauseUntilTheMainWindowIsOnTheScre
     const CMainShowWatch watch;
     bool closedWhileMainUp = false;
     EXPECT_EQ(Run([&](CFenwaDlg& main) {
-                  closedWhileMainUp = WaitUntil([] { return CSplashWnd::Current() == nullptr; }, 3000) &&
+                  closedWhileMainUp = WaitUntil([] { return CSplashWnd::Current() == nullptr; }) &&
                                       main.isVisible();
               },
                   kDelay),

@@ -121,7 +121,7 @@ protected:
     {
         dialog.show();
         dialog.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, STATE_WAIT_MS));
     }
 
     QTemporaryDir folder;
@@ -134,7 +134,7 @@ TEST_F(FormDialogTest, MissingFormOrControlGives1305)
     const TWhenShown<CFormDialog> closing([](CFormDialog& shown) {
         ADD_FAILURE() << "dialog shown";
         shown.close();
-    }, 3000, false);
+    }, STATE_WAIT_MS, false);
     CFormDialog missing(4242);
     EXPECT_EQ(missing.DoModal(), -1);
     // A control the dialog needs, absent, of a class the program does not have, or of another class
@@ -452,7 +452,7 @@ TEST_F(FormDialogTest, FocusChecksRunOneAtATimeAfterTheFocusMoved)
     EXPECT_TRUE(checked.empty());
     EXPECT_TRUE(second->hasFocus());
     EXPECT_TRUE(WaitUntil([&] { return checked.size() == 1; }));
-    QTest::qWait(50);
+    ServePendingEvents();
     EXPECT_EQ(checked, std::vector<int>{100});
     EXPECT_TRUE(first->hasFocus());
     EXPECT_EQ(messages.messages.size(), 1u);
@@ -463,7 +463,7 @@ TEST_F(FormDialogTest, FocusChecksRunOneAtATimeAfterTheFocusMoved)
     EXPECT_TRUE(WaitUntil([&] { return checked.size() == 2; }));
     QTest::keyClick(second, Qt::Key_Tab);
     EXPECT_TRUE(WaitUntil([&] { return checked.size() == 3; }));
-    QTest::qWait(50);
+    ServePendingEvents();
     EXPECT_EQ(checked, (std::vector<int>{100, 100, 101}));
     EXPECT_TRUE(second->hasFocus());
     EXPECT_EQ(messages.messages.size(), 2u);
@@ -554,8 +554,8 @@ TEST_F(FormDialogTest, EveryEditedFieldIsReadBeforeAnotherControlReacts)
              QWidget other(&d, Qt::Window);
              other.show();
              other.activateWindow();
-             EXPECT_TRUE(QTest::qWaitForWindowActive(&other));
-             QTest::qWait(10);
+             EXPECT_TRUE(QTest::qWaitForWindowActive(&other, STATE_WAIT_MS));
+             ServePendingEvents();
          },
          {"read 100 5"}},
         {"Cancel", [](TestDialog& d) { QTest::mouseClick(d.GetDlgItem(2), Qt::LeftButton); }, {}},
@@ -616,7 +616,7 @@ TEST_F(FormDialogTest, AnUnreadableFieldIsSaidOnceUntilItsTextChangesAndAgainAtO
     EXPECT_TRUE(second->hasFocus());
     Wheel(combo, false);
     QTest::keyClicks(second, QStringLiteral("1"));
-    WaitUntil([] { return false; }, 50);
+    ServePendingEvents();
     EXPECT_EQ(messages.messages.size(), 1u);
     // Changed, it is said again when left.
     first->setFocus();

@@ -145,7 +145,7 @@ TEST_F(PageBaseTest, AFieldThatIsNoNumberIsReportedOnceAfterThePaintAndKeepsItsT
         main.GetDlgItem(CFenwaDlg::IDC_CUT)->setFocus();
         main.InvalidatePreview();
         EXPECT_TRUE(WaitUntil([&] { return !watching.messages.empty(); }));
-        Settle();
+        ServePendingEvents();
         // Two fields that are no number: one message, and the first of them has the focus.
         ASSERT_EQ(watching.Ids(), std::vector<int>{MessageId::EnterNumber});
         EXPECT_EQ(watching.messages[0].text, CResourceModule::LoadString(MessageId::EnterNumber));
@@ -168,7 +168,7 @@ TEST_F(PageBaseTest, AFieldThatIsNoNumberIsReportedOnceAfterThePaintAndKeepsItsT
         main.GetDlgItem(CFenwaDlg::IDC_CUT)->setFocus();
         for (int i = 0; i < 3; ++i) {
             main.InvalidatePreview();
-            Settle();
+            ServePendingEvents();
         }
         EXPECT_EQ(watching.messages.size(), 2u);
         EXPECT_TRUE(pocket->HasUnreadField());
@@ -203,10 +203,10 @@ TEST_F(PageBaseTest, AnEmptiedFieldAfterAnUnreadableOneIsReportedOnceAndTheNextF
             edit->selectAll();
             QTest::keyClicks(edit, QStringLiteral("7"));
             QTest::keyClick(edit, Qt::Key_Tab);
-            Settle();
+            ServePendingEvents();
             EXPECT_LE(SelectedEdits(pocket).size(), 1) << SelectedEdits(pocket).join(u' ').toStdString();
         }
-        WaitUntil([] { return false; }, 200);
+        ServePendingEvents();
         EXPECT_EQ(boxes.messages.size(), reported);
         EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_LOWER_LEFT_X), 5.0);
         EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_DEPTH), 7.0);
@@ -351,7 +351,7 @@ TEST_F(PageBaseTest, TheFirstFaultyCasesShowWholeValuesAndNoNegativeZero)
         EXPECT_EQ(Text(pocket, CPocketPage::IDC_UPPER_RIGHT_Y), QStringLiteral("-0.0001"));
         EXPECT_EQ(Text(pocket, CPocketPage::IDC_DEPTH), QStringLiteral("0.3937"));
         EXPECT_EQ(pocket->FieldValue(CPocketPage::IDC_DEPTH), 10.0);
-        Settle();
+        ServePendingEvents();
         SaveScreenshot(main, 1033, QStringLiteral("page-1-pocket-after-unit-switch"));
         SwitchUnit(main, pocket, 0);
         EXPECT_EQ(Text(pocket, CPocketPage::IDC_UPPER_RIGHT_Y), QStringLiteral("0.00"));
@@ -492,7 +492,7 @@ TEST_F(PickTest, AFailedPickSays4038AndChangesNothing)
         auto* surface = ShowPage<CSurfacePage>(main, Surface);
         SetValues(surface, {{CSurfacePage::IDC_UPPER_RIGHT_X, 1}, {CSurfacePage::IDC_UPPER_RIGHT_Y, 2}});
         Click(surface, CSurfacePage::IDC_PICK_UPPER_RIGHT);
-        Settle();
+        ServePendingEvents();
         EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::NoDeviceResponse});
         // Not the (0, 0) of the failed read.
         EXPECT_EQ(surface->GetEndPoint(ShapeSpec::TwoCorners), CVector(1.0, 2.0));
@@ -632,7 +632,7 @@ TEST_F(CutTest, AValueNoJobCanHoldIsRefusedByItsFieldBeforeTheCutDialogOpens)
             }
             Type(page, c.edit, QString::fromLatin1(c.typed));
             const TWhenShown<CCalcMillParamDlg> cutDialog(
-                [](CCalcMillParamDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); }, 1000, false);
+                [](CCalcMillParamDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); }, STATE_WAIT_MS, false);
             main.OnCut();
             EXPECT_FALSE(cutDialog.Happened());
             ASSERT_EQ(messages.Ids(), std::vector<int>{MessageId::ValueBeyondJobRange});
@@ -644,7 +644,7 @@ TEST_F(CutTest, AValueNoJobCanHoldIsRefusedByItsFieldBeforeTheCutDialogOpens)
                                                      .replace(QStringLiteral("%2"), range.section(u'|', 1, 1)));
             EXPECT_TRUE(Edit(page, c.edit)->hasFocus());
             if (c.page == Pocket && c.inch == 0) {
-                Settle();
+                ServePendingEvents();
                 SaveScreenshot(main, 1033, QStringLiteral("page-1-value-beyond-the-job"));
             }
         });
@@ -657,7 +657,7 @@ TEST_F(CutTest, AValueNoJobCanHoldIsRefusedByItsFieldBeforeTheCutDialogOpens)
                            {CPocketPage::IDC_DEPTH, 2}, {CPocketPage::IDC_TOOL_UP_HEIGHT, 2}, {CPocketPage::IDC_CENTRE_X, 1e9}});
         ASSERT_FALSE(Enabled(pocket, CPocketPage::IDC_CENTRE_X));
         const TWhenShown<CCalcMillParamDlg> cutDialog(
-            [](CCalcMillParamDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); }, 5000);
+            [](CCalcMillParamDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); });
         main.OnCut();
         EXPECT_TRUE(cutDialog.Happened());
         EXPECT_TRUE(messages.messages.empty());
@@ -712,7 +712,7 @@ TEST_F(CutTest, TheBoundOfAShapesMessageTypedBackIsAccepted)
             Type(pocket, c.field, bound);
             messages.messages.clear();
             const TWhenShown<CCalcMillParamDlg> cutDialog(
-                [](CCalcMillParamDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); }, 5000);
+                [](CCalcMillParamDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); });
             main.OnCut();
             EXPECT_TRUE(cutDialog.Happened());
             EXPECT_TRUE(messages.messages.empty()) << messages.messages[0].text.toStdString();
@@ -758,7 +758,7 @@ TEST_F(CutTest, CornersOnlyNeedsBothSidesAsLongAsTheShankIsWide)
                                    {CPocketPage::IDC_UPPER_RIGHT_X, c.width}, {CPocketPage::IDC_UPPER_RIGHT_Y, c.length},
                                    {CPocketPage::IDC_DEPTH, 2}, {CPocketPage::IDC_TOOL_UP_HEIGHT, 2}});
                 const TWhenShown<CCalcMillParamDlg> cutDialog(
-                    [](CCalcMillParamDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); }, 5000, false);
+                    [](CCalcMillParamDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); }, STATE_WAIT_MS, false);
                 main.OnCut();
                 EXPECT_EQ(cutDialog.Happened(), !c.refused);
                 if (c.refused) {
@@ -803,19 +803,19 @@ TEST_F(CutTest, AValueReadByCutOrThePreferencesIsWhatThePreviewShows)
     };
     const std::vector<std::pair<const char*, std::function<void(CFenwaDlg&)>>> roads = {
         {"Cut", [](CFenwaDlg& main) {
-             // Open a while, as the user keeps it: the field's own read waits out the dialog.
+             // Open until what showing it started has happened: the field's own read waits out the
+             // dialog.
              const TWhenShown<CCalcMillParamDlg> cutDialog(
                  [](CCalcMillParamDlg& dialog) {
-                     WaitUntil([] { return false; }, 100);
+                     ServePendingEvents();
                      dialog.EndDialog(CFormDialog::IDCANCEL);
-                 },
-                 5000);
+                 });
              QTest::mouseClick(main.GetDlgItem(CFenwaDlg::IDC_CUT), Qt::LeftButton);
              EXPECT_TRUE(cutDialog.Happened());
          }},
         {"Preferences", [](CFenwaDlg& main) {
              const TWhenShown<CPriferenceDlg> preferences(
-                 [](CPriferenceDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); }, 5000);
+                 [](CPriferenceDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); });
              main.MenuCommand(CFenwaDlg::ID_PREFERENCE)->trigger();
              EXPECT_TRUE(preferences.Happened());
          }},
@@ -857,7 +857,7 @@ TEST_F(CutTest, TwoUnreadableFieldsAreEachSaidOnceAndCutSaysTheFirstAgain)
         QLineEdit* y = Edit(pocket, CPocketPage::IDC_LOWER_LEFT_Y);
         const auto click = [](QWidget* widget) {
             QTest::mouseClick(widget, Qt::LeftButton);
-            WaitUntil([] { return false; }, 50);
+            ServePendingEvents();
         };
         Type(pocket, CPocketPage::IDC_LOWER_LEFT_X, QStringLiteral("abc"));
         click(y);
@@ -873,7 +873,7 @@ TEST_F(CutTest, TwoUnreadableFieldsAreEachSaidOnceAndCutSaysTheFirstAgain)
         EXPECT_EQ(boxes.messages.size(), 2u);
         click(main.GetDlgItem(CFenwaDlg::IDC_CUT));
         EXPECT_TRUE(WaitUntil([&] { return x->hasFocus(); }));
-        WaitUntil([] { return false; }, 200);
+        ServePendingEvents();
         EXPECT_EQ(boxes.Ids(), std::vector<int>(3, MessageId::EnterNumber));
         EXPECT_EQ(Text(pocket, CPocketPage::IDC_LOWER_LEFT_X), QStringLiteral("abc"));
         EXPECT_EQ(Text(pocket, CPocketPage::IDC_LOWER_LEFT_Y), QStringLiteral("xyz"));
@@ -927,7 +927,7 @@ TEST_F(CutTest, AFieldIsReadWhenTheUserEditedItWhateverItShowsAndARefusedValueSh
             EXPECT_DOUBLE_EQ(chamfer->FieldValue(CChamferPage::IDC_CHAMFER_WIDTH), c.held);
 
             const TWhenShown<CCalcMillParamDlg> cutDialog(
-                [](CCalcMillParamDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); }, 5000, false);
+                [](CCalcMillParamDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); }, STATE_WAIT_MS, false);
             main.OnCut();
             if (c.held == 5.0) {
                 EXPECT_TRUE(messages.messages.empty() || messages.Ids()[0] != MessageId::ChamferWidthRangeMm);
@@ -940,7 +940,7 @@ TEST_F(CutTest, AFieldIsReadWhenTheUserEditedItWhateverItShowsAndARefusedValueSh
             chamfer->UpdateValues();
             EXPECT_DOUBLE_EQ(chamfer->FieldValue(CChamferPage::IDC_CHAMFER_WIDTH), c.held);
             if (c.edit == UserEdit::None) {
-                Settle();
+                ServePendingEvents();
                 SaveScreenshot(main, 1033, QStringLiteral("page-3-chamfer-width-refused"));
             }
         });
@@ -965,18 +965,18 @@ TEST_F(CutTest, NothingIsSaidWhileTheUserIsInAnotherWindowAndCutSaysItOnce)
                 QTest::keyClick(x, Qt::Key_Backspace);
             VisitAnotherWindow(&main, [&] {
                 main.InvalidatePreview();
-                Settle();
+                ServePendingEvents();
                 EXPECT_TRUE(boxes.messages.empty());
             });
             main.InvalidatePreview();
-            WaitUntil([] { return false; }, 100);
+            ServePendingEvents();
             EXPECT_TRUE(boxes.messages.empty());
             EXPECT_EQ(x->text(), QString::fromLatin1(typed));
 
             const TWhenShown<CCalcMillParamDlg> cutDialog(
-                [](CCalcMillParamDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); }, 500, false);
+                [](CCalcMillParamDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); }, STATE_WAIT_MS, false);
             QTest::mouseClick(main.GetDlgItem(CFenwaDlg::IDC_CUT), Qt::LeftButton);
-            WaitUntil([] { return false; }, 600);
+            ServePendingEvents();
             EXPECT_FALSE(cutDialog.Happened());
             EXPECT_EQ(boxes.Ids(), std::vector<int>{MessageId::EnterNumber});
             EXPECT_TRUE(x->hasFocus());
@@ -1001,9 +1001,9 @@ TEST_F(CutTest, EveryCommandWithAnUnreadableFieldSaysItOnceAndIsDropped)
             QMenuBar* bar = main.MenuBar();
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().at(0)).center());
         }
-        WaitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 2000);
-        // The menu stays open a while, as for a user reading it.
-        WaitUntil([] { return false; }, 100);
+        WaitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; });
+        // The menu stays open until what opening it started has happened.
+        ServePendingEvents();
         return qobject_cast<QMenu*>(QApplication::activePopupWidget());
     };
     const auto chooseFromFileMenu = [openFileMenu](CFenwaDlg& main, QLineEdit* field, int command) {
@@ -1053,11 +1053,11 @@ TEST_F(CutTest, EveryCommandWithAnUnreadableFieldSaysItOnceAndIsDropped)
             Type(pocket, CPocketPage::IDC_LOWER_LEFT_X, QStringLiteral("abc"));
             // Nothing the command would open may show.
             const TWhenShown<CCalcMillParamDlg> cutDialog(
-                [](CCalcMillParamDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); }, 1000, false);
+                [](CCalcMillParamDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); }, STATE_WAIT_MS, false);
             const TWhenShown<CPriferenceDlg> preferences(
-                [](CPriferenceDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); }, 1000, false);
+                [](CPriferenceDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); }, STATE_WAIT_MS, false);
             c.act(main, x);
-            WaitUntil([] { return false; }, 1100);
+            ServePendingEvents();
             EXPECT_FALSE(cutDialog.Happened());
             EXPECT_FALSE(preferences.Happened());
             EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
@@ -1133,7 +1133,7 @@ TEST_F(CutTest, AFieldDisabledWhileUnreadableShowsItsHeldValueAndCutGoesOn)
             QTest::keyClick(field, Qt::Key_Tab);
             ASSERT_TRUE(WaitUntil([&] { return messages.messages.size() == 1; }));
             c.disable(page);
-            Settle();
+            ServePendingEvents();
             EXPECT_FALSE(field->isEnabled());
             EXPECT_EQ(field->text(), QString::fromLatin1(c.held));
             EXPECT_FALSE(field->isModified());
@@ -1141,7 +1141,7 @@ TEST_F(CutTest, AFieldDisabledWhileUnreadableShowsItsHeldValueAndCutGoesOn)
                 SaveScreenshot(main, 1033, QStringLiteral("page-2-disabled-field-shows-its-value"));
 
             const TWhenShown<CCalcMillParamDlg> cutDialog(
-                [](CCalcMillParamDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); }, 5000);
+                [](CCalcMillParamDlg& dialog) { dialog.EndDialog(CFormDialog::IDCANCEL); });
             QTest::mouseClick(main.GetDlgItem(CFenwaDlg::IDC_CUT), Qt::LeftButton);
             EXPECT_TRUE(WaitUntil([&] { return cutDialog.Happened(); }));
             EXPECT_EQ(messages.Ids(), std::vector<int>{MessageId::EnterNumber});

@@ -56,7 +56,7 @@ public:
         RunMainWindow([&](CFenwaDlg& shown) {
             // Focus goes only to the active window.
             shown.activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&shown));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&shown, STATE_WAIT_MS));
             act(shown);
             acted = true;
             shown.close();
@@ -157,12 +157,5 @@ public:
         CAbstractParamManager record;
         page->FillParamManager(record);
         return record;
-    }
-
-    // Lets the window repaint what was invalidated.
-    static void Settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
     }
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/StateWait.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -39,6 +41,6 @@ inline QString MakeTestBundle(const QString& folder, const std::vector<std::pair
     if (!compress)
         arguments << QStringLiteral("-no-compress");
     rcc.start(QStringLiteral(RCC_PATH), arguments);
-    EXPECT_TRUE(rcc.waitForFinished(30000) && rcc.exitCode() == 0) << rcc.readAllStandardError().constData();
+    EXPECT_TRUE(rcc.waitForFinished(STATE_WAIT_MS) && rcc.exitCode() == 0) << rcc.readAllStandardError().constData();
     return bundle;
 }

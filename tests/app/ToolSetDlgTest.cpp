@@ -231,7 +231,7 @@ TEST_F(ToolSetDlgTest, ADrillTooWideIsSaidOnceAndNeverWhileTheUserIsAway)
         QWidget* blade = Item(dialog, CToolSetDlg::IDC_BLADE_LENGTH);
         const auto click = [](QWidget* widget) {
             QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(4, widget->height() / 2));
-            WaitUntil([] { return false; }, 50);
+            ServePendingEvents();
         };
         diameter->setFocus();
         QTest::keyClick(diameter, Qt::Key_A, Qt::ControlModifier);
@@ -314,8 +314,8 @@ TEST_F(ToolSetDlgTest, ATypeChosenKeepsWhatWasTypedAndReadsItByItsRules)
                     TypeAndLeave(Item(dialog, CToolSetDlg::IDC_TIP_ANGLE), QStringLiteral("45"));
                 EXPECT_EQ(diameter->text(), QString::fromLatin1(c.shownAfter));
                 // The type change says nothing: a refusal said before is not said again. (The reads
-                // that the focus moves start are posted; they are served first.)
-                QCoreApplication::processEvents();
+                // that the focus moves start are posted; they are served first, and what they start.)
+                ServePendingEvents();
                 EXPECT_EQ(boxes.messages.size(), 1u);
                 if (!wheel && c.saidAtOk == MessageId::EnterNumber)
                     SaveScreenshot(dialog, 1033, QStringLiteral("tools-type-keeps-typed"));
@@ -431,7 +431,7 @@ TEST_F(ToolSetDlgTest, AFieldIsReadWhenTheUserEditedItWhateverItShows)
                 auto* field = dialog.GetDlgItemAs<QLineEdit>(f.id);
                 EditAsUser(field, edit, QString::fromLatin1(f.typed));
                 QTest::keyClick(field, Qt::Key_Tab);
-                QTest::qWait(10);
+                ServePendingEvents();
             }
             Click(Item(dialog, CFormDialog::IDCANCEL));
         });
@@ -497,7 +497,7 @@ TEST_F(ToolSetDlgTest, TabSelectsTheNextFieldSoWhatIsTypedReplacesIt)
         QTest::keyClicks(diameter, QStringLiteral("4"));
         for (const int id : {CToolSetDlg::IDC_BLADE_LENGTH, CToolSetDlg::IDC_EFFECTIVE_LENGTH}) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QTest::qWait(10);
+            ServePendingEvents();
             auto* field = dialog.GetDlgItemAs<QLineEdit>(id);
             ASSERT_TRUE(field->hasFocus());
             EXPECT_EQ(field->selectedText(), field->text());
@@ -505,7 +505,7 @@ TEST_F(ToolSetDlgTest, TabSelectsTheNextFieldSoWhatIsTypedReplacesIt)
             QTest::keyClicks(field, id == CToolSetDlg::IDC_BLADE_LENGTH ? QStringLiteral("12") : QStringLiteral("20"));
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QTest::qWait(10);
+        ServePendingEvents();
         EXPECT_EQ(Text(dialog, CToolSetDlg::IDC_BLADE_LENGTH), QStringLiteral("12.00"));
         Click(Item(dialog, CFormDialog::IDCANCEL));
     });
@@ -1019,7 +1019,7 @@ TEST_F(ToolFieldsTest, AValueCorrectedAfterAMessageIsReadLikeAnyOther)
                     auto* field = dialog.GetDlgItemAs<QLineEdit>(c.id);
                     TypeInPlace(dialog, c.id, QString::fromLatin1(c.bad));
                     QTest::keyClick(field, Qt::Key_Tab);
-                    QTest::qWait(10);
+                    ServePendingEvents();
                     if (c.message == MessageId::EnterValueOf)
                         Click(Item(dialog, CFormDialog::IDOK));
                     ASSERT_TRUE(WaitUntil([&] { return boxes.messages.size() == 1 && field->hasFocus(); }));
@@ -1029,7 +1029,7 @@ TEST_F(ToolFieldsTest, AValueCorrectedAfterAMessageIsReadLikeAnyOther)
                     QTest::keyClicks(field, QString::fromLatin1(inRange ? c.corrected : c.outOfRange));
                     if (tab) {
                         QTest::keyClick(field, Qt::Key_Tab);
-                        QTest::qWait(10);
+                        ServePendingEvents();
                     }
                     Click(Item(dialog, CFormDialog::IDOK));
                     if (!inRange) {

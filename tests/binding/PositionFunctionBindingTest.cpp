@@ -2,11 +2,11 @@
 #include "binding/Tobrin_util.h"
 #include "common/MessageIds.h"
 #include "libraries/PreferenceInfo.h"
+#include "tests/support/BlockedTime.h"
 #include "tests/support/PrivateScheduler.h"
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 
 #include <string>
 
@@ -135,10 +135,10 @@ TEST(LinkedLibraries, AbsentMachineGives4038Quickly)
         int error = 0;
         ASSERT_TRUE(c.binding->Load(&error));
         double xyz[3] = {1, 2, 3};
-        QElapsedTimer timer;
-        timer.start();
+        // Blocked only for the scheduler's answers, well below the protocol's shortest wait.
+        const CBlockedTime blocked;
         EXPECT_FALSE(c.binding->GetActualPosition(xyz, &error));
-        EXPECT_LT(timer.elapsed(), 2900);
+        EXPECT_LT(blocked.Ms(), 2900);
         EXPECT_EQ(error, MessageId::NoDeviceResponse);
         EXPECT_EQ(xyz[0], 0.0);
     }

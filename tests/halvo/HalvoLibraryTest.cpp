@@ -2,13 +2,13 @@
 
 #include "tests/halvo/HalvoTestFiles.h"
 #include "tests/support/ControlLibraryTest.h"
+#include "tests/support/BlockedTime.h"
 #include "tests/support/PrivateScheduler.h"
 #include "tests/support/ScriptedMachine.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -67,9 +67,9 @@ TEST_F(HalvoLibraryTest, ConnectSlotsOverThePrintScheduler)
     EXPECT_EQ(connect->GetPrinterNameAt(-1), nullptr);
 
     // The machine is absent: the connection fails at once and keeps the name asked for.
-    const auto start = std::chrono::steady_clock::now();
+    const CBlockedTime blocked;
     EXPECT_FALSE(connect->Connect("HalvoB"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_LT(blocked.Ms(), 3000); // the scheduler's answers, none of the protocol's waits
     EXPECT_EQ(connect->GetPrinterName(nullptr, 0), 7);
     char buffer[8] = "old";
     EXPECT_EQ(connect->GetPrinterName(buffer, 6), -1);

@@ -6,6 +6,7 @@
 #include "libraries/XmlAccess.h"
 
 #include "tests/libraries/ProfileFixture.h"
+#include "tests/support/StateWait.h"
 
 #include <QDir>
 
@@ -133,7 +134,7 @@ TEST_F(HostileProfileTest, OnlyRegularFilesAreRead)
         SCOPED_TRACE(path.toStdString());
         m_messages.messages.clear();
         auto read = std::async(std::launch::async, [&path] { return CToolLib().Load(path, {}); });
-        const bool finished = read.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        const bool finished = read.wait_for(std::chrono::milliseconds(STATE_WAIT_MS)) == std::future_status::ready;
         if (!finished) // frees a reader blocked on the FIFO, so the test itself ends
             ::close(::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK));
         EXPECT_TRUE(finished);

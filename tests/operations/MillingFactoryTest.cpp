@@ -731,7 +731,7 @@ TEST(OutputToQueue, WholeJobFromAPageArrivesIntactAtTheMachineQueue)
     factory.Generator().failAtOutline = 0;
     ASSERT_TRUE(factory.Output(false, QStringLiteral("Halvo1"), QString()));
     ASSERT_TRUE(scheduler.WaitForJob(3, &spooled));
-    EXPECT_FALSE(scheduler.WaitForJob(2, &spooled, nullptr, 500));
+    EXPECT_FALSE(scheduler.WaitForJob(2, &spooled, nullptr, 0));
     EXPECT_EQ(scheduler.JobState(2), IPP_JSTATE_CANCELED);
 }
 

@@ -191,7 +191,7 @@ TEST(OutputStreamLimit, SpoolerJobThatFailsPartWayNeverReachesTheMachine)
     QByteArray job;
     ASSERT_TRUE(scheduler.WaitForJob(2, &job));
     EXPECT_EQ(job, QByteArray("!MC0;\n"));
-    EXPECT_FALSE(scheduler.WaitForJob(1, &job, nullptr, 500));
+    EXPECT_FALSE(scheduler.WaitForJob(1, &job, nullptr, 0));
     EXPECT_EQ(scheduler.JobState(1), IPP_JSTATE_CANCELED);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/FolderLock.h"
 #include "tests/platform/TempFolder.h"
+#include "tests/support/StateWait.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,8 @@ std::atomic<int> g_flockError{0};
 // While set, flock succeeds at once whatever another process holds, and statfs tells a network
 // file system (NFS): a share whose locks stay on each computer.
 std::atomic<bool> g_locksOnEachComputer{false};
+// Attempts flock turned down because another holds the lock: a waiter is waiting once it grows.
+std::atomic<int> g_flockRefused{0};
 
 } // namespace
 
@@ -38,7 +41,10 @@ extern "C" int flock(int fd, int operation)
     }
     if (g_locksOnEachComputer.load())
         return 0;
-    return static_cast<int>(::syscall(SYS_flock, fd, operation));
+    const int result = static_cast<int>(::syscall(SYS_flock, fd, operation));
+    if (result != 0 && errno == EWOULDBLOCK)
+        ++g_flockRefused;
+    return result;
 }
 
 extern "C" int fstatfs(int fd, struct statfs* fs) noexcept
@@ -285,11 +291,13 @@ TEST_F(FolderLockTest, AWaiterGetsTheLockWhenItsHolderDies)
     EXPECT_EQ(held, 'y');
 
     EXPECT_EQ(CFolderLock(root, 30).State(), FolderLockState::TimedOut);
-    std::thread killer([holder] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The holder dies once the waiter below has been turned down.
+    const int refused = g_flockRefused.load();
+    std::thread killer([holder, refused] {
+        EXPECT_TRUE(PollUntil([refused] { return g_flockRefused.load() > refused; }));
         kill(holder, SIGKILL);
     });
-    const CFolderLock waiting(root, 10000);
+    const CFolderLock waiting(root, STATE_WAIT_MS);
     killer.join();
     waitpid(holder, nullptr, 0);
     EXPECT_EQ(waiting.State(), FolderLockState::Held);
@@ -380,7 +388,7 @@ TEST_F(FolderLockTest, WithoutFileLocksOnlyAProvablyGoneHoldersRecordIsTakenOver
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::ofstream(owner) << c.record;
-        const CFolderLock lock(root, c.takenOver ? 10000 : 50);
+        const CFolderLock lock(root, c.takenOver ? STATE_WAIT_MS : 50);
         if (c.takenOver) {
             EXPECT_EQ(lock.State(), FolderLockState::Held);
             EXPECT_NE(ReadAll(owner), c.record); // taken over
@@ -573,7 +581,7 @@ TEST_F(FolderLockTest, WithoutFileLocksAnEmptyRecordIsJudgedByItsWritersMark)
             ASSERT_TRUE(fs::exists(record));
             EXPECT_EQ(ReadAll(record), "");
             {
-                const CFolderLock later(root, killed ? 10000 : 50);
+                const CFolderLock later(root, killed ? STATE_WAIT_MS : 50);
                 if (killed) {
                     EXPECT_EQ(later.State(), FolderLockState::Held);
                 } else {
@@ -593,7 +601,7 @@ TEST_F(FolderLockTest, WithoutFileLocksAnEmptyRecordIsJudgedByItsWritersMark)
             }
             close(held[0]);
             // Nothing of either writer stays once the folder is held and given back.
-            EXPECT_EQ(CFolderLock(root, 10000).State(), FolderLockState::Held);
+            EXPECT_EQ(CFolderLock(root, STATE_WAIT_MS).State(), FolderLockState::Held);
             EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(root), {}), std::vector<fs::path>{root + "/.lock"});
         }
     }
@@ -755,7 +763,7 @@ TEST_F(FolderLockTest, ADeadTakersTurnIsRemovedAndALiveOnesIsWaitedFor)
             std::ofstream(owner) << c.owner;
         std::ofstream(turn) << c.turn;
         {
-            const CFolderLock lock(root, c.held ? 10000 : 50);
+            const CFolderLock lock(root, c.held ? STATE_WAIT_MS : 50);
             EXPECT_EQ(lock.State(), c.held ? FolderLockState::Held : FolderLockState::TimedOut);
             if (!c.held) {
                 EXPECT_EQ(lock.Holder().file, turn);

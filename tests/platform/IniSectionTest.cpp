@@ -1,4 +1,5 @@
 #include "platform/IniSection.h"
+#include "tests/support/StateWait.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,7 @@ TEST_F(IniSectionTest, OnlyRegularFilesAreRead)
     const std::string fifo = dir.filePath(QStringLiteral("fifo.ini")).toStdString();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     auto read = std::async(std::launch::async, [&fifo] { return ini::ReadSection(fifo, "s"); });
-    const bool finished = read.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    const bool finished = read.wait_for(std::chrono::milliseconds(STATE_WAIT_MS)) == std::future_status::ready;
     if (!finished)
         ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
     EXPECT_TRUE(finished);

@@ -2,6 +2,7 @@
 
 #include "platform/SharedName.h"
 #include "tests/support/SharedNameScope.h"
+#include "tests/support/StateWait.h"
 
 #include <gtest/gtest.h>
 
@@ -61,18 +62,17 @@ protected:
     // Returns once the child sleeps in a futex wait (or after a pause where the system does not tell).
     static void AwaitBlocked(pid_t pid)
     {
+        const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
         const std::string futex = std::to_string(SYS_futex) + " ";
-        for (int i = 0; i < 1000; ++i) {
-            std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+        bool told = true;
+        EXPECT_TRUE(PollUntil([&] {
+            std::ifstream file(path);
             std::string line;
-            if (!std::getline(file, line)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                return;
-            }
-            if (line.rfind(futex, 0) == 0)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+            told = static_cast<bool>(std::getline(file, line));
+            return !told || line.rfind(futex, 0) == 0;
+        })) << "child " << pid << " never waited";
+        if (!told)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
 
     std::unique_ptr<CSharedNameScope> m_names;
@@ -105,13 +105,13 @@ public:
             close(m_fd[1]);
         m_fd[1] = -1;
     }
-    // Reads count bytes, waiting at most 10 s for each; false when they do not all come.
+    // Reads count bytes, each waited for until it comes; false when they do not all come.
     bool Await(int count)
     {
         for (int i = 0; i < count; ++i) {
             pollfd p = {m_fd[0], POLLIN, 0};
             char c = 0;
-            if (poll(&p, 1, 10000) != 1 || read(m_fd[0], &c, 1) != 1)
+            if (poll(&p, 1, STATE_WAIT_MS) != 1 || read(m_fd[0], &c, 1) != 1)
                 return false;
         }
         return true;
@@ -121,7 +121,7 @@ public:
     {
         pollfd p = {m_fd[0], POLLIN, 0};
         char c = 0;
-        while (poll(&p, 1, 10000) == 1 && read(m_fd[0], &c, 1) == 1) {
+        while (poll(&p, 1, STATE_WAIT_MS) == 1 && read(m_fd[0], &c, 1) == 1) {
         }
     }
 

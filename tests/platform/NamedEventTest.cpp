@@ -12,11 +12,11 @@ using ipc::WaitResult;
 
 constexpr const char* kAcknowledge = "USB Simulator Control Acknowledge";
 
-// A child's exit code for a wait of 10 s: 0 only when the event released it before the time ran
-// out, since a wait that runs out still returns signalled when the event is set by then.
+// A child's exit code for a long wait: 0 only when the event released it before the time ran out,
+// since a wait that runs out still returns signalled when the event is set by then.
 int WaitLong(CNamedEvent& event)
 {
-    constexpr std::uint32_t kTimeoutMs = 10000;
+    constexpr std::uint32_t kTimeoutMs = STATE_WAIT_MS;
     const auto start = std::chrono::steady_clock::now();
     const WaitResult result = event.Wait(kTimeoutMs);
     if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kTimeoutMs))
@@ -47,7 +47,7 @@ protected:
             EXPECT_EQ(Join(pid), 0);
     }
 
-    // Children that open the event, report ready, and wait for it at most 10 s.
+    // Children that open the event, report ready, and wait for it (long).
     std::vector<pid_t> StartWaiters(int count, CPipe& ready)
     {
         std::vector<pid_t> waiters;
@@ -125,7 +125,8 @@ TEST_F(NamedEventTest, WaitsEndAtTheirTimeout)
         if (c.expected == WaitResult::Timeout) {
             EXPECT_GE(waited, std::chrono::milliseconds(c.timeoutMs)) << c.timeoutMs;
         }
-        EXPECT_LT(waited, std::chrono::seconds(5)) << c.timeoutMs;
+        // Far below a wait counted in seconds instead of milliseconds, far above what a busy machine adds.
+        EXPECT_LT(waited, std::chrono::seconds(30)) << c.timeoutMs;
     }
 
     CNamedEvent closed;

@@ -1,6 +1,8 @@
 #include "platform/PrinterLock.h"
 #include "platform/VirtualClock.h"
 #include "tests/platform/TempFolder.h"
+#include "tests/support/HookedClock.h"
+#include "tests/support/StateWait.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +59,7 @@ public:
         m_pid = fork();
         if (m_pid == 0) {
             CPrinterLock lock;
-            const char result = lock.Open(printer, folder) && lock.Lock(10000) == LockResult::Acquired ? 'y' : 'n';
+            const char result = lock.Open(printer, folder) && lock.Lock(STATE_WAIT_MS) == LockResult::Acquired ? 'y' : 'n';
             if (write(ready[1], &result, 1) != 1)
                 _exit(1);
             for (;;)
@@ -83,23 +85,6 @@ public:
 private:
     pid_t m_pid = -1;
     bool m_holding = false;
-};
-
-// Virtual time that runs a hook before every sleep, so a test can act at a chosen moment of a wait.
-class CHookedClock final : public IClock
-{
-public:
-    std::uint64_t NowMs() override { return m_time.NowMs(); }
-    void SleepMs(std::uint32_t ms) override
-    {
-        if (hook)
-            hook(m_time.NowMs());
-        m_time.SleepMs(ms);
-    }
-    std::function<void(std::uint64_t)> hook;
-
-private:
-    CVirtualClock m_time;
 };
 
 class PrinterLockTest : public CTempFolderTest
@@ -172,7 +157,7 @@ TEST_F(PrinterLockTest, ProcessesNeverInterleaveTheirSequences)
             if (!lock.Open(PRINTER, folder))
                 return 2;
             for (int i = 0; i < ROUNDS; ++i) {
-                if (lock.Lock(10000) != LockResult::Acquired)
+                if (lock.Lock(STATE_WAIT_MS) != LockResult::Acquired)
                     return 3;
                 const int fd = open(counter.c_str(), O_RDWR);
                 int value = 0;

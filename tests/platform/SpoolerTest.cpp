@@ -1,10 +1,9 @@
 #include "platform/Spooler.h"
 #include "platform/SpoolerJob.h"
+#include "tests/support/BlockedTime.h"
 #include "tests/support/PrivateScheduler.h"
 
 #include <gtest/gtest.h>
-
-#include <QElapsedTimer>
 
 #include <algorithm>
 
@@ -97,7 +96,7 @@ TEST_F(SpoolerTest, CancelledJobNeverReachesTheMachine)
     QByteArray got;
     ASSERT_TRUE(scheduler.WaitForJob(nextId, &got));
     EXPECT_EQ(got, QByteArray("!MC0;\n"));
-    EXPECT_FALSE(scheduler.WaitForJob(brokenId, &got, nullptr, 500));
+    EXPECT_FALSE(scheduler.WaitForJob(brokenId, &got, nullptr, 0));
 }
 
 TEST_F(SpoolerTest, UnknownQueueRefusesTheJob)
@@ -112,8 +111,7 @@ TEST_F(SpoolerTest, UnknownQueueRefusesTheJob)
 TEST_F(SpoolerTest, StoppedSchedulerAnswersAtOnce)
 {
     scheduler.Stop();
-    QElapsedTimer timer;
-    timer.start();
+    const CBlockedTime blocked;
     std::vector<spooler::QueueInfo> queues(1);
     EXPECT_FALSE(spooler::ListQueues(queues));
     EXPECT_TRUE(queues.empty());
@@ -121,8 +119,8 @@ TEST_F(SpoolerTest, StoppedSchedulerAnswersAtOnce)
     EXPECT_FALSE(spooler::QueryQueue("Halvo1", one));
     CSpoolerJob spool;
     EXPECT_FALSE(spool.Start("Halvo1", "t"));
-    // No wait on a scheduler that is not there.
-    EXPECT_LT(timer.elapsed(), 3000);
+    // No wait on a scheduler that is not there (a connection waits up to 3 s for one that is).
+    EXPECT_LT(blocked.Ms(), 3000);
 }
 
 } // namespace

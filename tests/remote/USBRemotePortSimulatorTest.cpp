@@ -1,6 +1,7 @@
 #include "remote/USBRemotePortSimulator.h"
 
 #include "platform/VirtualClock.h"
+#include "tests/support/HookedClock.h"
 #include "tests/support/SimulatorPeer.h"
 
 #include <gtest/gtest.h>
@@ -113,7 +114,7 @@ TEST_F(USBRemotePortSimulatorTest, OpenFailsWithoutAPresentDevice)
     EXPECT_FALSE(port->Open());
     EXPECT_FALSE(port->IsDeviceOpen());
     // The block was let go quietly: a device never present is not disconnected.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(absent.AwaitFullLook());
     EXPECT_TRUE(absent.Trace().empty()) << absent.TraceText();
     EXPECT_TRUE(notified.empty());
 
@@ -259,7 +260,7 @@ TEST_F(USBRemotePortSimulatorTest, NothingIsAskedOnceTheDeviceIsGone)
     EXPECT_FALSE(port->PrintFile(PortFile{-1, "/tmp/job.nc"}, nullptr));
     EXPECT_FALSE(port->IsAlive());
     // No Disconnect either: the simulator took the device away itself.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(peer->AwaitFullLook());
     EXPECT_TRUE(peer->Trace().empty()) << peer->TraceText();
     EXPECT_EQ(notified.size(), 1u);
 }
@@ -347,20 +348,22 @@ TEST_F(USBRemotePortSimulatorTest, ABusyBufferDelaysAWriteForALimitedTime)
     StartAndOpen();
     const auto data = Bytes(20);
 
-    // Freed while the port waits: everything arrives.
+    // Freed while the port waits (at its first pause): everything arrives.
+    CHookedClock freeing;
+    auto freed = MakePort(&freeing);
+    port->Close();
+    freed->SetPrinterName(kPrinter);
+    ASSERT_TRUE(freed->Open());
     peer->SetBusy(true);
-    std::thread freeing([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        peer->SetBusy(false);
-    });
-    EXPECT_TRUE(port->BulkOut(data.data(), 20));
-    freeing.join();
+    freeing.hook = [this](std::uint64_t) { peer->SetBusy(false); };
+    EXPECT_TRUE(freed->BulkOut(data.data(), 20));
+    EXPECT_GT(freeing.NowMs(), 0u) << "the port never waited";
     EXPECT_EQ(peer->BulkOutData(), data);
+    freed->Close();
 
     // Never freed: the write gives up after the limit, without sending.
     CVirtualClock clock;
     auto waiting = MakePort(&clock);
-    port->Close();
     waiting->SetPrinterName(kPrinter);
     ASSERT_TRUE(waiting->Open());
     peer->SetBusy(true);

@@ -19,6 +19,17 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Polls a command until it succeeds, for up to 60 seconds: only a fault waits that long, however busy
+# the machine is.
+wait_for() {
+  local deadline=$((SECONDS + 60))
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.05
+  done
+}
+gone() { ! kill -0 "$1" 2>/dev/null; }
+
 # Starts a stand-in for a copy of the program; its pid in $copy.
 start_copy() {
   sleep 600 &
@@ -27,6 +38,7 @@ start_copy() {
 }
 
 scheduler() { pgrep -f -- "-c $folder/conf/cupsd.conf" || true; }
+no_scheduler() { [ -z "$(scheduler)" ]; }
 
 expect_queues() {
   local queues
@@ -91,7 +103,7 @@ case $case_name in
     "$demo_printers" acquire "$folder" "$first" >/dev/null
     dead=$(scheduler)
     kill -9 "$dead"
-    while kill -0 "$dead" 2>/dev/null; do sleep 0.05; done
+    wait_for gone "$dead" || fail "the killed scheduler did not end"
     start_copy; second=$copy
     "$demo_printers" acquire "$folder" "$second" >/dev/null
     expect_queues "after the scheduler died and a copy started"
@@ -107,8 +119,8 @@ case $case_name in
     "$demo_printers" run "$folder" bash -c 'echo "$CUPS_SERVER" >"$0"; exec sleep 600' "$work/c.env" &
     c_script=$!
     copies+=("$c_script")
-    for _ in $(seq 300); do [ -s "$work/c.env" ] && break; sleep 0.05; done
-    [ "$(cat "$work/c.env" 2>/dev/null)" = "$socket" ] || fail "the program was not given the demo socket"
+    wait_for test -s "$work/c.env" || fail "the program did not start"
+    [ "$(cat "$work/c.env")" = "$socket" ] || fail "the program was not given the demo socket"
     c_program=$(pgrep -P "$c_script")
     copies+=("$c_program")
     kill -9 "$c_script"
@@ -116,11 +128,11 @@ case $case_name in
 
     "$demo_printers" run "$folder" true || fail "a second copy could not run"
     expect_queues "after a second copy ended while the first copy's program runs"
-    sleep 0.5
-    expect_queues "a while later, with the first copy's program running"
+    await_looks "$(cat "$folder/watch.pid")" 2
+    expect_queues "after the watcher looked twice, with the first copy's program running"
 
     kill "$c_program"
-    for _ in $(seq 100); do [ -z "$(scheduler)" ] && break; sleep 0.1; done
+    wait_for no_scheduler || true
     expect_stopped "after the last program ended with no script left to release it"
     ;;
   started)

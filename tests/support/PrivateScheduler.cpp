@@ -154,11 +154,11 @@ bool CPrivateScheduler::Start()
     m_process.start(QStringLiteral("/usr/sbin/cupsd"),
                     {QStringLiteral("-f"), QStringLiteral("-c"), conf + QStringLiteral("cupsd.conf"),
                      QStringLiteral("-s"), conf + QStringLiteral("cups-files.conf")});
-    if (!m_process.waitForStarted(5000)) {
+    if (!m_process.waitForStarted(STATE_WAIT_MS)) {
         m_error = QStringLiteral("cupsd did not start: ") + m_process.errorString();
         return false;
     }
-    const QDeadlineTimer deadline(15000);
+    const QDeadlineTimer deadline(STATE_WAIT_MS);
     while (!deadline.hasExpired()) {
         if (!IsRunning()) {
             m_error = QStringLiteral("cupsd ended at start-up");
@@ -190,7 +190,7 @@ bool CPrivateScheduler::Run(const QString& program, const QStringList& args)
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
-    if (!p.waitForFinished(15000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    if (!p.waitForFinished(STATE_WAIT_MS) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         m_error = program + QStringLiteral(": ") + QString::fromLocal8Bit(p.readAll());
         return false;
     }

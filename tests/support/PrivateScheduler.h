@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/StateWait.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -36,8 +38,9 @@ public:
     static QString ShippedPpd(const QString& model);
     QString PpdWithDriverName(const QString& driverName);
 
-    // Waits for job jobId to reach the capture backend; its bytes and document title.
-    bool WaitForJob(int jobId, QByteArray* data, QString* title = nullptr, int timeoutMs = 15000) const;
+    // Waits for job jobId to reach the capture backend (with no time, looks once); its bytes and
+    // document title.
+    bool WaitForJob(int jobId, QByteArray* data, QString* title = nullptr, int timeoutMs = STATE_WAIT_MS) const;
 
     // The device URI of every queue added here.
     QString CaptureUri() const { return QStringLiteral("capture:") + m_dir.path() + QStringLiteral("/capture"); }

@@ -189,6 +189,7 @@ void CSimulatorPeer::Run(std::uint32_t limitMs, bool stopAtDisconnect)
             if (stopAtDisconnect)
                 return;
         }
+        ++m_looks;
         Event(SimulatorEvent::ControlRequest).Wait(1);
     }
 }
@@ -320,13 +321,17 @@ std::vector<std::string> CSimulatorPeer::Trace() const
 
 bool CSimulatorPeer::AwaitLine(const std::string& line) const
 {
-    for (int i = 0; i < 400; ++i) {
+    return PollUntil([&] {
         const auto trace = Trace();
-        if (std::find(trace.begin(), trace.end(), line) != trace.end())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+        return std::find(trace.begin(), trace.end(), line) != trace.end();
+    });
+}
+
+bool CSimulatorPeer::AwaitFullLook() const
+{
+    // The pass under way may have looked at some events already; the one after it looks at all.
+    const std::uint64_t from = m_looks.load();
+    return PollUntil([&] { return m_looks.load() >= from + 2; });
 }
 
 std::string CSimulatorPeer::TraceText() const

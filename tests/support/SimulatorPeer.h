@@ -4,6 +4,7 @@
 #include "platform/SharedMemory.h"
 #include "remote/SimulatorChannel.h"
 #include "tests/support/SharedNameScope.h"
+#include "tests/support/StateWait.h"
 #include "tests/support/VendorDevice.h"
 
 #include <sys/types.h>
@@ -64,9 +65,9 @@ public:
     void Stop();
     // Creates the block and answers in a forked process, which ends at a Disconnect or after
     // limitMs, and exits with verdict(*this); false when the child did not get ready in time.
-    bool StartProcess(const std::function<int(CSimulatorPeer&)>& verdict, std::uint32_t limitMs = 10000);
+    bool StartProcess(const std::function<int(CSimulatorPeer&)>& verdict, std::uint32_t limitMs = STATE_WAIT_MS);
     // The child's exit code, -1 when it did not exit by itself within limitMs (it is then killed).
-    int JoinProcess(std::uint32_t limitMs = 10000);
+    int JoinProcess(std::uint32_t limitMs = STATE_WAIT_MS);
 
     // Changes that a running simulator makes at any time.
     void SetPresent(bool present);
@@ -79,8 +80,11 @@ public:
     // Record ---------------------------------------------------------------------------------------
     std::vector<std::string> Trace() const;
     std::string TraceText() const;
-    // Waits at most two seconds for the peer to note that line.
+    // Waits for the peer (in a thread) to note that line.
     bool AwaitLine(const std::string& line) const;
+    // Waits until the peer (in a thread) has looked at every event once since the call: whatever
+    // was asked of it before has been answered or noted by then.
+    bool AwaitFullLook() const;
     std::vector<unsigned char> ControlOutData() const; // data of the last control OUT, header cut off
     std::vector<unsigned char> ControlOutHeader() const;
     std::vector<unsigned char> BulkOutData() const;
@@ -100,6 +104,7 @@ private:
     std::array<ipc::CNamedEvent, SIMULATOR_EVENT_COUNT> m_events;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+    std::atomic<std::uint64_t> m_looks{0}; // passes over every event
     pid_t m_child = -1;
     int m_requests = 0;
 
