@@ -7,6 +7,7 @@
 #include "libraries/SaveTransaction.h"
 #include "platform/FolderLock.h"
 #include "tests/support/PrivateScheduler.h"
+#include "tests/support/StartGate.h"
 
 #include "tests/libraries/FileSystemQuirks.h"
 #include "tests/libraries/NoHardLinks.h"
@@ -2176,15 +2177,12 @@ TEST_F(TwoProcessesTest, OnAShareWhoseLocksStayOnEachComputerEverySaveIsDoneAndF
 {
     const CLocksOnEachComputer share;
     constexpr int kMaterials = 30;
-    int ready[2];
-    int go[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(go), 0);
+    CStartGate gate;
+    ASSERT_TRUE(gate.IsMade());
     const auto copy = [&](CLibraryManager& m, const QString& prefix) {
         const pid_t pid = fork();
         if (pid == 0) {
-            char byte = 0;
-            if (write(ready[1], "r", 1) != 1 || read(go[0], &byte, 1) != 1)
+            if (!gate.Pass())
                 _exit(3);
             int failed = 0;
             for (int i = 0; i < kMaterials; ++i) {
@@ -2197,11 +2195,7 @@ TEST_F(TwoProcessesTest, OnAShareWhoseLocksStayOnEachComputerEverySaveIsDoneAndF
     };
     const pid_t first = copy(x, QStringLiteral("X"));
     const pid_t second = copy(y, QStringLiteral("Y"));
-    char said[2] = {};
-    EXPECT_TRUE(read(ready[0], said, 1) == 1 && read(ready[0], said + 1, 1) == 1);
-    EXPECT_EQ(write(go[1], "gg", 2), 2);
-    for (const int fd : {ready[0], ready[1], go[0], go[1]})
-        close(fd);
+    EXPECT_TRUE(gate.OpenFor(2));
     for (const pid_t pid : {first, second}) {
         int status = -1;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);

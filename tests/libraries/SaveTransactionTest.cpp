@@ -9,6 +9,7 @@
 #include "tests/libraries/NoHardLinks.h"
 
 #include "tests/libraries/ProfileFixture.h"
+#include "tests/support/StartGate.h"
 
 #include "common/Messages.h"
 
@@ -69,10 +70,9 @@ protected:
     // makes one: the lock first, then what is on disk, then the file. Run in a forked process,
     // which it ends: 0 when every save was done and nothing was said. With a start gate (two pipes),
     // it says it is ready on the first and starts once a byte comes on the second.
-    [[noreturn]] void CountingCopy(int saves = kSaves, const int* gate = nullptr)
+    [[noreturn]] void CountingCopy(int saves = kSaves, const CStartGate* gate = nullptr)
     {
-        char go = 0;
-        if (gate && (write(gate[0], "r", 1) != 1 || read(gate[1], &go, 1) != 1))
+        if (gate && !gate->Pass())
             _exit(5);
         const QString count = Path("count.xml");
         int failed = 0;
@@ -556,14 +556,11 @@ TEST_F(SaveTransactionTest, WithoutFileLocksCopiesInTwoPidNamespacesSaveInTurn)
         SCOPED_TRACE(ownProc ? "with its own /proc" : "with the /proc it was started with");
         Write("count.xml", "0");
         // Both copies start saving at once, the one inside once its namespace is set up.
-        int ready[2];
-        int go[2];
-        ASSERT_EQ(pipe(ready), 0);
-        ASSERT_EQ(pipe(go), 0);
-        const int gate[2] = {ready[1], go[0]};
+        CStartGate gate;
+        ASSERT_TRUE(gate.IsMade());
         const pid_t outside = fork();
         if (outside == 0)
-            CountingCopy(kNamespaceSaves, gate);
+            CountingCopy(kNamespaceSaves, &gate);
         const pid_t inside = fork();
         if (inside == 0) {
             if (unshare(CLONE_NEWPID | CLONE_NEWNS) != 0)
@@ -574,17 +571,12 @@ TEST_F(SaveTransactionTest, WithoutFileLocksCopiesInTwoPidNamespacesSaveInTurn)
                 if (ownProc && (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                                 mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0))
                     _exit(3);
-                CountingCopy(kNamespaceSaves, gate);
+                CountingCopy(kNamespaceSaves, &gate);
             }
             int status = -1;
             _exit(waitpid(first, &status, 0) == first && WIFEXITED(status) ? WEXITSTATUS(status) : 4);
         }
-        char said[2] = {};
-        const bool bothReady = read(ready[0], said, 1) == 1 && read(ready[0], said + 1, 1) == 1;
-        EXPECT_TRUE(bothReady);
-        EXPECT_EQ(write(go[1], "gg", 2), 2);
-        for (const int fd : {ready[0], ready[1], go[0], go[1]})
-            close(fd);
+        EXPECT_TRUE(gate.OpenFor(2));
         for (const pid_t pid : {outside, inside}) {
             int status = -1;
             ASSERT_EQ(waitpid(pid, &status, 0), pid);
